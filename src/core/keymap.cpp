@@ -1,0 +1,80 @@
+#include "core/keymap.h"
+
+#include <cstring>
+
+KEYMAP gKey[GRID_ROWS][GRID_COLS];
+uint8_t sysctrl = 0x03;
+uint8_t mcrctrl = 0x0F;
+int16_t max_memory_value = 0;
+int16_t left_memory_value = 0;
+uint16_t max_code = 0;
+char max_memory[8] = "";
+
+namespace {
+
+constexpr int org_col = 20;
+constexpr int org_row = 4;
+constexpr char start_char = 'A';
+constexpr char start_num = '0';
+
+struct GridCell {
+    uint8_t row, col;
+};
+
+// Key numbers 8c + 2 to 8c + 7 are the six rows of column c; all others share the spare cell.
+constexpr auto kKeyLayout = [] {
+    struct {
+        GridCell cells[KEY_NUMBERS];
+    } table{};
+    for (int k = 0; k < KEY_NUMBERS; ++k) {
+        int row = k % 8 - 2;
+        int col = k / 8;
+        if (row >= 0 && col <= 10)
+            table.cells[k] = {static_cast<uint8_t>(row), static_cast<uint8_t>(col)};
+        else
+            table.cells[k] = {SPARE_ROW, SPARE_COL};
+    }
+    return table;
+}();
+
+// Columns advance by 3, with an extra gap after columns 1 and 6; row 0 stands apart.
+constexpr uint8_t kColumnPos[11] = {20, 23, 29, 32, 35, 38, 41, 47, 50, 53, 56};
+constexpr uint8_t kRowPos[6] = {4, 6, 7, 8, 9, 10};
+static_assert(kColumnPos[0] == org_col && kRowPos[0] == org_row);
+
+}  // namespace
+
+int position_key(int key_number) {
+    if (key_number < 0 || key_number >= KEY_NUMBERS) return -1;
+    const GridCell& cell = kKeyLayout.cells[key_number];
+    return (cell.row << 8) + cell.col;
+}
+
+void init_kb_map_table() {
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 11; ++j) {
+            KEYMAP& key = gKey[i][j];
+            key.pos[0] = kColumnPos[j];
+            key.pos[1] = kRowPos[i];
+            key.symbol[0] = static_cast<char>(start_char + j);
+            key.symbol[1] = static_cast<char>(start_num + i);
+            key.symbol[2] = 0;
+        }
+    }
+    gKey[5][10].symbol[0] = 0;
+}
+
+int content_length(const KEYMAP& key) {
+    const void* end = memchr(key.keyvalue, 0, MAX_CONTENT);
+    return end ? static_cast<int>(static_cast<const uint8_t*>(end) - key.keyvalue) : MAX_CONTENT;
+}
+
+void reset_keymap() {
+    memset(gKey, 0, sizeof gKey);
+    sysctrl = 0x03;
+    mcrctrl = 0x0F;
+    max_memory_value = 0;
+    left_memory_value = 0;
+    max_code = 0;
+    max_memory[0] = 0;
+}

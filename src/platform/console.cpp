@@ -1,0 +1,158 @@
+#include "platform/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/frontend.h"
+
+namespace con {
+namespace {
+
+Screen the_screen;
+// The scan code of an extended key, handed out on the read after its 0.
+int pending_scan = -1;
+
+int window_width() { return the_screen.window.right - the_screen.window.left + 1; }
+int window_height() { return the_screen.window.bottom - the_screen.window.top + 1; }
+
+Cell& cell_at(int x, int y) {
+    return the_screen.cells[the_screen.window.top + y - 2][the_screen.window.left + x - 2];
+}
+
+void blank_row(int y) {
+    for (int x = 1; x <= window_width(); ++x) cell_at(x, y) = {' ', the_screen.attr};
+}
+
+void scroll_up() {
+    for (int y = 1; y < window_height(); ++y)
+        for (int x = 1; x <= window_width(); ++x) cell_at(x, y) = cell_at(x, y + 1);
+    blank_row(window_height());
+}
+
+void line_feed() {
+    if (the_screen.y < window_height())
+        ++the_screen.y;
+    else
+        scroll_up();
+}
+
+}  // namespace
+
+Screen& screen() { return the_screen; }
+
+void reset() {
+    for (auto& row : the_screen.cells)
+        for (auto& c : row) c = {' ', 0x07};
+    the_screen.window = {1, 1, kColumns, kRows};
+    the_screen.x = the_screen.y = 1;
+    the_screen.attr = 0x07;
+    the_screen.cursor_shape = {6, 7};
+    the_screen.bells = 0;
+    pending_scan = -1;
+}
+
+void set_window(int left, int top, int right, int bottom) {
+    if (left < 1 || top < 1 || right > kColumns || bottom > kRows || left > right || top > bottom)
+        return;
+    the_screen.window = {left, top, right, bottom};
+    the_screen.x = the_screen.y = 1;
+}
+
+void goto_xy(int x, int y) {
+    if (x < 1 || y < 1 || x > window_width() || y > window_height()) return;
+    the_screen.x = x;
+    the_screen.y = y;
+}
+
+int where_x() { return the_screen.x; }
+int where_y() { return the_screen.y; }
+
+void set_attr(uint8_t attr) { the_screen.attr = attr; }
+
+void set_foreground(int colour) {
+    the_screen.attr = static_cast<uint8_t>((the_screen.attr & 0x70) | (colour & 0x8F));
+}
+
+void set_background(int colour) {
+    the_screen.attr = static_cast<uint8_t>((the_screen.attr & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void clear_window() {
+    for (int y = 1; y <= window_height(); ++y) blank_row(y);
+    the_screen.x = the_screen.y = 1;
+}
+
+void clear_to_eol() {
+    for (int x = the_screen.x; x <= window_width(); ++x)
+        cell_at(x, the_screen.y) = {' ', the_screen.attr};
+}
+
+void delete_line() {
+    for (int y = the_screen.y; y < window_height(); ++y)
+        for (int x = 1; x <= window_width(); ++x) cell_at(x, y) = cell_at(x, y + 1);
+    blank_row(window_height());
+}
+
+void put_glyph(uint8_t c) {
+    cell_at(the_screen.x, the_screen.y) = {c, the_screen.attr};
+    if (the_screen.x < window_width()) {
+        ++the_screen.x;
+    } else {
+        the_screen.x = 1;
+        line_feed();
+    }
+}
+
+void write_char(uint8_t c) {
+    switch (c) {
+        case 0x07:
+            ++the_screen.bells;
+            platform::frontend().ring_bell();
+            break;
+        case 0x08:
+            if (the_screen.x > 1) --the_screen.x;
+            break;
+        case 0x0A:
+            line_feed();
+            break;
+        case 0x0D:
+            the_screen.x = 1;
+            break;
+        default:
+            put_glyph(c);
+    }
+}
+
+void write_text(const char* text) {
+    for (; *text; ++text) write_char(static_cast<uint8_t>(*text));
+}
+
+void printf(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    write_text(text);
+}
+
+int read_char() {
+    if (pending_scan >= 0) {
+        int scan = pending_scan;
+        pending_scan = -1;
+        return scan;
+    }
+    for (;;) {
+        platform::KeyEvent key = platform::frontend().next_key();
+        if (key.dos_length == 0) continue;  // a key the console does not see, like Shift alone
+        if (key.dos_length == 2) pending_scan = key.dos[1];
+        return key.dos[0];
+    }
+}
+
+void set_cursor_shape(int start, int end) { the_screen.cursor_shape = {start, end}; }
+
+int cursor_screen_x() { return the_screen.window.left + the_screen.x - 1; }
+int cursor_screen_y() { return the_screen.window.top + the_screen.y - 1; }
+
+}  // namespace con

@@ -1,0 +1,73 @@
+// The PC text screen and its DOS console semantics: an 80x25 array of cells, one current window,
+// a cursor, one current colour and a cursor shape. The console only holds state; a front end shows
+// it and tests read its cells directly.
+#pragma once
+
+#include <cstdint>
+
+namespace con {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+
+struct Cell {
+    uint8_t ch;    // code page 437 glyph
+    uint8_t attr;  // bits 0-3 foreground, 4-6 background, 7 blink
+    bool operator==(const Cell&) const = default;
+};
+
+// A screen rectangle in 1-based screen coordinates, inclusive.
+struct Rect {
+    int left, top, right, bottom;
+};
+
+// Scan lines of the text cursor: 0-7 is a block, 6-7 the usual underline.
+struct CursorShape {
+    int start, end;
+    bool is_block() const { return start <= 2; }
+};
+
+struct Screen {
+    Cell cells[kRows][kColumns];
+    Rect window;
+    int x, y;  // cursor, 1-based within the window
+    uint8_t attr;
+    CursorShape cursor_shape;
+    unsigned bells;  // 0x07 written to the console
+};
+
+Screen& screen();
+// Back to the state of a freshly started PC: blank grey-on-black screen, whole-screen window.
+void reset();
+
+void set_window(int left, int top, int right, int bottom);
+void goto_xy(int x, int y);
+int where_x();
+int where_y();
+
+void set_attr(uint8_t attr);
+void set_foreground(int colour);  // keeps the background, clears blink (unless colour has bit 7)
+void set_background(int colour);  // keeps foreground and blink
+
+void clear_window();
+void clear_to_eol();
+void delete_line();
+
+// Writes one byte as the DOS console does: 0x07 rings, 0x08 steps back, 0x0A goes down a row,
+// 0x0D to column 1; every other byte is stored as its glyph.
+void write_char(uint8_t c);
+void write_text(const char* text);
+[[gnu::format(printf, 1, 2)]] void printf(const char* format, ...);
+// Stores a byte as its glyph at the cursor, control codes included, and moves on.
+void put_glyph(uint8_t c);
+
+// One byte from the keyboard without echo; an extended key gives 0, then its scan code.
+int read_char();
+
+void set_cursor_shape(int start, int end);
+
+// The screen position of the cursor, 1-based.
+int cursor_screen_x();
+int cursor_screen_y();
+
+}  // namespace con

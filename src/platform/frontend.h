@@ -1,0 +1,23 @@
+// What shows the console and delivers its keys: the terminal in the program, a script in tests.
+#pragma once
+
+#include "platform/key_event.h"
+
+namespace platform {
+
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+    // Shows the console as it stands, then waits for the next key press.
+    virtual KeyEvent next_key() = 0;
+    // Shows the console as it stands (only what changed is sent).
+    virtual void present() = 0;
+    virtual void ring_bell() = 0;
+    // Starts a speaker tone of hz, or stops it with 0.
+    virtual void speaker(int hz) = 0;
+};
+
+FrontEnd& frontend();
+void set_frontend(FrontEnd* front_end);
+
+}  // namespace platform

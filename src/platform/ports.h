@@ -1,0 +1,45 @@
+// Port I/O of the PC, reaching the back end chosen at start: the simulated controller and keypad,
+// or a real keypad behind serio_raw.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace platform {
+
+constexpr uint16_t kPortData = 0x60;
+constexpr uint16_t kPortStatus = 0x64;
+constexpr uint16_t kPortIrqMask = 0x21;
+constexpr uint16_t kPortSystemControl = 0x61;
+
+class PortBackend {
+public:
+    virtual ~PortBackend() = default;
+    virtual uint8_t in(uint16_t port) = 0;
+    virtual void out(uint16_t port, uint8_t value) = 0;
+};
+
+// A controller with nothing behind it: no byte ever arrives, every byte written is taken.
+class UnconnectedPorts : public PortBackend {
+public:
+    uint8_t in(uint16_t port) override;
+    void out(uint16_t port, uint8_t value) override;
+
+private:
+    uint8_t irq_mask_ = 0xB8;
+    uint8_t system_control_ = 0;
+};
+
+PortBackend& port_backend();
+void set_port_backend(PortBackend* backend);
+
+// Every byte written to or read from the data port goes to `trace` ("> EB", "< FA"); nullptr
+// turns the log off.
+void set_port_trace(FILE* trace);
+// Logs "< timeout" for a wait on the keypad that ran out.
+void trace_timeout();
+
+}  // namespace platform
+
+uint8_t inportb(uint16_t port);
+void outportb(uint16_t port, uint8_t value);

@@ -1,0 +1,37 @@
+// The front end of tests: keys come from a list of readable names; running out of keys throws
+// ScriptExhausted, so a test never waits.
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/frontend.h"
+
+namespace platform {
+
+struct ScriptExhausted {};
+
+class ScriptedFrontEnd : public FrontEnd {
+public:
+    // Adds keys by name; an unknown name is an error of the test and aborts.
+    void add_keys(std::initializer_list<const char*> names);
+    void add_key(const KeyEvent& key) { keys_.push_back(key); }
+    size_t keys_left() const { return keys_.size(); }
+
+    KeyEvent next_key() override;
+    void present() override { ++presents_; }
+    void ring_bell() override { ++bells_; }
+    void speaker(int) override {}
+
+    int presents() const { return presents_; }
+    int bells() const { return bells_; }
+
+private:
+    std::deque<KeyEvent> keys_;
+    int presents_ = 0;
+    int bells_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,10 @@
+// Boxes, the help box and the key map drawing.
+#pragma once
+
+void draw_char(char c);
+void create_border_window(int left, int top, int width, int height);
+void create_help_window();
+void clr_main_window();
+void draw_kb_map_border();
+void draw_kb_map_table();
+void draw_keyboard_window();

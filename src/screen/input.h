@@ -1,0 +1,40 @@
+// Key codes of get_key, and the two beeps.
+#pragma once
+
+#include <cstdint>
+
+// An ordinary character arrives as its code times 256; an extended key as its scan code.
+constexpr uint16_t KEY_ALT_W = 17;
+constexpr uint16_t KEY_ALT_E = 18;
+constexpr uint16_t KEY_ALT_R = 19;
+constexpr uint16_t KEY_ALT_U = 22;
+constexpr uint16_t KEY_ALT_O = 24;
+constexpr uint16_t KEY_ALT_P = 25;
+constexpr uint16_t KEY_ALT_A = 30;
+constexpr uint16_t KEY_ALT_S = 31;
+constexpr uint16_t KEY_ALT_D = 32;
+constexpr uint16_t KEY_ALT_G = 34;
+constexpr uint16_t KEY_ALT_L = 38;
+constexpr uint16_t KEY_ALT_X = 45;
+constexpr uint16_t KEY_ALT_C = 46;
+constexpr uint16_t KEY_ALT_V = 47;
+constexpr uint16_t KEY_ALT_N = 49;
+constexpr uint16_t KEY_ALT_M = 50;
+constexpr uint16_t KEY_F1 = 59;
+constexpr uint16_t KEY_HOME = 71;
+constexpr uint16_t KEY_UP = 72;
+constexpr uint16_t KEY_LEFT = 75;
+constexpr uint16_t KEY_RIGHT = 77;
+constexpr uint16_t KEY_END = 79;
+constexpr uint16_t KEY_DOWN = 80;
+constexpr uint16_t KEY_INS = 82;
+constexpr uint16_t KEY_DEL = 83;
+constexpr uint16_t KEY_BACKSPACE = 0x0800;
+constexpr uint16_t KEY_TAB = 0x0900;
+constexpr uint16_t KEY_ENTER = 0x0D00;
+constexpr uint16_t KEY_ESC = 0x1B00;
+constexpr uint16_t KEY_SPACE = 0x2000;
+
+uint16_t get_key();
+void beep();
+void beep_ok();

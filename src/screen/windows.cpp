@@ -1,0 +1,127 @@
+#include "screen/windows.h"
+
+#include <cstring>
+
+#include "core/keymap.h"
+#include "platform/console.h"
+
+uint16_t title_win_handler;
+uint16_t main_win_handler;
+uint16_t status_bar_handler;
+uint16_t enter_box_handler;
+uint16_t main_counter_handler;
+
+const char* const IDLE_STATUS_TEXT = "Press 'ALT+X' to quit | Press Enter key to edit";
+
+namespace {
+
+constexpr uint8_t GREEN = 2;
+constexpr uint8_t WHITE = 15;
+
+struct WindowDef {
+    con::Rect rect;
+    uint8_t attr;
+};
+
+// Indexed by window id.
+constexpr WindowDef kWindows[] = {
+    {},
+    {{1, 1, 80, 1}, 0x0E},    // title
+    {{1, 2, 80, 24}, 0x1B},   // main
+    {{1, 25, 80, 25}, 0x2F},  // status line
+    {{10, 14, 70, 14}, 0x3F}, // edit line
+    {{1, 2, 80, 2}, 0x2F},    // memory counter line
+};
+constexpr int WINDOW_COUNT = sizeof kWindows / sizeof kWindows[0];
+
+void choose(int window_id) {
+    const con::Rect& r = kWindows[window_id].rect;
+    con::set_window(r.left, r.top, r.right, r.bottom);
+}
+
+void blank_rows(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        con::goto_xy(1, row);
+        con::clear_to_eol();
+    }
+}
+
+// Writes a text on a one-row line in white on green and comes back to cur_win_handler.
+void write_line(int line_id, const char* prefix, const char* msgtext, int cur_win_handler) {
+    int x = con::where_x();
+    int y = con::where_y();
+    choose(line_id);
+    con::set_background(GREEN);
+    con::set_foreground(WHITE);
+    con::clear_to_eol();
+    con::write_text(prefix);
+    con::write_text(msgtext);
+    set_active_window(cur_win_handler);
+    con::goto_xy(x, y);
+}
+
+}  // namespace
+
+void set_active_window(int window_id) {
+    if (window_id <= 0 || window_id >= WINDOW_COUNT) return;
+    choose(window_id);
+    con::set_attr(kWindows[window_id].attr);
+}
+
+uint16_t create_title_window() {
+    set_active_window(1);
+    con::clear_to_eol();
+    con::goto_xy(23, 1);
+    con::write_text("                VRN-718");
+    return 1;
+}
+
+uint16_t create_main_window() {
+    set_active_window(2);
+    blank_rows(2, 23);
+    return 2;
+}
+
+uint16_t create_status_bar() {
+    choose(3);
+    con::set_background(GREEN);
+    con::set_foreground(WHITE);
+    con::clear_to_eol();
+    return 3;
+}
+
+uint16_t create_main_counter_bar() {
+    strcpy(max_memory, "3457");
+    max_memory_value = 3457;
+    left_memory_value = 3457;
+    choose(5);
+    con::set_background(GREEN);
+    con::set_foreground(WHITE);
+    con::clear_to_eol();
+    con::write_text("Keyboard memory left : ");
+    return 5;
+}
+
+uint16_t create_enter_window() {
+    set_active_window(4);
+    con::clear_to_eol();
+    return 4;
+}
+
+void set_status_bar(const char* msgtext, int cur_win_handler) {
+    write_line(3, "", msgtext, cur_win_handler);
+}
+
+void set_status_bar1(const char* msgtext, int cur_win_handler) {
+    write_line(3, "", msgtext, cur_win_handler);
+    con::read_char();
+}
+
+uint8_t set_status_bar2(const char* msgtext, int cur_win_handler) {
+    write_line(3, "", msgtext, cur_win_handler);
+    return static_cast<uint8_t>(con::read_char());
+}
+
+void set_main_counter_bar(const char* msgtext, int cur_win_handler) {
+    write_line(5, "Keyboard memory left : ", msgtext, cur_win_handler);
+}

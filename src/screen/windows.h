@@ -1,0 +1,29 @@
+// The five screen windows and their ids; the status, prompt and counter lines.
+#pragma once
+
+#include <cstdint>
+
+extern uint16_t title_win_handler;
+extern uint16_t main_win_handler;
+extern uint16_t status_bar_handler;
+extern uint16_t enter_box_handler;
+extern uint16_t main_counter_handler;
+
+uint16_t create_title_window();
+uint16_t create_main_window();
+uint16_t create_status_bar();
+uint16_t create_main_counter_bar();
+uint16_t create_enter_window();
+void set_active_window(int window_id);
+
+// Each writes its text on its line and returns to window cur_win_handler, cursor where it was.
+void set_status_bar(const char* msgtext, int cur_win_handler);
+// ... and waits for one character.
+void set_status_bar1(const char* msgtext, int cur_win_handler);
+// ... and waits for one character and returns it.
+uint8_t set_status_bar2(const char* msgtext, int cur_win_handler);
+// "Keyboard memory left : " and msgtext on the counter line.
+void set_main_counter_bar(const char* msgtext, int cur_win_handler);
+
+// The navigator's text on the status line, which every command puts back when it ends.
+extern const char* const IDLE_STATUS_TEXT;

@@ -1,0 +1,72 @@
+#include "support/program_test.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/keymap.h"
+#include "core/navigator.h"
+#include "platform/console.h"
+#include "platform/frontend.h"
+
+void ProgramTest::SetUp() {
+    reset_keymap();
+    con::reset();
+    platform::tone_log().clear();
+    platform::set_frontend(&keys_);
+    platform::set_clock(&clock_);
+}
+
+void ProgramTest::TearDown() {
+    platform::set_frontend(nullptr);
+    platform::set_clock(nullptr);
+}
+
+void ProgramTest::run_program() {
+    try {
+        vrn718_main();
+    } catch (const platform::ScriptExhausted&) {
+        FAIL() << "the program asked for a key after the script ended";
+    }
+}
+
+void ProgramTest::run_until_keys_run_out() {
+    try {
+        vrn718_main();
+        FAIL() << "the program ended before the script did";
+    } catch (const platform::ScriptExhausted&) {
+    }
+}
+
+void ProgramTest::set_key(int row, int col, uint8_t kind, const std::vector<uint8_t>& content) {
+    KEYMAP& key = gKey[row][col];
+    key.attr = kind;
+    memset(key.keyvalue, 0, sizeof key.keyvalue);
+    memcpy(key.keyvalue, content.data(), content.size());
+}
+
+std::vector<uint8_t> ProgramTest::content_of(int row, int col) {
+    const KEYMAP& key = gKey[row][col];
+    return {key.keyvalue, key.keyvalue + content_length(key)};
+}
+
+std::string ProgramTest::text_at(int col, int row, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i)
+        text += static_cast<char>(con::screen().cells[row - 1][col - 1 + i].ch);
+    return text;
+}
+
+uint8_t ProgramTest::attr_at(int col, int row) { return con::screen().cells[row - 1][col - 1].attr; }
+uint8_t ProgramTest::char_at(int col, int row) { return con::screen().cells[row - 1][col - 1].ch; }
+
+int ProgramTest::memory_counter() {
+    std::string line = text_at(1, 2, 80);
+    const std::string prefix = "Keyboard memory left : ";
+    EXPECT_EQ(line.substr(0, prefix.size()), prefix);
+    return atoi(line.c_str() + prefix.size());
+}
+
+std::string ProgramTest::status_line() {
+    std::string line = text_at(1, 25, 80);
+    return line.substr(0, line.find_last_not_of(' ') + 1);
+}

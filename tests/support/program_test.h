@@ -1,0 +1,42 @@
+// The whole program in one process: scripted keys, the virtual screen and the virtual clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/scripted_frontend.h"
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void press(std::initializer_list<const char*> names) { keys_.add_keys(names); }
+    // Runs the program on the keys pressed so far; it must end on its own with Alt+X.
+    void run_program();
+    // Runs the program until the keys run out; the screen stays as the program left it while it
+    // waited for the next key.
+    void run_until_keys_run_out();
+
+    // Gives a cell a kind and content before the program starts.
+    static void set_key(int row, int col, uint8_t kind, const std::vector<uint8_t>& content);
+    static std::vector<uint8_t> content_of(int row, int col);
+
+    // Screen text and colours, 1-based screen coordinates.
+    static std::string text_at(int col, int row, int length);
+    static uint8_t attr_at(int col, int row);
+    static uint8_t char_at(int col, int row);
+    // The number after "Keyboard memory left : ".
+    static int memory_counter();
+    static std::string status_line();
+
+    std::vector<platform::Tone>& tones() { return platform::tone_log(); }
+
+    platform::ScriptedFrontEnd keys_;
+    platform::VirtualClock clock_;
+};
