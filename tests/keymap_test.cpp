@@ -7,9 +7,9 @@
 TEST(PositionKey, MapsKeyNumbersToCellsAndTheRestToTheSpareCell) {
     struct Case {
         int key_number, cell;
-    } cases[] = {{2, 0x0000},   {7, 0x0500},   {10, 0x0001},  {87, 0x050A},  {82, 0x000A},
-                 {0, 0x0512},   {1, 0x0512},   {8, 0x0512},   {9, 0x0512},   {88, 0x0512},
-                 {127, 0x0512}, {128, -1},     {249, -1},     {-1, -1}};
+    } cases[] = {{2, 0x0000},   {7, 0x0500}, {10, 0x0001}, {87, 0x050A}, {82, 0x000A},
+                 {0, 0x0512},   {1, 0x0512}, {8, 0x0512},  {9, 0x0512},  {88, 0x0512},
+                 {127, 0x0512}, {128, -1},   {249, -1},    {-1, -1}};
     for (const Case& c : cases) EXPECT_EQ(position_key(c.key_number), c.cell) << c.key_number;
 }
 

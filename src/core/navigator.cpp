@@ -82,16 +82,34 @@ int windowproc() {
         uint16_t keycode = get_key();
         KEYMAP& key = gKey[row][col];
         switch (keycode) {
-            case KEY_ALT_X: return 0;
-            case KEY_ALT_C: copy_content(key, clip); break;
-            case KEY_ALT_V: paste_content(key, clip); break;
-            case KEY_F1: break;
-            case KEY_UP: move(&row, &col, -1, 0); break;
-            case KEY_DOWN: move(&row, &col, 1, 0); break;
-            case KEY_LEFT: move(&row, &col, 0, -1); break;
-            case KEY_RIGHT: move(&row, &col, 0, 1); break;
-            case KEY_DEL: delete_content(key); break;
-            default: beep(); break;
+            case KEY_ALT_X:
+                return 0;
+            case KEY_ALT_C:
+                copy_content(key, clip);
+                break;
+            case KEY_ALT_V:
+                paste_content(key, clip);
+                break;
+            case KEY_F1:
+                break;
+            case KEY_UP:
+                move(&row, &col, -1, 0);
+                break;
+            case KEY_DOWN:
+                move(&row, &col, 1, 0);
+                break;
+            case KEY_LEFT:
+                move(&row, &col, 0, -1);
+                break;
+            case KEY_RIGHT:
+                move(&row, &col, 0, 1);
+                break;
+            case KEY_DEL:
+                delete_content(key);
+                break;
+            default:
+                beep();
+                break;
         }
         draw_cell(old_row, old_col, false);
         draw_cell(row, col, true);

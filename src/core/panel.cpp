@@ -22,11 +22,16 @@ void choose_panel_line(uint8_t attr) {
 
 const char* kind_text(uint8_t attr) {
     switch (attr) {
-        case NO_DEFINE: return " (No define)";
-        case SPECIAL_CODE: return " (Special code)";
-        case SCAN_CODE: return " (Scan code)";
-        case ASCII_CODE: return " (ASCII code)";
-        default: return "";
+        case NO_DEFINE:
+            return " (No define)";
+        case SPECIAL_CODE:
+            return " (Special code)";
+        case SCAN_CODE:
+            return " (Scan code)";
+        case ASCII_CODE:
+            return " (ASCII code)";
+        default:
+            return "";
     }
 }
 
@@ -72,15 +77,25 @@ void show_special(signed char ch) {
     con::goto_xy(1, 1);
     con::clear_to_eol();
     switch (static_cast<uint8_t>(ch)) {
-        case 0: break;
-        case CAPS_LOCK_CODE: con::write_text("Caps."); break;
-        case NUM_LOCK_CODE: con::write_text("Num."); break;
-        case SCROLL_LOCK_CODE: con::write_text("Scroll."); break;
-        default: con::printf("<M%d>", ch);
+        case 0:
+            break;
+        case CAPS_LOCK_CODE:
+            con::write_text("Caps.");
+            break;
+        case NUM_LOCK_CODE:
+            con::write_text("Num.");
+            break;
+        case SCROLL_LOCK_CODE:
+            con::write_text("Scroll.");
+            break;
+        default:
+            con::printf("<M%d>", ch);
     }
 }
 
-void show_scan(unsigned char ch) { con::printf("%s ", HostScan_Asc[ch]); }
+void show_scan(unsigned char ch) {
+    con::printf("%s ", HostScan_Asc[ch]);
+}
 
 // Every byte is shown as its glyph, so a bell, backspace or line feed never moves the line.
 void show_char(signed char ch) {

@@ -33,8 +33,12 @@ void RealClock::sleep_us(int64_t us) {
     }
 }
 
-Clock& clock() { return *current_clock; }
-void set_clock(Clock* c) { current_clock = c ? c : &real_clock; }
+Clock& clock() {
+    return *current_clock;
+}
+void set_clock(Clock* c) {
+    current_clock = c ? c : &real_clock;
+}
 
 void delay(int ms) {
     frontend().present();

@@ -8,24 +8,24 @@
 namespace platform {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual int64_t now_us() = 0;
     virtual void sleep_us(int64_t us) = 0;
 };
 
 class RealClock : public Clock {
-public:
+  public:
     int64_t now_us() override;
     void sleep_us(int64_t us) override;
 };
 
 class VirtualClock : public Clock {
-public:
+  public:
     int64_t now_us() override { return now_; }
     void sleep_us(int64_t us) override { now_ += us; }
 
-private:
+  private:
     int64_t now_ = 0;
 };
 

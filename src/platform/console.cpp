@@ -12,8 +12,12 @@ Screen the_screen;
 // The scan code of an extended key, handed out on the read after its 0.
 int pending_scan = -1;
 
-int window_width() { return the_screen.window.right - the_screen.window.left + 1; }
-int window_height() { return the_screen.window.bottom - the_screen.window.top + 1; }
+int window_width() {
+    return the_screen.window.right - the_screen.window.left + 1;
+}
+int window_height() {
+    return the_screen.window.bottom - the_screen.window.top + 1;
+}
 
 Cell& cell_at(int x, int y) {
     return the_screen.cells[the_screen.window.top + y - 2][the_screen.window.left + x - 2];
@@ -38,7 +42,9 @@ void line_feed() {
 
 }  // namespace
 
-Screen& screen() { return the_screen; }
+Screen& screen() {
+    return the_screen;
+}
 
 void reset() {
     for (auto& row : the_screen.cells)
@@ -64,10 +70,16 @@ void goto_xy(int x, int y) {
     the_screen.y = y;
 }
 
-int where_x() { return the_screen.x; }
-int where_y() { return the_screen.y; }
+int where_x() {
+    return the_screen.x;
+}
+int where_y() {
+    return the_screen.y;
+}
 
-void set_attr(uint8_t attr) { the_screen.attr = attr; }
+void set_attr(uint8_t attr) {
+    the_screen.attr = attr;
+}
 
 void set_foreground(int colour) {
     the_screen.attr = static_cast<uint8_t>((the_screen.attr & 0x70) | (colour & 0x8F));
@@ -150,9 +162,15 @@ int read_char() {
     }
 }
 
-void set_cursor_shape(int start, int end) { the_screen.cursor_shape = {start, end}; }
+void set_cursor_shape(int start, int end) {
+    the_screen.cursor_shape = {start, end};
+}
 
-int cursor_screen_x() { return the_screen.window.left + the_screen.x - 1; }
-int cursor_screen_y() { return the_screen.window.top + the_screen.y - 1; }
+int cursor_screen_x() {
+    return the_screen.window.left + the_screen.x - 1;
+}
+int cursor_screen_y() {
+    return the_screen.window.top + the_screen.y - 1;
+}
 
 }  // namespace con

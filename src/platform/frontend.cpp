@@ -11,7 +11,11 @@ FrontEnd* current = &no_front_end;
 
 }  // namespace
 
-FrontEnd& frontend() { return *current; }
-void set_frontend(FrontEnd* front_end) { current = front_end ? front_end : &no_front_end; }
+FrontEnd& frontend() {
+    return *current;
+}
+void set_frontend(FrontEnd* front_end) {
+    current = front_end ? front_end : &no_front_end;
+}
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 namespace platform {
 
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
     // Shows the console as it stands, then waits for the next key press.
     virtual KeyEvent next_key() = 0;

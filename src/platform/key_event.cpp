@@ -82,7 +82,7 @@ LayoutKey us_layout(uint8_t c) {
 }
 
 class Builder {
-public:
+  public:
     explicit Builder(KeyEvent* key) : key_(key) { *key_ = {}; }
     Builder& dos(std::initializer_list<uint8_t> bytes) {
         for (uint8_t b : bytes) key_->dos[key_->dos_length++] = b;
@@ -103,7 +103,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     KeyEvent* key_;
 };
 
@@ -176,12 +176,23 @@ KeyEvent key_for_char(uint8_t c) {
     Builder b(&key);
     b.dos({c});
     switch (c) {
-        case 0x08: b.stroke(0x0E, false); return key;
-        case 0x09: b.stroke(0x0F, false); return key;
-        case 0x0D: b.stroke(0x1C, false); return key;
-        case 0x1B: b.stroke(0x01, false); return key;
-        case 0x7F: b.stroke(0x0E, false, kCtrl); return key;
-        default: break;
+        case 0x08:
+            b.stroke(0x0E, false);
+            return key;
+        case 0x09:
+            b.stroke(0x0F, false);
+            return key;
+        case 0x0D:
+            b.stroke(0x1C, false);
+            return key;
+        case 0x1B:
+            b.stroke(0x01, false);
+            return key;
+        case 0x7F:
+            b.stroke(0x0E, false, kCtrl);
+            return key;
+        default:
+            break;
     }
     if (c >= 1 && c <= 26) {
         b.stroke(us_layout(static_cast<uint8_t>('a' + c - 1)).make, false, kCtrl);
@@ -214,7 +225,7 @@ bool key_from_name(std::string_view name, KeyEvent* key) {
     static const struct {
         const char* name;
         uint8_t c;
-    } kCharKeys[] = {{"Enter", 0x0D}, {"Esc", 0x1B},   {"Tab", 0x09},
+    } kCharKeys[] = {{"Enter", 0x0D},     {"Esc", 0x1B},   {"Tab", 0x09},
                      {"Backspace", 0x08}, {"Space", 0x20}, {"Ctrl+Backspace", 0x7F}};
     for (const auto& k : kCharKeys)
         if (name == k.name) return *key = key_for_char(k.c), true;

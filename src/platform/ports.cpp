@@ -11,9 +11,12 @@ FILE* trace_file = nullptr;
 
 uint8_t UnconnectedPorts::in(uint16_t port) {
     switch (port) {
-        case kPortIrqMask: return irq_mask_;
-        case kPortSystemControl: return system_control_;
-        default: return 0;
+        case kPortIrqMask:
+            return irq_mask_;
+        case kPortSystemControl:
+            return system_control_;
+        default:
+            return 0;
     }
 }
 
@@ -22,10 +25,16 @@ void UnconnectedPorts::out(uint16_t port, uint8_t value) {
     if (port == kPortSystemControl) system_control_ = value;
 }
 
-PortBackend& port_backend() { return *current_backend; }
-void set_port_backend(PortBackend* backend) { current_backend = backend ? backend : &unconnected; }
+PortBackend& port_backend() {
+    return *current_backend;
+}
+void set_port_backend(PortBackend* backend) {
+    current_backend = backend ? backend : &unconnected;
+}
 
-void set_port_trace(FILE* trace) { trace_file = trace; }
+void set_port_trace(FILE* trace) {
+    trace_file = trace;
+}
 
 void trace_timeout() {
     if (trace_file) fputs("< timeout\n", trace_file);

@@ -13,7 +13,7 @@ constexpr uint16_t kPortIrqMask = 0x21;
 constexpr uint16_t kPortSystemControl = 0x61;
 
 class PortBackend {
-public:
+  public:
     virtual ~PortBackend() = default;
     virtual uint8_t in(uint16_t port) = 0;
     virtual void out(uint16_t port, uint8_t value) = 0;
@@ -21,11 +21,11 @@ public:
 
 // A controller with nothing behind it: no byte ever arrives, every byte written is taken.
 class UnconnectedPorts : public PortBackend {
-public:
+  public:
     uint8_t in(uint16_t port) override;
     void out(uint16_t port, uint8_t value) override;
 
-private:
+  private:
     uint8_t irq_mask_ = 0xB8;
     uint8_t system_control_ = 0;
 };

@@ -12,16 +12,19 @@ void ScriptedFrontEnd::add_keys(std::initializer_list<const char*> names) {
             fprintf(stderr, "unknown key name in a test script: %s\n", name);
             abort();
         }
-        keys_.push_back(key);
+        script_.push_back(key);
     }
 }
 
 KeyEvent ScriptedFrontEnd::next_key() {
     ++presents_;
-    if (keys_.empty()) throw ScriptExhausted{};
-    KeyEvent key = keys_.front();
-    keys_.pop_front();
-    return key;
+    for (;;) {
+        if (script_.empty()) throw ScriptExhausted{};
+        auto step = std::move(script_.front());
+        script_.pop_front();
+        if (auto* key = std::get_if<KeyEvent>(&step)) return *key;
+        std::get<std::function<void()>>(step)();
+    }
 }
 
 }  // namespace platform

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
-#include <string>
-#include <vector>
+#include <variant>
 
 #include "platform/frontend.h"
 
@@ -14,11 +14,12 @@ namespace platform {
 struct ScriptExhausted {};
 
 class ScriptedFrontEnd : public FrontEnd {
-public:
+  public:
     // Adds keys by name; an unknown name is an error of the test and aborts.
     void add_keys(std::initializer_list<const char*> names);
-    void add_key(const KeyEvent& key) { keys_.push_back(key); }
-    size_t keys_left() const { return keys_.size(); }
+    void add_key(const KeyEvent& key) { script_.push_back(key); }
+    // Runs `check` when the program asks for the key after those added so far.
+    void add_check(std::function<void()> check) { script_.push_back(std::move(check)); }
 
     KeyEvent next_key() override;
     void present() override { ++presents_; }
@@ -28,8 +29,8 @@ public:
     int presents() const { return presents_; }
     int bells() const { return bells_; }
 
-private:
-    std::deque<KeyEvent> keys_;
+  private:
+    std::deque<std::variant<KeyEvent, std::function<void()>>> script_;
     int presents_ = 0;
     int bells_ = 0;
 };

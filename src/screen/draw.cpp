@@ -14,7 +14,9 @@ constexpr char BOX_HORIZONTAL = '\xCD';
 constexpr char BOX_VERTICAL = '\xBA';
 
 // The main window, chosen without touching the colour.
-void choose_main_window() { con::set_window(1, 2, 80, 24); }
+void choose_main_window() {
+    con::set_window(1, 2, 80, 24);
+}
 
 void blank_main_rows() {
     for (int row = 2; row <= 23; ++row) {
@@ -32,7 +34,9 @@ void draw_box_row(int left, int row, int width, char first, char middle, char la
 
 }  // namespace
 
-void draw_char(char c) { con::write_char(static_cast<uint8_t>(c)); }
+void draw_char(char c) {
+    con::write_char(static_cast<uint8_t>(c));
+}
 
 void create_border_window(int left, int top, int width, int height) {
     con::set_foreground(WHITE);
@@ -43,8 +47,7 @@ void create_border_window(int left, int top, int width, int height) {
         con::goto_xy(left + width - 1, row);
         draw_char(BOX_VERTICAL);
     }
-    draw_box_row(left, top + height - 1, width, BOX_BOTTOM_LEFT, BOX_HORIZONTAL,
-                 BOX_BOTTOM_RIGHT);
+    draw_box_row(left, top + height - 1, width, BOX_BOTTOM_LEFT, BOX_HORIZONTAL, BOX_BOTTOM_RIGHT);
 }
 
 void create_help_window() {

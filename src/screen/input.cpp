@@ -19,5 +19,9 @@ void tone(int hz, int ms) {
 
 }  // namespace
 
-void beep() { tone(2400, 100); }
-void beep_ok() { tone(2400, 500); }
+void beep() {
+    tone(2400, 100);
+}
+void beep_ok() {
+    tone(2400, 500);
+}

@@ -26,11 +26,11 @@ struct WindowDef {
 // Indexed by window id.
 constexpr WindowDef kWindows[] = {
     {},
-    {{1, 1, 80, 1}, 0x0E},    // title
-    {{1, 2, 80, 24}, 0x1B},   // main
-    {{1, 25, 80, 25}, 0x2F},  // status line
-    {{10, 14, 70, 14}, 0x3F}, // edit line
-    {{1, 2, 80, 2}, 0x2F},    // memory counter line
+    {{1, 1, 80, 1}, 0x0E},     // title
+    {{1, 2, 80, 24}, 0x1B},    // main
+    {{1, 25, 80, 25}, 0x2F},   // status line
+    {{10, 14, 70, 14}, 0x3F},  // edit line
+    {{1, 2, 80, 2}, 0x2F},     // memory counter line
 };
 constexpr int WINDOW_COUNT = sizeof kWindows / sizeof kWindows[0];
 

@@ -56,8 +56,12 @@ std::string ProgramTest::text_at(int col, int row, int length) {
     return text;
 }
 
-uint8_t ProgramTest::attr_at(int col, int row) { return con::screen().cells[row - 1][col - 1].attr; }
-uint8_t ProgramTest::char_at(int col, int row) { return con::screen().cells[row - 1][col - 1].ch; }
+uint8_t ProgramTest::attr_at(int col, int row) {
+    return con::screen().cells[row - 1][col - 1].attr;
+}
+uint8_t ProgramTest::char_at(int col, int row) {
+    return con::screen().cells[row - 1][col - 1].ch;
+}
 
 int ProgramTest::memory_counter() {
     std::string line = text_at(1, 2, 80);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -12,11 +13,13 @@
 #include "platform/scripted_frontend.h"
 
 class ProgramTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
     void press(std::initializer_list<const char*> names) { keys_.add_keys(names); }
+    // Runs `check` at the moment the program waits for the key after those pressed so far.
+    void then(std::function<void()> check) { keys_.add_check(std::move(check)); }
     // Runs the program on the keys pressed so far; it must end on its own with Alt+X.
     void run_program();
     // Runs the program until the keys run out; the screen stays as the program left it while it

@@ -1,0 +1,141 @@
+#include <string>
+
+#include "platform/console.h"
+#include "support/program_test.h"
+
+namespace {
+
+// The screen after start-up; box lines drawn with their Unicode look-alikes.
+const char* const kStartupText[25] = {
+    "                                      VRN-718                                   ",
+    "Keyboard memory left : 3457                                                     ",
+    "                                                                                ",
+    "               ╔════════════════════════════════════════════╗                   ",
+    "               ║   A0 B0    C0 D0 E0 F0 G0    H0 I0 J0 K0   ║                   ",
+    "               ║                                            ║                   ",
+    "               ║   A1 B1    C1 D1 E1 F1 G1    H1 I1 J1 K1   ║                   ",
+    "               ║   A2 B2    C2 D2 E2 F2 G2    H2 I2 J2 K2   ║                   ",
+    "               ║   A3 B3    C3 D3 E3 F3 G3    H3 I3 J3 K3   ║                   ",
+    "               ║   A4 B4    C4 D4 E4 F4 G4    H4 I4 J4 K4   ║                   ",
+    "               ║   A5 B5    C5 D5 E5 F5 G5    H5 I5 J5      ║                   ",
+    "               ╚════════════════════════════════════════════╝                   ",
+    "                                                                                ",
+    "                                                                                ",
+    "                                                                                ",
+    "       ╔═A0 (No define)════════════════════════════════════════════════╗        ",
+    "       ║                                                               ║        ",
+    "       ╚═══════════════════════════════════════════════════════════════╝        ",
+    "       ╔═ Help ════════════════════════════════════════════════════════╗        ",
+    "       ║  Load  (ALT+L)     ASCII-code(ALT+A)      Edit   (Enter)      ║        ",
+    "       ║  Save  (ALT+S)     Scan-code (ALT+N)      Read   (ALT+R)      ║        ",
+    "       ║  Config(ALT+G)     Special   (ALT+P)      Write  (ALT+W)      ║        ",
+    "       ║  Delay (ALT+D)     Layer Sep (ALT+E)      QUIT   (ALT+X)      ║        ",
+    "       ╚═══════════════════════════════════════════════════════════════╝        ",
+    "Press 'ALT+X' to quit | Press Enter key to edit                                 ",
+};
+
+// y 0x0E yellow on black, g 0x2F white on green, b 0x1B light cyan on blue, w 0x1F white on
+// blue, Y 0x1E yellow on blue, c 0x38 dark grey on cyan, B 0x9B blinking light cyan on blue.
+const char* const kStartupColours[25] = {
+    "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy",
+    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+    "bbbbbbbbbbbbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbbbbbbbbbbbbbb",
+    "bbbbbbbbbbbbbbbwbbbBBBbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbwbbbbbbbbbbbbbbbbbbb",
+    "bbbbbbbbbbbbbbbwbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbwbbbbbbbbbbbbbbbbbbb",
+    "bbbbbbbbbbbbbbbwbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbwbbbbbbbbbbbbbbbbbbb",
+    "bbbbbbbbbbbbbbbwbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbwbbbbbbbbbbbbbbbbbbb",
+    "bbbbbbbbbbbbbbbwbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbwbbbbbbbbbbbbbbbbbbb",
+    "bbbbbbbbbbbbbbbwbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbwbbbbbbbbbbbbbbbbbbb",
+    "bbbbbbbbbbbbbbbwbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbwbbbbbbbbbbbbbbbbbbb",
+    "bbbbbbbbbbbbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbbbbbbbbbbbbbb",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+    "bbbbbbbwwYYYYYYYYYYYYYYwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbbb",
+    "bbbbbbbwbcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccbwbbbbbbbb",
+    "bbbbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbbb",
+    "bbbbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbbb",
+    "bbbbbbbwbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbwbbbbbbbb",
+    "bbbbbbbwbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbwbbbbbbbb",
+    "bbbbbbbwbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbwbbbbbbbb",
+    "bbbbbbbwbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbwbbbbbbbb",
+    "bbbbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbbb",
+    "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
+};
+
+// Code page 437 bytes of one row of the picture.
+std::string cp437_row(const std::string& utf8) {
+    static const struct {
+        const char* glyph;
+        char byte;
+    } kBoxGlyphs[] = {{"╔", '\xC9'}, {"╗", '\xBB'}, {"╚", '\xC8'},
+                      {"╝", '\xBC'}, {"═", '\xCD'}, {"║", '\xBA'}};
+    std::string row;
+    for (size_t i = 0; i < utf8.size();) {
+        bool matched = false;
+        for (const auto& g : kBoxGlyphs) {
+            std::string glyph = g.glyph;
+            if (utf8.compare(i, glyph.size(), glyph) == 0) {
+                row += g.byte;
+                i += glyph.size();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) row += utf8[i++];
+    }
+    return row;
+}
+
+uint8_t colour_of(char code) {
+    switch (code) {
+        case 'y':
+            return 0x0E;
+        case 'g':
+            return 0x2F;
+        case 'b':
+            return 0x1B;
+        case 'w':
+            return 0x1F;
+        case 'Y':
+            return 0x1E;
+        case 'c':
+            return 0x38;
+        case 'B':
+            return 0x9B;
+        default:
+            return 0;
+    }
+}
+
+class StartupScreen : public ProgramTest {};
+
+TEST_F(StartupScreen, MatchesTheScreenMapCellForCellAndColourForColour) {
+    // Whatever the console held before, rows 3 to 24 come out blue.
+    con::set_attr(0x47);
+    con::clear_window();
+    run_until_keys_run_out();
+    for (int row = 1; row <= 25; ++row) {
+        std::string expected = cp437_row(kStartupText[row - 1]);
+        ASSERT_EQ(expected.size(), 80u) << "row " << row;
+        EXPECT_EQ(text_at(1, row, 80), expected) << "row " << row;
+        for (int col = 1; col <= 80; ++col)
+            EXPECT_EQ(attr_at(col, row), colour_of(kStartupColours[row - 1][col - 1]))
+                << "column " << col << ", row " << row;
+    }
+    // The hardware cursor rests on the current key's label.
+    EXPECT_EQ(con::cursor_screen_x(), 20);
+    EXPECT_EQ(con::cursor_screen_y(), 5);
+}
+
+TEST_F(StartupScreen, AltXGivesTheScreenBackWhiteOnBlack) {
+    press({"Alt+X"});
+    run_program();
+    for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(text_at(1, row, 80), std::string(80, ' '));
+        for (int col = 1; col <= 80; ++col) ASSERT_EQ(attr_at(col, row), 0x0F);
+    }
+}
+
+}  // namespace
