@@ -5,6 +5,10 @@
 
 #include "core/keymap.h"
 #include "core/panel.h"
+#include "editors/ascii_editor.h"
+#include "editors/config_window.h"
+#include "editors/scan_editor.h"
+#include "editors/special_editor.h"
 #include "platform/console.h"
 #include "screen/draw.h"
 #include "screen/input.h"
@@ -106,6 +110,26 @@ int windowproc() {
                 break;
             case KEY_DEL:
                 delete_content(key);
+                break;
+            case KEY_ALT_N:
+                enter_scan_window(row, col);
+                break;
+            case KEY_ALT_A:
+                enter_ascii_window(row, col);
+                break;
+            case KEY_ALT_P:
+                enter_special_window(row, col);
+                break;
+            case KEY_ALT_G:
+                init_config_window(row, col);
+                break;
+            case KEY_ENTER:
+                if (key.attr == SPECIAL_CODE)
+                    enter_special_window(row, col);
+                else if (key.attr == SCAN_CODE)
+                    enter_scan_window(row, col);
+                else
+                    enter_ascii_window(row, col);
                 break;
             default:
                 beep();

@@ -1,0 +1,236 @@
+#include "editors/edit_line.h"
+
+#include <cstring>
+
+#include "core/keymap.h"
+#include "core/panel.h"
+#include "platform/console.h"
+#include "screen/input.h"
+#include "screen/windows.h"
+
+namespace {
+
+const char* const LIMIT_TEXT[] = {
+    "INS   |  Programmed characters exceed the limit (255)!",
+    "OVL   |  Programmed characters exceed the limit (255)!",
+};
+
+void redraw(EDIT_LINE& line, const LINE_EDITOR& editor) {
+    editor.draw(line.buffer, line.head, line.cur);
+}
+
+void change_memory_count(int change) {
+    left_memory_value = static_cast<int16_t>(left_memory_value + change);
+    show_main_counter(left_memory_value, enter_box_handler);
+}
+
+// The window over the last W items, the cursor after the last byte.
+void place_at_end(EDIT_LINE& line, int width) {
+    if (line.ptr > width) {
+        line.head = line.ptr - width;
+        line.cur = width;
+    } else {
+        line.head = 0;
+        line.cur = line.ptr;
+    }
+}
+
+void move_left(EDIT_LINE& line) {
+    if (line.cur > 0)
+        --line.cur;
+    else if (line.head > 0)
+        --line.head;
+}
+
+// From the last column with more content behind, the window scrolls and the cursor lands in the
+// column before the last, on the byte that comes into view.
+void move_right(EDIT_LINE& line, int width) {
+    if (line.cur < width - 1) {
+        ++line.cur;
+    } else if (line.head + width < line.ptr) {
+        ++line.head;
+        line.cur = width - 1;
+    } else {
+        line.cur = width;
+    }
+    if (line.head + line.cur > line.ptr) line.cur = line.ptr - line.head;
+}
+
+void remove_byte(EDIT_LINE& line, const LINE_EDITOR& editor, int del_cur) {
+    if (line.ptr == 0 || delete_scan(line.buffer, line.head, line.cur, del_cur) != 0) return;
+    --line.ptr;
+    if (del_cur == 0) {
+        if (line.head > 0)
+            --line.head;
+        else
+            --line.cur;
+    }
+    redraw(line, editor);
+    if (left_memory_value < max_memory_value) change_memory_count(+1);
+}
+
+void switch_mode(EDIT_LINE& line, const LINE_EDITOR& editor) {
+    line.edit_status = line.edit_status == EDIT_OVERWRITE ? EDIT_INSERT : EDIT_OVERWRITE;
+    set_status_bar(editor.mode_text[line.edit_status - 1], enter_box_handler);
+}
+
+void act_on_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
+    if (line.keycode == editor.return_key) {
+        line.exit = 1;
+        return;
+    }
+    switch (line.keycode) {
+        case KEY_HOME:
+            line.head = 0;
+            line.cur = 0;
+            redraw(line, editor);
+            break;
+        case KEY_END:
+            place_at_end(line, editor.width);
+            redraw(line, editor);
+            break;
+        case KEY_LEFT:
+            move_left(line);
+            redraw(line, editor);
+            break;
+        case KEY_RIGHT:
+            move_right(line, editor.width);
+            redraw(line, editor);
+            break;
+        case KEY_INS:
+            switch_mode(line, editor);
+            break;
+        case KEY_BACKSPACE:
+            remove_byte(line, editor, 0);
+            break;
+        case KEY_DEL:
+            remove_byte(line, editor, 1);
+            break;
+        case KEY_ALT_D:
+            store_byte(line, editor, DELAY_CODE);
+            break;
+        case KEY_ALT_E:
+            store_byte(line, editor, LAYER_SEP);
+            break;
+        case KEY_ALT_X:
+            break;
+        default:
+            editor.content_key(line, editor);
+            break;
+    }
+}
+
+}  // namespace
+
+void insert_char(char* buffer, char ch, int position) {
+    int len = static_cast<int>(strlen(buffer));
+    if (position > len) return;
+    memmove(buffer + position + 1, buffer + position, static_cast<size_t>(len - position));
+    buffer[position] = ch;
+    buffer[len + 1] = 0;
+}
+
+int delete_scan(char* buffer, int head, int cur, int del_cur) {
+    int len = static_cast<int>(strlen(buffer));
+    if (len == 0) return -1;
+    if (del_cur == 0 && cur <= 0) return -1;
+    int index = del_cur == 0 ? head + cur - 1 : head + cur;
+    // Also guards a cursor that a caller has left behind the end.
+    if (index >= len) return -1;
+    memmove(buffer + index, buffer + index + 1, static_cast<size_t>(len - index - 1));
+    buffer[len - 1] = 0;
+    return 0;
+}
+
+int store_byte(EDIT_LINE& line, const LINE_EDITOR& editor, uint8_t ch) {
+    if (left_memory_value <= 0) {
+        beep();
+        return -1;
+    }
+    if (line.ptr >= MAX_CONTENT) {
+        set_status_bar(LIMIT_TEXT[line.edit_status - 1], enter_box_handler);
+        return 1;
+    }
+    int position = line.head + line.cur;
+    if (line.edit_status == EDIT_INSERT) {
+        insert_char(line.buffer, static_cast<char>(ch), position);
+        if (line.cur < editor.width)
+            ++line.cur;
+        else
+            ++line.head;
+        ++line.ptr;
+        redraw(line, editor);
+        change_memory_count(-1);
+        return 0;
+    }
+    if (line.buffer[position] == 0) {
+        ++line.ptr;
+        change_memory_count(-1);
+    }
+    line.buffer[position] = static_cast<char>(ch);
+    if (line.cur == editor.width)
+        ++line.head;
+    else
+        move_right(line, editor.width);
+    redraw(line, editor);
+    return 0;
+}
+
+void draw_edit_line(const char* buffer, int head, int cur, int width, int item_width,
+                    void (*show_item)(unsigned char)) {
+    int n = static_cast<int>(strlen(buffer));
+    if (n > width) n = width;
+    set_active_window(enter_box_handler);
+    con::goto_xy(1, 1);
+    con::clear_to_eol();
+    con::goto_xy(1, 1);
+    for (int i = 0; i < n && buffer[head + i] != 0; ++i)
+        show_item(static_cast<unsigned char>(buffer[head + i]));
+    con::goto_xy(cur * item_width + 1, 1);
+}
+
+void run_line_editor(const LINE_EDITOR& editor, int row, int col) {
+    KEYMAP& key = gKey[row][col];
+    EDIT_LINE line{};
+    line.edit_status = EDIT_INSERT;
+    const int cur_x = 1;
+    const int cur_y = 1;
+    int old_x = con::where_x();
+    int old_y = con::where_y();
+
+    enter_box_handler = create_enter_window();
+    set_status_bar(editor.entry_text, enter_box_handler);
+    con::goto_xy(cur_x, cur_y);
+
+    int tmp_left_memory_value = left_memory_value;
+    if (key.attr != editor.kind) {
+        // The key takes the editor's kind; its old content is given back and is gone.
+        key.attr = editor.kind;
+        max_code = static_cast<uint16_t>(content_length(key));
+        left_memory_value = static_cast<int16_t>(tmp_left_memory_value + max_code);
+        show_main_counter(left_memory_value, enter_box_handler);
+        key.keyvalue[0] = 0;
+    }
+    line.ptr = content_length(key);
+    place_at_end(line, editor.width);
+    memcpy(line.buffer, key.keyvalue, static_cast<size_t>(line.ptr));
+    redraw(line, editor);
+
+    while (!line.exit) {
+        line.keycode = get_key();
+        act_on_key(line, editor);
+    }
+
+    line.buffer[line.ptr] = 0;
+    if (line.ptr > 0) {
+        memcpy(key.keyvalue, line.buffer, static_cast<size_t>(line.ptr) + 1);
+    } else {
+        key.attr = NO_DEFINE;
+        memset(key.keyvalue, 0, sizeof key.keyvalue);
+    }
+    set_status_bar(IDLE_STATUS_TEXT, enter_box_handler);
+    hide_keyvalue_window(row, col);
+    display_key_string(row, col);
+    set_active_window(main_win_handler);
+    con::goto_xy(old_x, old_y);
+}

@@ -1,0 +1,93 @@
+#include "editors/scan_editor.h"
+
+#include <cstdint>
+
+#include "core/keymap.h"
+#include "core/panel.h"
+#include "editors/edit_line.h"
+#include "editors/raw_capture.h"
+#include "editors/scan_tables.h"
+#include "screen/input.h"
+
+namespace {
+
+// Every label is three letters and a blank.
+constexpr int ITEM_WIDTH = 4;
+constexpr int SCAN_W = BOX_LEN / ITEM_WIDTH;
+
+constexpr int EXTENDED_FLAG = 0xE0;
+constexpr int PAUSE_FLAG = 0xE1;
+constexpr int PAUSE_SCAN = 0x68;
+constexpr uint8_t KEYPAD_STAR = 0x7C;
+constexpr uint8_t F_KEY = 0x2B;
+
+// The content bytes of a captured key: one for an ordinary key, E0 and the code for an extended
+// one. Print Screen and the F key are given the program's own codes, so that their labels tell
+// them from keypad * and from a typed f.
+int bytes_of_capture(int scancode, uint8_t bytes[2]) {
+    uint8_t code = KeyScanCode[scancode & 0x7F];
+    switch (scancode >> 8) {
+        case EXTENDED_FLAG:
+            bytes[0] = EXT_PREFIX;
+            bytes[1] = code == KEYPAD_STAR ? PRTSC_CODE : code;
+            return 2;
+        case PAUSE_FLAG:
+            bytes[0] = EXT_PREFIX;
+            bytes[1] = KeyScanCode[PAUSE_SCAN];
+            return 2;
+        default:
+            bytes[0] = code == F_KEY ? BREAK_PREFIX : code;
+            return 1;
+    }
+}
+
+// Each byte of an extended key passes the checks on its own, so one byte of room keeps the
+// prefix; once memory runs out, the second byte is not tried.
+void capture_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
+    cursor(2);
+    int scancode = get_scan_code();
+    cursor(1);
+    uint8_t bytes[2];
+    int count = bytes_of_capture(scancode, bytes);
+    if (store_byte(line, editor, bytes[0]) != -1 && count == 2) store_byte(line, editor, bytes[1]);
+}
+
+void scan_content_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
+    switch (line.keycode) {
+        case KEY_ESC:
+            capture_key(line, editor);
+            return;
+        case KEY_TAB:
+        case KEY_ENTER:
+            return;
+        default:
+            break;
+    }
+    uint8_t ch1 = static_cast<uint8_t>(line.keycode >> 8);
+    // Extended codes have no character; characters from 0x80 up have no key on the US layout.
+    if (ch1 == 0 || ch1 >= 0x80) return;
+    store_byte(line, editor, KeyScanCode[asc_scan(ch1)]);
+}
+
+const LINE_EDITOR SCAN_EDITOR = {
+    SCAN_CODE,
+    SCAN_W,
+    KEY_ALT_N,
+    "Edit scan code mode |  Press 'ALT+N' to return                  |  INS",
+    {
+        "Edit scan code mode |  Press 'ATL+N' to return                  |  INS",
+        "Edit scan code mode |  Press 'ATL+N' to return                  |  OVL",
+    },
+    scan_content_key,
+    show_scan_str,
+};
+
+}  // namespace
+
+void enter_scan_window(int row, int col) {
+    run_line_editor(SCAN_EDITOR, row, col);
+}
+
+void show_scan_str(char* buffer, int head, int cur) {
+    draw_edit_line(buffer, head, cur, SCAN_W, ITEM_WIDTH, show_scan);
+}
