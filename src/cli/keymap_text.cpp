@@ -1,0 +1,369 @@
+#include "cli/keymap_text.h"
+
+#include <cstdio>
+
+#include "core/keymap.h"
+#include "core/labels.h"
+
+namespace cli {
+namespace {
+
+constexpr uint8_t kFirstMarker = 0xFA;  // bytes from here on cannot be kept in a key map file
+
+struct OptionBit {
+    const char* name;
+    uint8_t mask;
+};
+constexpr OptionBit kOptionBits[] = {
+    {"beep", 0x01}, {"send-break-code", 0x02}, {"beep-nop-key", 0x04}};
+constexpr uint8_t kNamedBits = 0x07;
+
+struct SpecialName {
+    const char* name;
+    uint8_t code;
+};
+constexpr SpecialName kSpecialNames[] = {
+    {"Caps", CAPS_LOCK_CODE}, {"Num", NUM_LOCK_CODE}, {"Scroll", SCROLL_LOCK_CODE}};
+
+std::string hex_byte(uint8_t b) {
+    char text[4];
+    snprintf(text, sizeof text, "%02X", b);
+    return text;
+}
+
+std::string special_name(uint8_t code) {
+    for (const SpecialName& s : kSpecialNames)
+        if (s.code == code) return s.name;
+    if (code >= 1 && code <= MULTI_SHIFT_MAX) return "M" + std::to_string(code);
+    return "";
+}
+
+int special_code(const std::string& name) {
+    for (const SpecialName& s : kSpecialNames)
+        if (name == s.name) return s.code;
+    for (int level = 1; level <= MULTI_SHIFT_MAX; ++level)
+        if (name == "M" + std::to_string(level)) return level;
+    return -1;
+}
+
+std::string hex_bytes(const CellContent& c) {
+    std::string text;
+    for (int i = 0; i < c.length; ++i) text += " " + hex_byte(c.bytes[i]);
+    return text;
+}
+
+std::string quoted_ascii(const CellContent& c) {
+    std::string text = "\"";
+    for (int i = 0; i < c.length; ++i) {
+        uint8_t b = c.bytes[i];
+        if (b == 0x0D)
+            text += "\\r";
+        else if (b == DELAY_CODE)
+            text += "\\d";
+        else if (b == LAYER_SEP)
+            text += "\\l";
+        else if (b == '\\' || b == '"')
+            text += {'\\', static_cast<char>(b)};
+        else if (b >= 0x20 && b < 0x7F)
+            text += static_cast<char>(b);
+        else
+            text += "\\x" + hex_byte(b);
+    }
+    return text + "\"";
+}
+
+std::string cell_line(int cell, const CellContent& c) {
+    std::string line = cell_name(cell) + " ";
+    if (c.attr == SCAN_CODE) {
+        line += "scan" + hex_bytes(c);
+        if (c.length > 0) {
+            line += "  #";
+            for (int i = 0; i < c.length; ++i) line += std::string(" ") + HostScan_Asc[c.bytes[i]];
+        }
+    } else if (c.attr == ASCII_CODE) {
+        line += "ascii " + quoted_ascii(c);
+    } else if (c.attr == SPECIAL_CODE && c.length == 1 && !special_name(c.bytes[0]).empty()) {
+        line += "special " + special_name(c.bytes[0]);
+    } else {
+        line += "kind " + std::to_string(c.attr) + hex_bytes(c);
+    }
+    return line + "\n";
+}
+
+class Parser {
+  public:
+    Parser(std::string_view text, const std::string& file_name)
+        : text_(text), file_name_(file_name) {}
+
+    bool parse(KeyMapSnapshot* result, std::string* error) {
+        KeyMapSnapshot snapshot = empty_snapshot();
+        bool seen[SNAPSHOT_CELLS] = {};
+        bool options_seen = false;
+        while (next_line()) {
+            skip_blanks();
+            if (at_end_of_line()) continue;
+            std::string word = read_word();
+            bool ok;
+            if (word == "options") {
+                if (options_seen) return fail_at(word_column_, "one options line", error);
+                options_seen = true;
+                ok = parse_options(&snapshot);
+            } else {
+                int cell = cell_from_name(word);
+                if (cell < 0)
+                    return fail_at(word_column_, "\"options\" or a key (A0 to K5, spare)", error);
+                if (seen[cell]) return fail_at(word_column_, "each key only once", error);
+                seen[cell] = true;
+                ok = parse_cell(&snapshot.cells[cell]);
+            }
+            if (!ok) return fail_at(error_column_, expected_, error);
+        }
+        if (!options_seen) return fail_at(1, "an options line", error);
+        *result = snapshot;
+        return true;
+    }
+
+  private:
+    bool next_line() {
+        if (next_start_ > text_.size()) return false;
+        line_start_ = next_start_;
+        size_t newline = text_.find('\n', line_start_);
+        line_end_ = newline == std::string_view::npos ? text_.size() : newline;
+        next_start_ = line_end_ + 1;
+        pos_ = line_start_;
+        ++line_number_;
+        return true;
+    }
+
+    int column() const { return static_cast<int>(pos_ - line_start_) + 1; }
+    bool at_end_of_line() const { return pos_ >= line_end_ || text_[pos_] == '#'; }
+    void skip_blanks() {
+        while (pos_ < line_end_ &&
+               (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r'))
+            ++pos_;
+    }
+    std::string read_word() {
+        skip_blanks();
+        word_column_ = column();
+        size_t start = pos_;
+        while (pos_ < line_end_ && text_[pos_] != ' ' && text_[pos_] != '\t' &&
+               text_[pos_] != '\r' && text_[pos_] != '#')
+            ++pos_;
+        return std::string(text_.substr(start, pos_ - start));
+    }
+
+    bool expect(const char* what, int at_column) {
+        expected_ = what;
+        error_column_ = at_column;
+        return false;
+    }
+    bool fail_at(int col, const std::string& what, std::string* error) const {
+        *error = file_name_ + ":" + std::to_string(line_number_) + ":" + std::to_string(col) +
+                 ": expected " + what;
+        return false;
+    }
+
+    static bool parse_number(const std::string& word, int max, int* value) {
+        if (word.empty()) return false;
+        int base = 10;
+        size_t i = 0;
+        if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+            base = 16;
+            i = 2;
+        }
+        long v = 0;
+        for (; i < word.size(); ++i) {
+            int digit = hex_digit(word[i]);
+            if (digit < 0 || digit >= base) return false;
+            v = v * base + digit;
+            if (v > max) return false;
+        }
+        *value = static_cast<int>(v);
+        return true;
+    }
+    static int hex_digit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    }
+
+    bool parse_options(KeyMapSnapshot* snapshot) {
+        uint8_t sys = 0;
+        bool seen_other = false, seen_mcr = false;
+        int named_seen = 0;
+        while (skip_blanks(), !at_end_of_line()) {
+            std::string word = read_word();
+            int at = word_column_;
+            size_t equals = word.find('=');
+            std::string name = word.substr(0, equals);
+            std::string value = equals == std::string::npos ? "" : word.substr(equals + 1);
+            bool matched = false;
+            for (int i = 0; i < 3; ++i) {
+                if (name != kOptionBits[i].name) continue;
+                matched = true;
+                if (named_seen & (1 << i)) return expect("each option only once", at);
+                named_seen |= 1 << i;
+                if (value == "yes")
+                    sys = static_cast<uint8_t>(sys | kOptionBits[i].mask);
+                else if (value != "no")
+                    return expect("yes or no after the option's name and =", at);
+            }
+            if (matched) continue;
+            int number;
+            if (name == "sysctrl-other" && !seen_other) {
+                if (!parse_number(value, 255, &number) || (number & kNamedBits))
+                    return expect("sysctrl-other=N, a number with bits 0 to 2 clear", at);
+                sys = static_cast<uint8_t>(sys | number);
+                seen_other = true;
+            } else if (name == "mcrctrl" && !seen_mcr) {
+                if (!parse_number(value, 255, &number))
+                    return expect("mcrctrl=N, a number from 0 to 255", at);
+                snapshot->mcrctrl = static_cast<uint8_t>(number);
+                seen_mcr = true;
+            } else {
+                return expect(
+                    "beep=, send-break-code=, beep-nop-key=, sysctrl-other= or mcrctrl=, once each",
+                    at);
+            }
+        }
+        if (named_seen != 7 || !seen_other || !seen_mcr)
+            return expect(
+                "all five options: beep, send-break-code, beep-nop-key, sysctrl-other, mcrctrl",
+                column());
+        snapshot->sysctrl = sys;
+        return true;
+    }
+
+    bool store(CellContent* c, int b, int at) {
+        if (c->length == MAX_CONTENT) return expect("at most 255 content bytes", at);
+        if (b == 0 || b >= kFirstMarker)
+            return expect("a content byte from 01 to F9 (others cannot be kept in a key map)", at);
+        c->bytes[c->length++] = static_cast<uint8_t>(b);
+        return true;
+    }
+
+    bool parse_hex_bytes(CellContent* c) {
+        while (skip_blanks(), !at_end_of_line()) {
+            std::string word = read_word();
+            int at = word_column_;
+            if (word.size() != 2 || hex_digit(word[0]) < 0 || hex_digit(word[1]) < 0)
+                return expect("a byte as two hexadecimal digits", at);
+            if (!store(c, hex_digit(word[0]) * 16 + hex_digit(word[1]), at)) return false;
+        }
+        return true;
+    }
+
+    bool parse_string(CellContent* c) {
+        skip_blanks();
+        if (pos_ >= line_end_ || text_[pos_] != '"') return expect("a quoted string", column());
+        ++pos_;
+        for (;;) {
+            int at = column();
+            if (pos_ >= line_end_) return expect("the closing quote", at);
+            uint8_t ch = static_cast<uint8_t>(text_[pos_++]);
+            if (ch == '"') break;
+            int b = ch;
+            if (ch == '\\') {
+                char escape = pos_ < line_end_ ? text_[pos_++] : 0;
+                switch (escape) {
+                    case 'r':
+                        b = 0x0D;
+                        break;
+                    case 'd':
+                        b = DELAY_CODE;
+                        break;
+                    case 'l':
+                        b = LAYER_SEP;
+                        break;
+                    case '\\':
+                    case '"':
+                        b = escape;
+                        break;
+                    case 'x': {
+                        int hi = pos_ < line_end_ ? hex_digit(text_[pos_]) : -1;
+                        int lo = pos_ + 1 < line_end_ ? hex_digit(text_[pos_ + 1]) : -1;
+                        if (hi < 0 || lo < 0) return expect("two hexadecimal digits after \\x", at);
+                        pos_ += 2;
+                        b = hi * 16 + lo;
+                        break;
+                    }
+                    default:
+                        return expect("\\r, \\d, \\l, \\\\, \\\" or \\xNN", at);
+                }
+            } else if (ch < 0x20 || ch >= 0x7F) {
+                return expect("a printable ASCII character or an escape", at);
+            }
+            if (!store(c, b, at)) return false;
+        }
+        return expect_end_of_line();
+    }
+
+    bool expect_end_of_line() {
+        skip_blanks();
+        if (!at_end_of_line()) return expect("the end of the line", column());
+        return true;
+    }
+
+    bool parse_cell(CellContent* c) {
+        *c = {};
+        std::string form = read_word();
+        int at = word_column_;
+        if (form == "scan") {
+            c->attr = SCAN_CODE;
+            return parse_hex_bytes(c);
+        }
+        if (form == "ascii") {
+            c->attr = ASCII_CODE;
+            return parse_string(c);
+        }
+        if (form == "special") {
+            c->attr = SPECIAL_CODE;
+            int code = special_code(read_word());
+            if (code < 0) return expect("Caps, Num, Scroll or M1 to M15", word_column_);
+            store(c, code, at);
+            return expect_end_of_line();
+        }
+        if (form == "kind") {
+            int kind;
+            if (!parse_number(read_word(), kFirstMarker - 1, &kind))
+                return expect("a kind from 0 to 249", word_column_);
+            c->attr = static_cast<uint8_t>(kind);
+            return parse_hex_bytes(c);
+        }
+        return expect("scan, ascii, special or kind", at);
+    }
+
+    std::string_view text_;
+    std::string file_name_;
+    size_t next_start_ = 0, line_start_ = 0, line_end_ = 0, pos_ = 0;
+    int line_number_ = 0;
+    int word_column_ = 1;
+    int error_column_ = 1;
+    std::string expected_;
+};
+
+}  // namespace
+
+std::string format_keymap_text(const KeyMapSnapshot& snapshot) {
+    std::string text =
+        "# vrn718 key map: the options, then one line per key with content, in keypad order,\n"
+        "# the spare cell (every key number without a key) last.\n";
+    text += "options";
+    for (const OptionBit& bit : kOptionBits)
+        text += std::string(" ") + bit.name + "=" + (snapshot.sysctrl & bit.mask ? "yes" : "no");
+    text += " sysctrl-other=0x" + hex_byte(snapshot.sysctrl & ~kNamedBits & 0xFF);
+    text += " mcrctrl=0x" + hex_byte(snapshot.mcrctrl) + "\n";
+    for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
+        const CellContent& c = snapshot.cells[cell];
+        if (c.attr != NO_DEFINE || c.length > 0) text += cell_line(cell, c);
+    }
+    return text;
+}
+
+bool parse_keymap_text(std::string_view text, const std::string& file_name,
+                       KeyMapSnapshot* snapshot, std::string* error) {
+    return Parser(text, file_name).parse(snapshot, error);
+}
+
+}  // namespace cli

@@ -1,0 +1,30 @@
+// The readable text form of a key map, for review and version control:
+//
+//   # vrn718 key map
+//   options beep=yes send-break-code=yes beep-nop-key=no sysctrl-other=0x00 mcrctrl=0x0F
+//   A0 scan E0 75 1C  # 0E0 UpA (A)
+//   B0 ascii "Hello\r"
+//   C0 special Num
+//   spare kind 0 41
+//
+// One line per cell with a kind or content, in grid order, the spare cell last. Scan codes are hex
+// bytes (their labels follow in a comment); ASCII is a quoted string with \r (Enter), \d (delay),
+// \l (layer separator), \\, \" and \xNN; special codes are named (Caps, Num, Scroll, M1 to M15);
+// whatever else a key map can hold is written as "kind N" and hex bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/snapshot.h"
+
+namespace cli {
+
+std::string format_keymap_text(const KeyMapSnapshot& snapshot);
+
+// Parses a text key map. On an error, `error` names the file, line and column and what was
+// expected, and `snapshot` is left as it was.
+bool parse_keymap_text(std::string_view text, const std::string& file_name,
+                       KeyMapSnapshot* snapshot, std::string* error);
+
+}  // namespace cli

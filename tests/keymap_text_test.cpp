@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/keymap_text.h"
+#include "core/keymap.h"
+
+namespace {
+
+using cli::KeyMapSnapshot;
+
+void set_cell(KeyMapSnapshot* s, const std::string& name, uint8_t kind,
+              const std::vector<uint8_t>& bytes) {
+    cli::CellContent& c = s->cells[cli::cell_from_name(name)];
+    c.attr = kind;
+    c.length = static_cast<int>(bytes.size());
+    memcpy(c.bytes, bytes.data(), bytes.size());
+}
+
+bool same(const KeyMapSnapshot& a, const KeyMapSnapshot& b) {
+    if (a.sysctrl != b.sysctrl || a.mcrctrl != b.mcrctrl) return false;
+    for (int i = 0; i < cli::SNAPSHOT_CELLS; ++i) {
+        const cli::CellContent &x = a.cells[i], &y = b.cells[i];
+        if (x.attr != y.attr || x.length != y.length ||
+            memcmp(x.bytes, y.bytes, static_cast<size_t>(x.length)) != 0)
+            return false;
+    }
+    return true;
+}
+
+KeyMapSnapshot sample() {
+    KeyMapSnapshot s = cli::empty_snapshot();
+    s.sysctrl = 0x85;  // beep, beep-nop-key and an unnamed bit
+    s.mcrctrl = 0x0B;
+    set_cell(&s, "A0", SCAN_CODE, {0xE0, 0x75, 0x1C, 0xE0, 0x88});
+    set_cell(&s, "B2", ASCII_CODE, {'H', 'i', '"', '\\', 0x0D, DELAY_CODE, LAYER_SEP, 0x81, 0x07});
+    set_cell(&s, "C0", SPECIAL_CODE, {NUM_LOCK_CODE});
+    set_cell(&s, "D0", SPECIAL_CODE, {15});
+    set_cell(&s, "E0", SPECIAL_CODE, {0x41});        // not a named code
+    set_cell(&s, "F0", SPECIAL_CODE, {0x58, 0x41});  // more than one byte
+    set_cell(&s, "G0", SCAN_CODE, {});               // a kind with no content
+    set_cell(&s, "H0", ASCII_CODE, {});
+    set_cell(&s, "I0", 9, {0x01, 0xF9});    // a kind outside 0 to 3
+    set_cell(&s, "J0", NO_DEFINE, {0x41});  // no kind, yet a content
+    set_cell(&s, "K5", ASCII_CODE, {'k'});
+    set_cell(&s, "spare", ASCII_CODE, std::vector<uint8_t>(255, 'z'));
+    return s;
+}
+
+TEST(KeymapText, RoundTripsEveryKindAndOddity) {
+    KeyMapSnapshot original = sample();
+    std::string text = cli::format_keymap_text(original);
+    KeyMapSnapshot parsed = cli::empty_snapshot();
+    std::string error;
+    ASSERT_TRUE(cli::parse_keymap_text(text, "map.txt", &parsed, &error)) << error << "\n" << text;
+    EXPECT_TRUE(same(parsed, original)) << text;
+}
+
+TEST(KeymapText, ReadsAsAReviewerWouldWriteIt) {
+    std::string text = cli::format_keymap_text(sample());
+    for (const char* line : {
+             "options beep=yes send-break-code=no beep-nop-key=yes sysctrl-other=0x80 "
+             "mcrctrl=0x0B\n",
+             "\nA0 scan E0 75 1C E0 88  # 0E0 UpA (A) 0E0 Prt\n",
+             "\nB2 ascii \"Hi\\\"\\\\\\r\\d\\l\\x81\\x07\"\n",
+             "\nC0 special Num\n",
+             "\nD0 special M15\n",
+             "\nE0 kind 1 41\n",
+             "\nG0 scan\n",
+             "\nH0 ascii \"\"\n",
+             "\nI0 kind 9 01 F9\n",
+             "\nJ0 kind 0 41\n",
+         })
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
+    // Grid order, the spare cell last.
+    EXPECT_LT(text.find("\nJ0 "), text.find("\nB2 "));
+    EXPECT_LT(text.find("\nB2 "), text.find("\nK5 "));
+    EXPECT_LT(text.find("\nK5 "), text.find("\nspare "));
+    EXPECT_EQ(text.find("\nA1 "), std::string::npos);  // keys without content have no line
+}
+
+TEST(KeymapText, AcceptsCommentsBlankLinesAndNumbersInEitherBase) {
+    const char* text =
+        "# shop till\n"
+        "\n"
+        "options beep=no send-break-code=yes beep-nop-key=no sysctrl-other=248 mcrctrl=0x0F\r\n"
+        "  A0   scan 1C   # (A)\n"
+        "B0 ascii \"a # not a comment\"  # but this is\n";
+    KeyMapSnapshot parsed = cli::empty_snapshot();
+    std::string error;
+    ASSERT_TRUE(cli::parse_keymap_text(text, "t", &parsed, &error)) << error;
+    EXPECT_EQ(parsed.sysctrl, 0xFA);
+    const cli::CellContent& b0 = parsed.cells[cli::cell_from_name("B0")];
+    EXPECT_EQ(std::string(b0.bytes, b0.bytes + b0.length), "a # not a comment");
+}
+
+TEST(KeymapText, ErrorsNameFileLineColumnAndWhatWasExpected) {
+    const std::string options =
+        "options beep=yes send-break-code=yes beep-nop-key=no sysctrl-other=0 mcrctrl=15\n";
+    struct Case {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"A0 scan 1C\n", "m.txt:2:1: expected an options line"},
+        {options + "Z9 scan 1C\n", "m.txt:2:1: expected \"options\" or a key (A0 to K5, spare)"},
+        {options + "A0 scan 1C\nA0 scan 1D\n", "m.txt:3:1: expected each key only once"},
+        {options + "A0 scan 1C 1\n", "m.txt:2:12: expected a byte as two hexadecimal digits"},
+        {options + "A0 scan FA\n", "m.txt:2:9: expected a content byte from 01 to F9"},
+        {options + "A0 scan 00\n", "m.txt:2:9: expected a content byte from 01 to F9"},
+        {options + "A0 ascii \"abc\n", "m.txt:2:14: expected the closing quote"},
+        {options + "A0 ascii abc\n", "m.txt:2:10: expected a quoted string"},
+        {options + "A0 ascii \"\\q\"\n", "m.txt:2:11: expected \\r, \\d, \\l"},
+        {options + "A0 ascii \"\\x4\"\n", "m.txt:2:11: expected two hexadecimal digits after \\x"},
+        {options + "A0 ascii \"a\" b\n", "m.txt:2:14: expected the end of the line"},
+        {options + "A0 special M16\n", "m.txt:2:12: expected Caps, Num, Scroll or M1 to M15"},
+        {options + "A0 kind 250\n", "m.txt:2:9: expected a kind from 0 to 249"},
+        {options + "A0 keys 1C\n", "m.txt:2:4: expected scan, ascii, special or kind"},
+        {"options beep=maybe\n", "m.txt:1:9: expected yes or no"},
+        {"options beep=yes\n", "m.txt:1:17: expected all five options"},
+        {"options beep=yes send-break-code=yes beep-nop-key=no sysctrl-other=1 mcrctrl=0\n",
+         "m.txt:1:54: expected sysctrl-other=N, a number with bits 0 to 2 clear"},
+        {options + options, "m.txt:2:1: expected one options line"},
+        {options + "A0 ascii \"" + std::string(256, 'a') + "\"\n",
+         "m.txt:2:266: expected at most 255 content bytes"},
+    };
+    for (const Case& c : cases) {
+        KeyMapSnapshot parsed = cli::empty_snapshot();
+        parsed.sysctrl = 0x42;
+        std::string error;
+        EXPECT_FALSE(cli::parse_keymap_text(c.text, "m.txt", &parsed, &error)) << c.text;
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.text;
+        EXPECT_EQ(parsed.sysctrl, 0x42) << "a failed parse changed the result: " << c.text;
+    }
+}
+
+}  // namespace
