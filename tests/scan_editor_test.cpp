@@ -1,0 +1,218 @@
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/keymap.h"
+#include "editor_fixture.h"
+#include "editors/scan_editor.h"
+#include "platform/ports.h"
+
+namespace {
+
+// A keyboard controller that hands out a fixed byte stream on port 0x60 and records what the
+// capture writes to the interrupt mask and to port 0x61. Polling it with nothing left fails the
+// test instead of waiting for ever.
+class ScriptedController : public platform::PortBackend {
+  public:
+    explicit ScriptedController(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+    uint8_t in(uint16_t port) override {
+        switch (port) {
+            case platform::kPortStatus:
+                if (next_ == bytes_.size()) throw platform::ScriptExhausted{};
+                block_cursor_while_waiting.push_back(con::screen().cursor_shape.is_block());
+                return 0x01;
+            case platform::kPortData:
+                return bytes_[next_++];
+            case platform::kPortIrqMask:
+                return irq_mask_;
+            case platform::kPortSystemControl:
+                return system_control_;
+            default:
+                return 0;
+        }
+    }
+    void out(uint16_t port, uint8_t value) override {
+        if (port == platform::kPortIrqMask) irq_mask_writes.push_back(irq_mask_ = value);
+        if (port == platform::kPortSystemControl)
+            system_control_writes.push_back(system_control_ = value);
+    }
+    size_t bytes_left() const { return bytes_.size() - next_; }
+
+    std::vector<uint8_t> irq_mask_writes;
+    std::vector<uint8_t> system_control_writes;
+    std::vector<bool> block_cursor_while_waiting;
+
+  private:
+    std::vector<uint8_t> bytes_;
+    size_t next_ = 0;
+    uint8_t irq_mask_ = 0xB8;
+    uint8_t system_control_ = 0x30;
+};
+
+class ScanEditor : public EditorTest {
+  protected:
+    void TearDown() override {
+        platform::set_port_backend(nullptr);
+        EditorTest::TearDown();
+    }
+    // Opens the scan-code editor on A0, presses `keys`, leaves it and returns A0's content.
+    std::vector<uint8_t> typed(std::initializer_list<const char*> keys) {
+        press({"Alt+N"});
+        press(keys);
+        press({"Alt+N", "Alt+X"});
+        run_program();
+        return content_of(0, 0);
+    }
+};
+
+using Bytes = std::vector<uint8_t>;
+
+TEST_F(ScanEditor, TypedCharactersBecomeTheSet2CodeOfTheirKey) {
+    struct Case {
+        const char* key;
+        Bytes stored;
+    } cases[] = {
+        {"a", {0x1C}},     {"A", {0x1C}},     {"!", {0x16}},     {"~", {0x0E}},
+        {"f", {0x2B}},     {"*", {0x3E}},     {"Space", {0x29}}, {"Ctrl+A", {0x1C}},
+        {"Alt+D", {0xE3}}, {"Alt+E", {0xE2}}, {"Tab", {}},       {"Enter", {}},
+        {"Alt+X", {}},     {"0x81", {}},      {"0xE2", {}},      {"F1", {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        EXPECT_EQ(typed({c.key}), c.stored) << c.key;
+        EXPECT_EQ(beeps(), 0) << c.key;
+        TearDown();
+    }
+}
+
+TEST_F(ScanEditor, TheLineAndThePanelShowTheLabels) {
+    press({"Alt+N", "a", "Alt+D", "Alt+E", "f"});
+    then([] {
+        EXPECT_EQ(edit_line(), "(A) D1S Se/ (F)");
+        EXPECT_EQ(edit_column(), 17);
+    });
+    press({"Left", "Left"});
+    then([] { EXPECT_EQ(edit_column(), 9); });
+    press({"Ins"});
+    then([] {
+        EXPECT_EQ(status_line(),
+                  "Edit scan code mode |  Press 'ATL+N' to return                  |  OVL");
+    });
+    press({"Ins"});
+    then([] {
+        EXPECT_EQ(status_line(),
+                  "Edit scan code mode |  Press 'ATL+N' to return                  |  INS");
+    });
+    press({"Alt+N"});
+    run_until_keys_run_out();
+    EXPECT_EQ(text_at(10, 16, 14), "A0 (Scan code)");
+    EXPECT_EQ(panel_content(16), "(A) D1S Se/ (F) ");
+    EXPECT_EQ(memory_counter(), 3453);
+}
+
+TEST_F(ScanEditor, EscCapturesTheNextKeyFromTheController) {
+    struct Case {
+        const char* what;
+        Bytes stream;
+        Bytes stored;
+    } cases[] = {
+        {"Up", {0xE0, 0x48}, {0xE0, 0x75}},
+        {"right Ctrl", {0xE0, 0x1D}, {0xE0, 0x14}},
+        {"keypad Enter", {0xE0, 0x1C}, {0xE0, 0x5A}},
+        {"Print Screen", {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, PRTSC_CODE}},
+        {"Pause", {0xE1, 0x1D}, {0xE0, 0x68}},
+        {"keypad *", {0x37}, {0x7C}},
+        {"Esc", {0x01}, {0x76}},
+        {"left Shift", {0x2A}, {0x12}},
+        {"F", {0x21}, {BREAK_PREFIX}},
+        {"Tab", {0x0F}, {0x0D}},
+        {"Enter", {0x1C}, {0x5A}},
+        {"F7", {0x41}, {0x83}},
+        {"F11", {0x57}, {0x78}},
+        // What is not a make code never ends a capture: the release of the Esc that started it,
+        // an acknowledge, an extended break, the extra shift, a 0 byte.
+        {"Up after noise",
+         {0x81, 0xFA, 0xE0, 0xC8, 0xE0, 0x2A, 0x00, 0xE0, 0x00, 0xE0, 0x48},
+         {0xE0, 0x75}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ScriptedController controller(c.stream);
+        platform::set_port_backend(&controller);
+        EXPECT_EQ(typed({"Esc"}), c.stored) << c.what;
+        EXPECT_EQ(controller.bytes_left(), 0u) << c.what;
+        TearDown();
+    }
+}
+
+TEST_F(ScanEditor, TheCaptureMasksTheKeyboardInterruptAndAcknowledgesEachByte) {
+    ScriptedController controller({0x81, 0xE0, 0x2A, 0xE0, 0x48});
+    platform::set_port_backend(&controller);
+    press({"Alt+N", "Esc"});
+    run_until_keys_run_out();
+    EXPECT_EQ(controller.irq_mask_writes, (Bytes{0xBA, 0xB8}));
+    Bytes pulses;
+    for (int i = 0; i < 5; ++i) pulses.insert(pulses.end(), {0xB0, 0x30});
+    EXPECT_EQ(controller.system_control_writes, pulses);
+    EXPECT_EQ(controller.block_cursor_while_waiting, std::vector<bool>(5, true));
+    EXPECT_FALSE(con::screen().cursor_shape.is_block());
+    EXPECT_EQ(edit_line(), "0E0 UpA");
+}
+
+TEST_F(ScanEditor, UnmaskingClearsTheBitWhateverItWas) {
+    ScriptedController controller({0x1E});
+    platform::set_port_backend(&controller);
+    controller.out(platform::kPortIrqMask, 0xFF);
+    press({"Alt+N", "Esc"});
+    run_until_keys_run_out();
+    EXPECT_EQ(controller.irq_mask_writes, (Bytes{0xFF, 0xFF, 0xFD}));
+}
+
+// The two bytes of an extended key pass the checks one by one.
+TEST_F(ScanEditor, AnExtendedKeyMayKeepOnlyItsPrefix) {
+    Bytes up = {0xE0, 0x48};
+    const char* limit = "INS   |  Programmed characters exceed the limit (255)!";
+    struct Case {
+        const char* what;
+        int length;
+        int left;
+        Bytes added;
+        int beeps;
+        const char* status;
+    } cases[] = {
+        {"254 bytes", 254, 1000, {0xE0}, 0, limit},
+        {"255 bytes", 255, 1000, {}, 0, limit},
+        {"one byte free", 10, 1, {0xE0}, 1, nullptr},
+        {"no byte free", 10, 0, {}, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Bytes content(static_cast<size_t>(c.length), 0x1C);
+        set_key(0, 0, SCAN_CODE, content);
+        ScriptedController controller(up);
+        platform::set_port_backend(&controller);
+        start_on_a0();
+        left_memory_value = static_cast<int16_t>(c.left);
+        press({"Esc", "Alt+N"});
+        enter_scan_window(0, 0);
+        content.insert(content.end(), c.added.begin(), c.added.end());
+        EXPECT_EQ(content_of(0, 0), content) << c.what;
+        EXPECT_EQ(left_memory_value, c.left - static_cast<int>(c.added.size())) << c.what;
+        EXPECT_EQ(beeps(), c.beeps) << c.what;
+        EXPECT_EQ(controller.bytes_left(), 0u) << c.what;
+        TearDown();
+    }
+}
+
+TEST_F(ScanEditor, TheLimitTextStaysAfterARefusedSecondByte) {
+    set_key(0, 0, SCAN_CODE, Bytes(254, 0x1C));
+    ScriptedController controller({0xE0, 0x48});
+    platform::set_port_backend(&controller);
+    press({"Alt+N", "Esc"});
+    run_until_keys_run_out();
+    EXPECT_EQ(status_line(), "INS   |  Programmed characters exceed the limit (255)!");
+    EXPECT_EQ(edit_line().substr(56), "0E0");
+}
+
+}  // namespace
