@@ -9,6 +9,7 @@
 #include "editors/config_window.h"
 #include "editors/scan_editor.h"
 #include "editors/special_editor.h"
+#include "link/program.h"
 #include "platform/console.h"
 #include "screen/draw.h"
 #include "screen/input.h"
@@ -122,6 +123,9 @@ int windowproc() {
                 break;
             case KEY_ALT_G:
                 init_config_window(row, col);
+                break;
+            case KEY_ALT_W:
+                write_keyboard_data();
                 break;
             case KEY_ENTER:
                 if (key.attr == SPECIAL_CODE)

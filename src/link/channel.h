@@ -1,0 +1,18 @@
+// The one-byte channel to the keypad through the PC's keyboard controller.
+#pragma once
+
+#include <cstdint>
+
+// The keypad's answer to a byte it has taken.
+constexpr int KBD_ACK = 0xFA;
+
+// Sends och to the keypad and returns its answer (0 to 255), or -1 when the controller or the
+// keypad did not respond in time. Shows nothing and never retries.
+int send_cmd(uint8_t och);
+
+// The pieces that the read-out's own reception shares with send_cmd.
+void mask_irq1();
+void unmask_irq1();
+// Reads the status port up to 3000 times, 1 ms apart, until a byte from the keypad waits at the
+// data port; false when none came.
+bool wait_keyboard_byte();

@@ -1,0 +1,160 @@
+#include "link/program.h"
+
+#include <cstdio>
+
+#include "link/channel.h"
+#include "platform/console.h"
+#include "screen/input.h"
+#include "screen/windows.h"
+
+namespace {
+
+constexpr uint8_t CMD_SET_ADDRESS = 0xEB;
+constexpr uint8_t CMD_WRITE_DATA = 0xEA;
+constexpr uint8_t CMD_CLOSE = 0xED;  // with 0x00: in the standard command set, all lights off
+constexpr uint8_t KEYPAD_SIGNATURE[] = {0xAA, 0x55};
+constexpr int KEY_TABLE_BASE = 256;
+constexpr uint8_t KEYPAD_PRTSC = 0x7C;  // what the keypad holds where the key map holds E0 88
+
+// The cursor of the active window when the command started, for the progress text.
+int xcur;
+int ycur;
+
+const KEYMAP& cell_of(int key_number) {
+    int cell = position_key(key_number);
+    return gKey[cell / 256][cell % 256];
+}
+
+// Bits 8-11 of the address in bits 0-3, bit 7 in bit 6.
+uint8_t address_high(int address) {
+    return static_cast<uint8_t>(((address >> 8) & 0x0F) | ((address >> 1) & 0x40));
+}
+uint8_t address_low(int address) {
+    return static_cast<uint8_t>(address & 0x7F);
+}
+
+// One byte of the sequence; false once the keypad did not take it.
+bool put(uint8_t byte, int* echo) {
+    *echo = send_cmd(byte);
+    return *echo == KBD_ACK;
+}
+
+bool put_address(int address, int* echo) {
+    return put(CMD_SET_ADDRESS, echo) && put(address_high(address), echo) &&
+           put(address_low(address), echo);
+}
+
+bool put_opening(int* echo) {
+    return put_address(0, echo) && put(CMD_WRITE_DATA, echo) && put(KEYPAD_SIGNATURE[0], echo) &&
+           put(KEYPAD_SIGNATURE[1], echo) && put(sysctrl & 0x7F, echo) && put(mcrctrl & 0x7F, echo);
+}
+
+bool put_content(const KEYMAP& key, unsigned* tmpcounter, void (*progress)(unsigned), int* echo) {
+    int length = content_length(key);
+    for (int i = 0; i < length; ++i) {
+        uint8_t byte = key.keyvalue[i];
+        if (byte == PRTSC_CODE && i > 0 && key.keyvalue[i - 1] == EXT_PREFIX) byte = KEYPAD_PRTSC;
+        ++*tmpcounter;
+        if (!put(byte, echo)) return false;
+        if (progress) progress(*tmpcounter);
+    }
+    return put(0, echo);
+}
+
+// Key k's table entry and, for a kind above 1, its content at the address `ads` gives it.
+bool put_key(int k, int* ads, unsigned* tmpcounter, void (*progress)(unsigned), int* echo) {
+    const KEYMAP& key = cell_of(k);
+    int address = *ads;
+    *ads = next_content_address(*ads, key);
+    if (!put_address(KEY_TABLE_BASE + 2 * k, echo) || !put(CMD_WRITE_DATA, echo)) return false;
+    uint8_t kind = static_cast<uint8_t>(key.attr << 4);
+    if (key.attr <= SPECIAL_CODE) return put(kind, echo) && put(key.keyvalue[0], echo);
+    if (!put(kind | address_high(address), echo) || !put(address_low(address), echo)) return false;
+    return put_address(address, echo) && put(CMD_WRITE_DATA, echo) &&
+           put_content(key, tmpcounter, progress, echo);
+}
+
+void restore_cursor() {
+    con::goto_xy(xcur, ycur);
+}
+
+void show_progress(unsigned tmpcounter) {
+    char text[40];
+    snprintf(text, sizeof text, "Write key code : %u...", tmpcounter);
+    set_status_bar(text, main_win_handler);
+    restore_cursor();
+}
+
+void end_command() {
+    set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
+    restore_cursor();
+}
+
+// Y or y: true; N or n: false; any other key asks again.
+bool confirmed() {
+    for (;;) {
+        uint8_t c = set_status_bar2("Write to keyboard? Y/N", main_win_handler);
+        if (c == 'Y' || c == 'y') return true;
+        if (c == 'N' || c == 'n') return false;
+    }
+}
+
+}  // namespace
+
+int next_content_address(int ads, const KEYMAP& key) {
+    return key.attr > SPECIAL_CODE ? ads + content_length(key) + 1 : ads;
+}
+
+int content_end_address() {
+    int ads = MACRO_BASE;
+    for (int k = 0; k < KEY_NUMBERS; ++k) ads = next_content_address(ads, cell_of(k));
+    return ads;
+}
+
+bool keymap_fits_keypad() {
+    return content_end_address() <= KEYPAD_MEMORY_SIZE;
+}
+
+int send_keymap(void (*progress)(unsigned tmpcounter)) {
+    int echo = -1;
+    int ads = MACRO_BASE;
+    unsigned tmpcounter = 0;
+    if (put_opening(&echo)) {
+        for (int k = 0; k < KEY_NUMBERS; ++k)
+            if (!put_key(k, &ads, &tmpcounter, progress, &echo)) break;
+    }
+    send_cmd(CMD_CLOSE);
+    send_cmd(0x00);
+    return echo;
+}
+
+void write_keyboard_data() {
+    xcur = con::where_x();
+    ycur = con::where_y();
+    if (left_memory_value < 0) {
+        char text[80];
+        snprintf(text, sizeof text, "Error,Keyboard memory left :%d | Press any key to continue",
+                 left_memory_value);
+        set_status_bar1(text, main_win_handler);
+        end_command();
+        return;
+    }
+    if (!keymap_fits_keypad()) {
+        set_status_bar1("Error,Key map exceeds keyboard memory | Press any key to continue",
+                        main_win_handler);
+        end_command();
+        return;
+    }
+    if (!confirmed()) {
+        set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
+        return;
+    }
+    set_status_bar("Program ...", main_win_handler);
+    restore_cursor();
+    int echo = send_keymap(show_progress);
+    beep_ok();
+    set_status_bar1(echo == KBD_ACK ? "Program OK!  | Press any key to continue"
+                                    : "Program error!  | Press any key to continue",
+                    main_win_handler);
+    end_command();
+}

@@ -1,0 +1,101 @@
+#include "platform/backends.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "platform/ports.h"
+#include "platform/serio_ports.h"
+#include "sim/controller.h"
+#include "sim/keypad.h"
+#include "sim/keypad_memory.h"
+
+namespace platform {
+namespace {
+
+std::unique_ptr<sim::Keypad> keypad;
+std::unique_ptr<sim::Controller> controller;
+std::unique_ptr<SerioPorts> serio;
+FILE* trace = nullptr;
+
+sim::Fault fault_of(const Options& options) {
+    long n = options.sim_fault_count;
+    switch (options.sim_fault) {
+        case SimFault::kNone:
+            return {};
+        case SimFault::kAbsent:
+            return {sim::Fault::kAbsent, 0};
+        case SimFault::kStuck:
+            return {sim::Fault::kStuck, 0};
+        case SimFault::kNak:
+            return {sim::Fault::kNak, n};
+        case SimFault::kSilent:
+            return {sim::Fault::kSilent, n};
+        case SimFault::kCut:
+            return {sim::Fault::kCut, n};
+    }
+    return {};
+}
+
+std::string open_simulated(const Options& options) {
+    const std::string& path = options.sim_memory;
+    if (path.empty())
+        return "no place for the simulated keypad's memory: neither XDG_STATE_HOME nor HOME is "
+               "set; give --sim-memory FILE";
+    if (path == default_sim_memory_path()) {
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        std::filesystem::create_directories(folder, ec);
+        if (ec) return folder.string() + ": " + ec.message();
+    }
+    sim::Memory memory;
+    std::string error;
+    if (!sim::load_memory_file(path, &memory, &error)) return error;
+    sim::Fault fault = fault_of(options);
+    keypad = std::make_unique<sim::Keypad>(memory, fault, path);
+    controller = std::make_unique<sim::Controller>(*keypad, fault.kind == sim::Fault::kStuck);
+    set_port_backend(controller.get());
+    return {};
+}
+
+std::string open_device(const Options& options) {
+    std::string error;
+    serio = SerioPorts::open(options.device, &error);
+    if (!serio) return error;
+    set_port_backend(serio.get());
+    return {};
+}
+
+}  // namespace
+
+std::string open_backends(const Options& options) {
+    close_backends();
+    std::string error = options.device.empty() ? open_simulated(options) : open_device(options);
+    if (!error.empty()) return error;
+    if (!options.trace.empty()) {
+        trace = fopen(options.trace.c_str(), "w");
+        if (!trace) {
+            error = options.trace + ": " + strerror(errno);
+            close_backends();
+            return error;
+        }
+        setvbuf(trace, nullptr, _IOLBF, 0);  // complete up to the last line whenever it ends
+        set_port_trace(trace);
+    }
+    return {};
+}
+
+void close_backends() {
+    set_port_backend(nullptr);
+    set_port_trace(nullptr);
+    if (trace) fclose(trace);
+    trace = nullptr;
+    controller.reset();
+    keypad.reset();
+    serio.reset();
+}
+
+}  // namespace platform

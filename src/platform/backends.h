@@ -1,0 +1,17 @@
+// Brings up what the command line chose to stand in for the PC's keyboard controller: the
+// simulated controller and keypad, or a real keypad behind serio_raw; and the link's trace file.
+#pragma once
+
+#include <string>
+
+#include "platform/options.h"
+
+namespace platform {
+
+// Empty on success; otherwise one line naming the file or device that could not be opened and
+// the system's reason. Nothing is touched on the screen.
+std::string open_backends(const Options& options);
+// Back to a controller with nothing behind it and no trace; the trace file is closed.
+void close_backends();
+
+}  // namespace platform

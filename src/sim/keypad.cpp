@@ -1,0 +1,101 @@
+#include "sim/keypad.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "sim/keypad_image.h"
+
+namespace sim {
+namespace {
+
+constexpr uint8_t kAck = 0xFA;
+constexpr uint8_t kResend = 0xFE;
+constexpr uint8_t kSetAddress = 0xEB;
+constexpr uint8_t kWriteData = 0xEA;
+constexpr uint8_t kReadData = 0xEC;
+constexpr uint8_t kReadAll = 0x80;
+constexpr uint8_t kClose = 0xED;
+
+}  // namespace
+
+Keypad::Keypad(const Memory& memory, Fault fault, std::string memory_file)
+    : memory_(memory), fault_(fault), memory_file_(std::move(memory_file)) {}
+
+bool Keypad::answers(long count) const {
+    switch (fault_.kind) {
+        case Fault::kAbsent:
+            return false;
+        case Fault::kSilent:
+            return count < fault_.n;
+        default:
+            return true;
+    }
+}
+
+std::optional<uint8_t> Keypad::receive(uint8_t byte) {
+    ++received_;
+    if (!answers(received_)) return std::nullopt;
+    if (fault_.kind == Fault::kNak && received_ == fault_.n) {
+        state_ = State::kCommand;  // the byte is refused and the command it belonged to dropped
+        return kResend;
+    }
+    take(byte);
+    return kAck;
+}
+
+// Within a data run only 0xEB and 0xED are commands; every other byte is data.
+void Keypad::take(uint8_t byte) {
+    switch (state_) {
+        case State::kCommand:
+        case State::kData:
+            if (byte == kSetAddress) {
+                state_ = State::kAddressHigh;
+            } else if (byte == kClose) {
+                state_ = State::kCloseArgument;
+            } else if (state_ == State::kData) {
+                memory_[static_cast<size_t>(address_)] = byte;
+                address_ = (address_ + 1) % kMemorySize;
+                changed_ = true;
+            } else if (byte == kWriteData) {
+                state_ = State::kData;
+            } else if (byte == kReadData) {
+                state_ = State::kReadArgument;
+            }
+            break;
+        case State::kAddressHigh:
+            address_high_ = byte;
+            state_ = State::kAddressLow;
+            break;
+        case State::kAddressLow:
+            // Bits 0-3 of the first byte are bits 8-11, its bit 6 is bit 7; the second byte
+            // brings bits 0-6.
+            address_ =
+                ((address_high_ & 0x0F) << 8) | ((address_high_ & 0x40) << 1) | (byte & 0x7F);
+            state_ = State::kCommand;
+            break;
+        case State::kCloseArgument:
+            close_run(byte);
+            state_ = State::kCommand;
+            break;
+        case State::kReadArgument:
+            if (byte == kReadAll) {
+                readout_ = transfer_encode(keypad_image(memory_));
+                if (fault_.kind == Fault::kCut)
+                    readout_.resize(std::min(readout_.size(), static_cast<size_t>(fault_.n)));
+            }
+            state_ = State::kCommand;
+            break;
+    }
+}
+
+void Keypad::close_run(uint8_t argument) {
+    if (argument != 0 || !changed_ || memory_file_.empty()) return;
+    save_error_.clear();
+    if (save_memory_file(memory_file_, memory_, &save_error_)) changed_ = false;
+}
+
+std::vector<uint8_t> Keypad::take_readout() {
+    return std::exchange(readout_, {});
+}
+
+}  // namespace sim

@@ -1,0 +1,51 @@
+// The simulated VRN-718: answers each byte it takes with 0xFA; 0xEB and two address bytes set its
+// address; 0xEA is followed by data bytes stored from that address on, up to the next 0xEB or
+// 0xED; 0xED takes one argument, and 0xED 0x00 closes a programming run, which writes its memory
+// file; 0xEC 0x80 asks for its key map, which it then sends as a transfer-encoded image.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/fault.h"
+#include "sim/keypad_memory.h"
+
+namespace sim {
+
+class Keypad {
+  public:
+    // `memory_file` may be empty: the memory then lives only as long as the keypad.
+    Keypad(const Memory& memory, Fault fault, std::string memory_file);
+
+    // A byte from the host: the keypad's answer, or nothing when it stays silent.
+    std::optional<uint8_t> receive(uint8_t byte);
+    // The transfer bytes of a read-out that the last byte received asked for, handed over once;
+    // empty when it asked for none.
+    std::vector<uint8_t> take_readout();
+
+    const Memory& memory() const { return memory_; }
+    // Why the memory file could not be written when a run closed; empty when it was.
+    const std::string& save_error() const { return save_error_; }
+
+  private:
+    enum class State { kCommand, kData, kAddressHigh, kAddressLow, kCloseArgument, kReadArgument };
+
+    bool answers(long count) const;
+    void take(uint8_t byte);
+    void close_run(uint8_t argument);
+
+    Memory memory_;
+    Fault fault_;
+    std::string memory_file_;
+    std::string save_error_;
+    State state_ = State::kCommand;
+    long received_ = 0;
+    uint8_t address_high_ = 0;
+    int address_ = 0;
+    bool changed_ = false;  // since the memory file was last written
+    std::vector<uint8_t> readout_;
+};
+
+}  // namespace sim

@@ -1,0 +1,114 @@
+#include "sim/keypad_memory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace sim {
+namespace {
+
+std::string failure(const std::string& path, int error_number) {
+    return path + ": " + strerror(error_number);
+}
+
+bool write_all(int fd, const uint8_t* bytes, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return false;
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Reads until `size` bytes or the end of the file; the count read, or -1 with errno set.
+ssize_t read_up_to(int fd, uint8_t* bytes, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = read(fd, bytes + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Makes the rename itself survive a crash.
+void sync_folder(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+Memory new_keypad_memory() {
+    Memory memory{};
+    memory[0] = 0xAA;
+    memory[1] = 0x55;
+    memory[2] = 0x03;
+    memory[3] = 0x0F;
+    return memory;
+}
+
+bool load_memory_file(const std::string& path, Memory* memory, std::string* error) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0 && errno == ENOENT) {
+        *memory = new_keypad_memory();
+        return save_memory_file(path, *memory, error);
+    }
+    if (fd < 0) {
+        *error = failure(path, errno);
+        return false;
+    }
+    // One byte more than a memory holds tells a longer file apart.
+    uint8_t bytes[kMemorySize + 1];
+    ssize_t got = read_up_to(fd, bytes, sizeof bytes);
+    int reason = errno;
+    close(fd);
+    if (got < 0) {
+        *error = failure(path, reason);
+        return false;
+    }
+    if (got != kMemorySize) {
+        *error = path + ": not a keypad memory file (it must hold exactly 4096 bytes)";
+        return false;
+    }
+    std::copy(bytes, bytes + kMemorySize, memory->begin());
+    return true;
+}
+
+bool save_memory_file(const std::string& path, const Memory& memory, std::string* error) {
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        *error = failure(path, errno);
+        return false;
+    }
+    fchmod(fd, 0644);
+    bool written = write_all(fd, memory.data(), memory.size()) && fsync(fd) == 0;
+    if (close(fd) != 0) written = false;
+    if (written && rename(temp.c_str(), path.c_str()) == 0) {
+        sync_folder(path);
+        return true;
+    }
+    int reason = errno;
+    unlink(temp.c_str());
+    *error = failure(path, reason);
+    return false;
+}
+
+}  // namespace sim

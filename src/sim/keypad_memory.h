@@ -1,0 +1,26 @@
+// The simulated keypad's memory, 4096 bytes of 12-bit addresses, and the file that keeps it
+// between runs: byte i of the file is address i.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace sim {
+
+constexpr int kMemorySize = 4096;
+using Memory = std::array<uint8_t, kMemorySize>;
+
+// A new keypad: 0xAA 0x55 0x03 0x0F at addresses 0 to 3, zeros elsewhere.
+Memory new_keypad_memory();
+
+// Reads a memory file; one that does not exist yet is created holding a new keypad's memory.
+// False, with `error` naming the file and the reason, when it cannot be read or created or does
+// not hold exactly 4096 bytes.
+bool load_memory_file(const std::string& path, Memory* memory, std::string* error);
+
+// Replaces the file at once or not at all: a temporary file in the same folder, synced, then
+// renamed over it.
+bool save_memory_file(const std::string& path, const Memory& memory, std::string* error);
+
+}  // namespace sim
