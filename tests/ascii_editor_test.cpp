@@ -1,0 +1,48 @@
+#include <string>
+#include <vector>
+
+#include "core/keymap.h"
+#include "editor_fixture.h"
+
+namespace {
+
+using AsciiEditor = EditorTest;
+
+TEST_F(AsciiEditor, TypedLettersAndEnterAreStoredAndEnterShowsAsTheLeftArrow) {
+    press({"Alt+A", "H", "e", "l", "l", "o", "Enter"});
+    then([] {
+        EXPECT_EQ(edit_line(), "Hello\x1B");
+        EXPECT_EQ(edit_column(), 7);
+        EXPECT_EQ(memory_counter(), 3451);
+    });
+    press({"Alt+A"});
+    run_until_keys_run_out();
+    EXPECT_EQ(content_of(0, 0), (std::vector<uint8_t>{'H', 'e', 'l', 'l', 'o', 13}));
+    EXPECT_EQ(text_at(10, 16, 15), "A0 (ASCII code)");
+    EXPECT_EQ(panel_content(7), "Hello\x1B ");
+}
+
+TEST_F(AsciiEditor, WhichCharactersAreStored) {
+    struct Case {
+        const char* key;
+        std::vector<uint8_t> stored;
+        int beeps;
+    } cases[] = {
+        {"a", {'a'}, 0},       {"A", {'A'}, 0},           {"Space", {' '}, 0}, {"~", {'~'}, 0},
+        {"Ctrl+]", {0x1D}, 0}, {"0x81", {0x81}, 0},       {"0xF9", {0xF9}, 0}, {"0xE2", {0xE2}, 0},
+        {"Alt+D", {0xE3}, 0},  {"Alt+E", {0xE2}, 0},      {"Tab", {}, 0},      {"Ctrl+A", {}, 0},
+        {"Ctrl+Z", {}, 0},     {"Ctrl+Backspace", {}, 0}, {"0x80", {}, 0},     {"Esc", {}, 0},
+        {"Alt+N", {}, 0},      {"Alt+X", {}, 0},          {"F1", {}, 0},       {"0xFA", {}, 1},
+        {"0xFF", {}, 1},  // these cannot travel in a key map image
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        press({"Alt+A", c.key, "Alt+A", "Alt+X"});
+        run_program();
+        EXPECT_EQ(content_of(0, 0), c.stored) << c.key;
+        EXPECT_EQ(beeps(), c.beeps) << c.key;
+        TearDown();
+    }
+}
+
+}  // namespace
