@@ -1,0 +1,145 @@
+#include "platform/options.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace platform {
+
+const char kUsage[] =
+    "vrn718 [--sim-memory FILE] [--sim-fault FAULT] [--device DEV] [--trace FILE] [--help] "
+    "[--version]\n"
+    "  --sim-memory FILE  memory file of the simulated keypad\n"
+    "                     (default: $XDG_STATE_HOME/vrn718/keypad.mem, else "
+    "~/.local/state/vrn718/keypad.mem)\n"
+    "  --sim-fault FAULT  absent | stuck | nak:N | silent:N | cut:N\n"
+    "  --device DEV       the real keypad behind a serio_raw device, e.g. /dev/serio_raw0\n"
+    "  --trace FILE       one line per byte on the keypad link: \"> EB\" sent, \"< FA\" received,\n"
+    "                     \"< timeout\" for a wait that ran out\n";
+
+namespace {
+
+// A count of at least 1, in decimal.
+bool parse_count(std::string_view text, int* count) {
+    if (text.empty() || text.size() > 9) return false;
+    int value = 0;
+    for (char digit : text) {
+        if (digit < '0' || digit > '9') return false;
+        value = value * 10 + (digit - '0');
+    }
+    if (value < 1) return false;
+    *count = value;
+    return true;
+}
+
+bool parse_fault(std::string_view text, Options* options) {
+    if (text == "absent" || text == "stuck") {
+        options->sim_fault = text == "absent" ? SimFault::kAbsent : SimFault::kStuck;
+        return true;
+    }
+    static const struct {
+        std::string_view prefix;
+        SimFault fault;
+    } kCounted[] = {
+        {"nak:", SimFault::kNak}, {"silent:", SimFault::kSilent}, {"cut:", SimFault::kCut}};
+    for (const auto& counted : kCounted) {
+        if (!text.starts_with(counted.prefix)) continue;
+        if (!parse_count(text.substr(counted.prefix.size()), &options->sim_fault_count))
+            return false;
+        options->sim_fault = counted.fault;
+        return true;
+    }
+    return false;
+}
+
+enum class Flag { kSimMemory, kSimFault, kDevice, kTrace, kHelp, kVersion };
+
+struct OptionName {
+    std::string_view name;
+    Flag flag;
+    bool takes_value;
+};
+
+constexpr OptionName kOptionNames[] = {
+    {"--sim-memory", Flag::kSimMemory, true}, {"--sim-fault", Flag::kSimFault, true},
+    {"--device", Flag::kDevice, true},        {"--trace", Flag::kTrace, true},
+    {"--help", Flag::kHelp, false},           {"--version", Flag::kVersion, false},
+};
+
+Command usage_error(std::string* error, std::string text) {
+    *error = std::move(text);
+    return Command::kUsageError;
+}
+
+}  // namespace
+
+std::string default_sim_memory_path() {
+    const char* state = getenv("XDG_STATE_HOME");
+    if (state && *state) return std::string(state) + "/vrn718/keypad.mem";
+    const char* home = getenv("HOME");
+    if (home && *home) return std::string(home) + "/.local/state/vrn718/keypad.mem";
+    return "";
+}
+
+Command parse_options(int argc, const char* const* argv, Options* options, std::string* error) {
+    *options = {};
+    bool seen[6] = {};
+    auto given_flag = [&seen](Flag flag) -> bool& { return seen[static_cast<int>(flag)]; };
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view name = arg.substr(0, arg.find('='));
+        const OptionName* option = nullptr;
+        for (const OptionName& candidate : kOptionNames)
+            if (candidate.name == name) option = &candidate;
+        if (!option) {
+            if (arg.starts_with("-"))
+                return usage_error(error, "unknown option '" + std::string(name) + "'");
+            return usage_error(error, "unexpected argument '" + std::string(arg) + "'");
+        }
+        bool& given = given_flag(option->flag);
+        if (given) return usage_error(error, "option '" + std::string(name) + "' given twice");
+        given = true;
+        std::string_view value;
+        if (name.size() < arg.size()) {
+            if (!option->takes_value)
+                return usage_error(error, "option '" + std::string(name) + "' takes no value");
+            value = arg.substr(name.size() + 1);
+        } else if (option->takes_value) {
+            if (i + 1 == argc)
+                return usage_error(error, "option '" + std::string(name) + "' needs a value");
+            value = argv[++i];
+        }
+        if (option->takes_value && value.empty())
+            return usage_error(error, "option '" + std::string(name) + "' needs a value");
+        switch (option->flag) {
+            case Flag::kSimMemory:
+                options->sim_memory = value;
+                break;
+            case Flag::kSimFault:
+                if (!parse_fault(value, options))
+                    return usage_error(error, "bad fault '" + std::string(value) +
+                                                  "' (absent, stuck, nak:N, silent:N or cut:N)");
+                break;
+            case Flag::kDevice:
+                options->device = value;
+                break;
+            case Flag::kTrace:
+                options->trace = value;
+                break;
+            case Flag::kHelp:
+            case Flag::kVersion:
+                break;
+        }
+    }
+    bool simulated = given_flag(Flag::kSimMemory) || given_flag(Flag::kSimFault);
+    if (simulated && given_flag(Flag::kDevice))
+        return usage_error(
+            error,
+            "--device is a real keypad; --sim-memory and --sim-fault are for the simulated one");
+    if (given_flag(Flag::kHelp)) return Command::kHelp;
+    if (given_flag(Flag::kVersion)) return Command::kVersion;
+    if (options->device.empty() && options->sim_memory.empty())
+        options->sim_memory = default_sim_memory_path();
+    return Command::kRun;
+}
+
+}  // namespace platform
