@@ -9,7 +9,10 @@
 #include "editors/config_window.h"
 #include "editors/scan_editor.h"
 #include "editors/special_editor.h"
+#include "files/load.h"
+#include "files/save.h"
 #include "link/program.h"
+#include "link/readout.h"
 #include "platform/console.h"
 #include "screen/draw.h"
 #include "screen/input.h"
@@ -126,6 +129,15 @@ int windowproc() {
                 break;
             case KEY_ALT_W:
                 write_keyboard_data();
+                break;
+            case KEY_ALT_R:
+                read_keyboard_data();
+                break;
+            case KEY_ALT_S:
+                save_to_file();
+                break;
+            case KEY_ALT_L:
+                load_from_file();
                 break;
             case KEY_ENTER:
                 if (key.attr == SPECIAL_CODE)

@@ -1,0 +1,18 @@
+// Writing a whole file by name so that a failure never costs the file it replaces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum FileWriteResult {
+    FILE_WRITE_OK,
+    FILE_CANNOT_OPEN,  // the file could not be created or opened for writing
+    FILE_WRITE_ERROR,  // writing, syncing, closing or renaming failed
+};
+
+// Writes `length` bytes as the file `name` (used as given: relative to the working folder, or
+// absolute). A regular file, new or old, is written as a temporary file beside it, synced and
+// renamed over it; on failure the temporary file is removed and an old file stays as it was. A
+// symbolic link is followed, so the file it names is replaced and the link stays. Anything else
+// that can be opened for writing (a device) is written in place.
+FileWriteResult write_file_replacing(const char* name, const uint8_t* data, size_t length);

@@ -1,0 +1,86 @@
+#include "files/image.h"
+
+#include "core/keymap.h"
+
+namespace {
+
+bool is_marker(uint8_t byte) {
+    return byte >= MARK_KEY;
+}
+
+// Where the image ends for the parser: the end of the buffer reads as an end marker.
+uint8_t byte_at(const uint8_t* buff, int size, int j) {
+    return j < size ? buff[j] : MARK_END;
+}
+
+// The cell of a key number, or nullptr for one outside the layout (128 to 249): such a record
+// names no cell, and its data changes nothing.
+KEYMAP* cell_of(int key_number) {
+    int cell = position_key(key_number);
+    if (cell < 0) return nullptr;
+    return &gKey[cell / 256][cell % 256];
+}
+
+}  // namespace
+
+int sort_disk_buff(uint8_t* buff, int size) {
+    int i = 0;
+    auto put = [&](uint8_t byte) {
+        if (i < size) buff[i] = byte;
+        ++i;
+    };
+    put(MARK_CONFIG);
+    put(sysctrl);
+    put(mcrctrl);
+    for (int k = 0; k < KEY_NUMBERS; ++k) {
+        const KEYMAP& key = *cell_of(k);
+        put(MARK_KEY);
+        put(static_cast<uint8_t>(k));
+        put(MARK_DATA);
+        put(key.attr);
+        int length = content_length(key);
+        for (int n = 0; n < length; ++n) put(key.keyvalue[n]);
+    }
+    put(MARK_END);
+    return i <= size ? i : -1;
+}
+
+int parse_disk_buff(const uint8_t* buff, int size, int scan_limit, bool readout_conversion) {
+    int j = 0;
+    KEYMAP* current = &gKey[0][0];
+    auto at = [&](int offset) { return byte_at(buff, size, offset); };
+    while (j < scan_limit && at(j) != MARK_END) {
+        switch (at(j++)) {
+            case MARK_CONFIG:
+                if (!is_marker(at(j))) sysctrl = at(j++);
+                if (!is_marker(at(j))) mcrctrl = at(j++);
+                break;
+            case MARK_KEY:
+                if (!is_marker(at(j))) current = cell_of(at(j++));
+                break;
+            case MARK_DATA: {
+                if (is_marker(at(j))) break;
+                if (current) current->attr = at(j);
+                ++j;
+                int n = 0;
+                for (; !is_marker(at(j)) && n < MAX_CONTENT; ++n, ++j) {
+                    uint8_t byte = at(j);
+                    if (!current) continue;
+                    if (readout_conversion && n > 0 && current->keyvalue[n - 1] == EXT_PREFIX &&
+                        byte == 0x7C)
+                        byte = PRTSC_CODE;
+                    current->keyvalue[n] = byte;
+                }
+                if (current) current->keyvalue[n] = 0;
+                break;
+            }
+            default:  // a stray byte, 0xFE or 0xFF
+                break;
+        }
+    }
+    return j;
+}
+
+int16_t memory_left_for(int end_offset) {
+    return static_cast<int16_t>(max_memory_value - end_offset + IMAGE_FIXED_LEN);
+}

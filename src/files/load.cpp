@@ -1,0 +1,84 @@
+#include "files/load.h"
+
+#include "core/keymap.h"
+#include "core/panel.h"
+#include "files/image.h"
+#include "files/name_prompt.h"
+#include "screen/draw.h"
+#include "screen/windows.h"
+
+namespace {
+
+// End of file (or a read error) reads as 0xFF, which no check accepts.
+uint8_t next_byte(FILE* file) {
+    int c = fgetc(file);
+    return c == EOF ? 0xFF : static_cast<uint8_t>(c);
+}
+
+}  // namespace
+
+int read_disk_image(FILE* file, uint8_t* buff) {
+    uint8_t byte = next_byte(file);
+    if (byte != MARK_CONFIG) return DISK_NOT_AN_IMAGE;
+    int i = 0;
+    for (;;) {
+        buff[i++] = byte;
+        if (byte == MARK_END || i == DISK_BUFF_SIZE) break;
+        byte = next_byte(file);
+    }
+    return byte == MARK_END ? DISK_READ_OK : DISK_NOT_AN_IMAGE;
+}
+
+int get_disk_buff(uint8_t* buff) {
+    show_name_prompt("Load from file  |  Input file name: ");
+    char name[NAME_BUFF_SIZE];
+    if (get_name(name) == 0x1B) return DISK_NAME_ESCAPED;
+    FILE* file = fopen(name, "rb");
+    if (!file) {
+        set_status_bar("Cannot open file", main_win_handler);
+        return DISK_CANNOT_OPEN;
+    }
+    set_status_bar("Open file OK", main_win_handler);
+    int result = read_disk_image(file, buff);
+    fclose(file);
+    return result;
+}
+
+void load_disk_image(const uint8_t* buff) {
+    init_kb_map_table();
+    int end_offset = parse_disk_buff(buff, DISK_BUFF_SIZE, FILE_SCAN_LIMIT, false);
+    left_memory_value = memory_left_for(end_offset);
+}
+
+int load_from_file() {
+    uint8_t buff[DISK_BUFF_SIZE];
+    switch (get_disk_buff(buff)) {
+        case DISK_NAME_ESCAPED:
+            break;
+        case DISK_CANNOT_OPEN:
+            set_status_bar1("Cannot open the file!!! | Press any key to continue",
+                            status_bar_handler);
+            break;
+        case DISK_NOT_AN_IMAGE:
+            set_status_bar1("Load data error!!!  | Press any key to continue", status_bar_handler);
+            break;
+        default:
+            load_disk_image(buff);
+            show_main_counter(left_memory_value, main_win_handler);
+            if (left_memory_value < 0) {
+                // The loaded key map stays; the message comes while the old map is still drawn.
+                set_status_bar1("Load data error!!!  | Press any key to continue",
+                                status_bar_handler);
+                set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
+                set_active_window(main_win_handler);
+                draw_kb_map_table();
+                return 0;
+            }
+            set_active_window(main_win_handler);
+            draw_kb_map_table();
+            set_status_bar1("Load data OK!  | Press any key to continue ", status_bar_handler);
+            break;
+    }
+    set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
+    return 0;
+}

@@ -1,0 +1,26 @@
+// Alt+L: a key map image from a file into the key map.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Results of get_disk_buff.
+constexpr int DISK_READ_OK = 0;
+constexpr int DISK_NAME_ESCAPED = 1;
+constexpr int DISK_CANNOT_OPEN = 2;
+constexpr int DISK_NOT_AN_IMAGE = 3;
+
+// The checks of a key map file: it must begin with MARK_CONFIG and hold MARK_END within its first
+// DISK_BUFF_SIZE bytes. Copies the image, through its end marker, into buff (DISK_BUFF_SIZE
+// bytes); nothing behind the end marker is read. DISK_READ_OK or DISK_NOT_AN_IMAGE.
+int read_disk_image(FILE* file, uint8_t* buff);
+
+// Asks for the name and reads the file into buff (DISK_BUFF_SIZE bytes).
+int get_disk_buff(uint8_t* buff);
+
+// Takes a checked image into the key map and recounts the free keypad memory from where the parse
+// stopped.
+void load_disk_image(const uint8_t* buff);
+
+// The command; always 0.
+int load_from_file();

@@ -1,0 +1,43 @@
+#include "files/save.h"
+
+#include <cstring>
+
+#include "files/file_replace.h"
+#include "files/image.h"
+#include "files/name_prompt.h"
+#include "screen/windows.h"
+
+void save_to_file() {
+    // The image is taken before the name is asked, so the file holds the key map as it was when
+    // the command started.
+    uint8_t buff[DISK_BUFF_SIZE];
+    int length = sort_disk_buff(buff, sizeof buff);
+    if (length < 0) {
+        // Only a long content on the spare cell, repeated for each of its key numbers, gets here.
+        set_status_bar1("Error,Key map too large for a file | Press any key to continue",
+                        main_win_handler);
+        set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
+        return;
+    }
+    show_name_prompt("Save to file  |  Input file name: ");
+    char name[NAME_BUFF_SIZE];
+    if (get_name(name) == 0x1B) {
+        set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
+        return;
+    }
+    // The file ends with the first end marker.
+    const void* end = memchr(buff, MARK_END, static_cast<size_t>(length));
+    size_t file_length = static_cast<size_t>(static_cast<const uint8_t*>(end) - buff) + 1;
+    switch (write_file_replacing(name, buff, file_length)) {
+        case FILE_CANNOT_OPEN:
+            set_status_bar1("Cannot open the file  | Press any key to continue", main_win_handler);
+            break;
+        case FILE_WRITE_ERROR:
+            set_status_bar1("Write to file error!  | Press any key to continue", main_win_handler);
+            break;
+        case FILE_WRITE_OK:
+            set_status_bar1("Write to file OK!  | Press any key to continue!", main_win_handler);
+            break;
+    }
+    set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
+}
