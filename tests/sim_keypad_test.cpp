@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/keymap.h"
+#include "link/channel.h"
+#include "platform/clock.h"
+#include "platform/frontend.h"
+#include "platform/ports.h"
+#include "platform/scripted_frontend.h"
+#include "sim/keypad_image.h"
+#include "support/sim_keypad.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The simulated keypad on a virtual clock with scripted console keys.
+class SimulatedKeypad : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::set_clock(&clock_);
+        platform::set_frontend(&keys_);
+    }
+    void TearDown() override {
+        platform::set_clock(nullptr);
+        platform::set_frontend(nullptr);
+    }
+
+    // Reads what the controller holds now, polling at most `polls` times.
+    static Bytes drain(int polls) {
+        Bytes bytes;
+        for (int i = 0; i < polls; ++i)
+            if (inportb(platform::kPortStatus) & 0x01)
+                bytes.push_back(inportb(platform::kPortData));
+        return bytes;
+    }
+
+    // The request, then the stream as the read-out takes it: with IRQ1 masked until the end.
+    static Bytes read_out(int polls) {
+        EXPECT_EQ(send_cmd(0xEC), 0xFA);
+        EXPECT_EQ(send_cmd(0x80), 0xFA);
+        mask_irq1();
+        Bytes stream = drain(polls);
+        unmask_irq1();
+        return stream;
+    }
+
+    platform::VirtualClock clock_;
+    platform::ScriptedFrontEnd keys_;
+};
+
+TEST(KeypadImage, DecodesEachTableEntryIntoAKeyRecord) {
+    sim::Memory memory = programmed_memory(0x03, 0x0D,
+                                           {{2, SCAN_CODE, {0x1C, 0x32}},
+                                            {3, SPECIAL_CODE, {CAPS_LOCK_CODE}},
+                                            {4, ASCII_CODE, {'o', 'k'}},
+                                            {127, SCAN_CODE, {0xE0, 0x7C}}});
+    Bytes expected = {0xFC, 0x03, 0x0D};
+    for (int k = 0; k < 128; ++k) {
+        Bytes record = {0xFA, static_cast<uint8_t>(k), 0xFB, 0x00};
+        if (k == 2) record = {0xFA, 2, 0xFB, 2, 0x1C, 0x32};
+        if (k == 3) record = {0xFA, 3, 0xFB, 1, CAPS_LOCK_CODE};
+        if (k == 4) record = {0xFA, 4, 0xFB, 3, 'o', 'k'};
+        if (k == 127) record = {0xFA, 127, 0xFB, 2, 0xE0, 0x7C};
+        expected.insert(expected.end(), record.begin(), record.end());
+    }
+    expected.push_back(0xFD);
+    EXPECT_EQ(sim::keypad_image(memory), expected);
+
+    Bytes fresh = sim::keypad_image(sim::new_keypad_memory());
+    EXPECT_EQ(fresh.size(), 516u);
+    EXPECT_EQ(fresh[515], 0xFD);
+}
+
+TEST(KeypadImage, AContentEndsAtItsZeroAt255BytesOrAtAByteNoImageCanCarry) {
+    struct Case {
+        const char* name;
+        Bytes at_512;
+        size_t length;
+    } cases[] = {
+        {"300 bytes without a 0", Bytes(300, 0x41), 255},
+        {"a marker byte", {0x41, 0x42, 0xFB, 0x43}, 2},
+        {"0xFE, which no content can hold either", {0x41, 0xFE, 0x42}, 1},
+        {"its 0", {0x41, 0x00, 0x42}, 1},
+    };
+    for (const Case& c : cases) {
+        sim::Memory memory = sim::new_keypad_memory();
+        memory[256 + 4] = 0x22;  // key 2: kind 2 at 0x200
+        std::copy(c.at_512.begin(), c.at_512.end(), memory.begin() + 512);
+        Bytes image = sim::keypad_image(memory);
+        Bytes head = {0xFA, 2, 0xFB, 2};
+        auto record = std::search(image.begin(), image.end(), head.begin(), head.end());
+        auto next = std::find(record + 4, image.end(), 0xFA);
+        EXPECT_EQ(static_cast<size_t>(next - record - 4), c.length) << c.name;
+    }
+}
+
+TEST(TransferEncode, MarkersAloneEveryOtherByteAsTwoHalvesPlusTwo) {
+    EXPECT_EQ(sim::transfer_encode({0xFC, 0x03, 0x0D, 0xFA, 0x1C, 0xFB, 0xFE, 0x00, 0xFD}),
+              (Bytes{0xFC, 0x02, 0x05, 0x02, 0x0F, 0xFA, 0x03, 0x0E, 0xFB, 0x11, 0x10, 0x02, 0x02,
+                     0xFD}));
+}
+
+TEST_F(SimulatedKeypad, AnswersAReadOutRequestWithItsKeyMap) {
+    sim::Memory memory = programmed_memory(0x03, 0x0F, {{2, SCAN_CODE, {0x1C, 0x32}}});
+    SimKeypad keypad({}, memory);
+    Bytes stream = sim::transfer_encode(sim::keypad_image(memory));
+    EXPECT_EQ(read_out(static_cast<int>(stream.size()) + 10), stream);
+}
+
+TEST_F(SimulatedKeypad, ACutStreamStopsWithoutTakingAConsoleKeyUntilIrq1IsUnmasked) {
+    SimKeypad keypad({sim::Fault::kCut, 7});
+    Bytes full = sim::transfer_encode(sim::keypad_image(sim::new_keypad_memory()));
+    EXPECT_EQ(send_cmd(0xEC), 0xFA);
+    EXPECT_EQ(send_cmd(0x80), 0xFA);
+    mask_irq1();
+    // With no console key scripted, taking one would throw.
+    EXPECT_EQ(drain(100), Bytes(full.begin(), full.begin() + 7));
+    unmask_irq1();
+    keys_.add_keys({"a"});
+    mask_irq1();
+    EXPECT_EQ(drain(2), (Bytes{0x1E, 0x9E}));
+    unmask_irq1();
+}
+
+TEST_F(SimulatedKeypad, HandsTheConsolesNextKeyToAProgramThatPollsWithIrq1Masked) {
+    SimKeypad keypad;
+    keys_.add_key(platform::KeyEvent{{0, 0}, 0, {}, 0});  // no set-1 codes: skipped
+    keys_.add_keys({"A", "b"});
+    EXPECT_EQ(drain(3), Bytes{});  // unmasked: the system's keyboard handling takes keys
+    mask_irq1();
+    EXPECT_EQ(drain(2), (Bytes{0x2A, 0x1E}));
+    unmask_irq1();  // the rest of the key's codes goes to the system
+    mask_irq1();
+    EXPECT_EQ(drain(1), Bytes{0x30});
+    unmask_irq1();
+}
+
+TEST_F(SimulatedKeypad, AnUnansweredByteHoldsOffConsoleKeysUntilIrq1IsUnmasked) {
+    for (sim::Fault fault : {sim::Fault{sim::Fault::kAbsent, 0}, {sim::Fault::kSilent, 1}}) {
+        SimKeypad keypad(fault);
+        mask_irq1();
+        outportb(platform::kPortData, 0xEB);
+        EXPECT_EQ(drain(100), Bytes{});  // would throw if it asked the console
+        unmask_irq1();
+        keys_.add_keys({"a"});
+        mask_irq1();
+        EXPECT_EQ(drain(1), Bytes{0x1E});
+        unmask_irq1();
+    }
+}
+
+TEST_F(SimulatedKeypad, FaultsAtTheirByte) {
+    struct Case {
+        const char* name;
+        sim::Fault fault;
+        std::vector<int> answers;  // to EB 00 10 EA
+        uint8_t status;            // after the last byte is sent and answered
+    } cases[] = {
+        {"none", {}, {0xFA, 0xFA, 0xFA, 0xFA}, 0x00},
+        {"nak:2", {sim::Fault::kNak, 2}, {0xFA, 0xFE, 0xFA, 0xFA}, 0x00},
+        {"silent:3", {sim::Fault::kSilent, 3}, {0xFA, 0xFA, -1, -1}, 0x00},
+        {"absent", {sim::Fault::kAbsent, 0}, {-1, -1, -1, -1}, 0x00},
+        {"stuck", {sim::Fault::kStuck, 0}, {-1, -1, -1, -1}, 0x02},
+    };
+    for (const Case& c : cases) {
+        SimKeypad keypad(c.fault);
+        std::vector<int> answers;
+        for (uint8_t byte : {0xEB, 0x00, 0x10, 0xEA}) answers.push_back(send_cmd(byte));
+        EXPECT_EQ(answers, c.answers) << c.name;
+        EXPECT_EQ(inportb(platform::kPortStatus), c.status) << c.name;
+    }
+}
+
+TEST_F(SimulatedKeypad, DataRunsToTheNextSetAddressOrCloseAndTheCloseWritesTheFile) {
+    SimKeypad keypad;
+    for (uint8_t byte : {0xEB, 0x41, 0x10, 0xEA, 0x61, 0xEA, 0xEC, 0xEB, 0x00, 0x04, 0xEA, 0x77})
+        EXPECT_EQ(send_cmd(byte), 0xFA);
+    sim::Memory expected = sim::new_keypad_memory();
+    EXPECT_EQ(keypad.file_memory(), expected);  // not yet closed
+    expected[0x190] = 0x61;  // 0x41 0x10: bits 8-11 = 1, bit 7 = 1, bits 0-6 = 0x10
+    expected[0x191] = 0xEA;
+    expected[0x192] = 0xEC;
+    expected[0x004] = 0x77;
+    EXPECT_EQ(keypad.memory(), expected);
+    EXPECT_EQ(send_cmd(0xED), 0xFA);
+    EXPECT_EQ(send_cmd(0x00), 0xFA);
+    EXPECT_EQ(keypad.file_memory(), expected);
+}
+
+class MemoryFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = std::filesystem::path(::testing::TempDir()) /
+                  ("keypad-memory-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::filesystem::path folder_;
+};
+
+TEST_F(MemoryFile, AMissingFileBecomesANewKeypad) {
+    std::string path = (folder_ / "keypad.mem").string();
+    sim::Memory memory{};
+    std::string error;
+    ASSERT_TRUE(sim::load_memory_file(path, &memory, &error)) << error;
+    EXPECT_EQ(memory, sim::new_keypad_memory());
+    EXPECT_EQ(std::filesystem::file_size(path), 4096u);
+}
+
+TEST_F(MemoryFile, RefusesFilesOfAnotherSize) {
+    for (size_t size : {0, 4095, 4097}) {
+        std::string path = (folder_ / ("size-" + std::to_string(size))).string();
+        std::ofstream(path, std::ios::binary) << std::string(size, '\0');
+        sim::Memory memory{};
+        std::string error;
+        EXPECT_FALSE(sim::load_memory_file(path, &memory, &error)) << size;
+        EXPECT_EQ(error, path + ": not a keypad memory file (it must hold exactly 4096 bytes)");
+    }
+}
+
+TEST_F(MemoryFile, SavingReplacesTheFileAndLeavesNothingElseBehind) {
+    std::string path = (folder_ / "keypad.mem").string();
+    sim::Memory memory = sim::new_keypad_memory();
+    std::string error;
+    ASSERT_TRUE(sim::save_memory_file(path, memory, &error)) << error;
+    memory[700] = 0x5A;
+    ASSERT_TRUE(sim::save_memory_file(path, memory, &error)) << error;
+    sim::Memory loaded{};
+    ASSERT_TRUE(sim::load_memory_file(path, &loaded, &error)) << error;
+    EXPECT_EQ(loaded, memory);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
+
+    std::string nowhere = (folder_ / "missing" / "keypad.mem").string();
+    EXPECT_FALSE(sim::save_memory_file(nowhere, memory, &error));
+    EXPECT_EQ(error, nowhere + ": No such file or directory");
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/keymap.h"
+#include "link/program.h"
+#include "platform/console.h"
+#include "screen/windows.h"
+#include "support/program_test.h"
+#include "support/sim_keypad.h"
+
+namespace {
+
+constexpr const char* PROGRAM_OK = "Program OK!  | Press any key to continue";
+constexpr const char* PROGRAM_ERROR = "Program error!  | Press any key to continue";
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The bytes of the worked example: key 2 of kind 2 holding 1C 32, every other key empty.
+Bytes worked_example_sequence() {
+    Bytes bytes = {0xEB, 0x00, 0x00, 0xEA, 0xAA, 0x55, 0x03, 0x0F,  // opening
+                   0xEB, 0x01, 0x00, 0xEA, 0x00, 0x00,              // key 0
+                   0xEB, 0x01, 0x02, 0xEA, 0x00, 0x00,              // key 1
+                   0xEB, 0x01, 0x04, 0xEA, 0x22, 0x00,              // key 2: kind 2, at 0x200
+                   0xEB, 0x02, 0x00, 0xEA, 0x1C, 0x32, 0x00,        // its content
+                   0xEB, 0x01, 0x06, 0xEA, 0x00, 0x00};             // key 3
+    for (int k = 4; k < 127; ++k)
+        bytes = bytes + Bytes{0xEB,
+                              static_cast<uint8_t>(0x01 | (k & 0x40)),
+                              static_cast<uint8_t>(k * 2 & 0x7F),
+                              0xEA,
+                              0x00,
+                              0x00};
+    return bytes + Bytes{0xEB, 0x41, 0x7E, 0xEA, 0x00, 0x00, 0xED, 0x00};
+}
+
+class WriteKeypad : public ProgramTest {
+  protected:
+    void use_keypad(sim::Fault fault) {
+        keypad_.reset();
+        keypad_ = std::make_unique<SimKeypad>(fault);
+    }
+
+    // Alt+W, Y; `outcome` runs while the outcome waits for its key; then Alt+X.
+    void program_keypad(std::function<void()> outcome) {
+        press({"Alt+W", "y"});
+        then(std::move(outcome));
+        press({"Enter"});
+        then([] { EXPECT_EQ(status_line(), IDLE_STATUS_TEXT); });
+        press({"Alt+X"});
+        run_program();
+    }
+
+    std::unique_ptr<SimKeypad> keypad_ = std::make_unique<SimKeypad>();
+};
+
+TEST_F(WriteKeypad, SendsTheWorkedExampleAndTheKeypadKeepsIt) {
+    set_key(0, 0, SCAN_CODE, {0x1C, 0x32});
+    program_keypad([this] {
+        EXPECT_EQ(status_line(), PROGRAM_OK);
+        EXPECT_EQ(tones(), (std::vector<platform::Tone>{{2400, 500}}));
+    });
+    EXPECT_EQ(keypad_->sent(), worked_example_sequence());
+    EXPECT_EQ(keypad_->received(), Bytes(worked_example_sequence().size(), 0xFA));
+    sim::Memory kept = keypad_->file_memory();
+    EXPECT_EQ(Bytes(kept.begin(), kept.begin() + 4), (Bytes{0xAA, 0x55, 0x03, 0x0F}));
+    EXPECT_EQ(Bytes(kept.begin() + 260, kept.begin() + 262), (Bytes{0x22, 0x00}));
+    EXPECT_EQ(Bytes(kept.begin() + 512, kept.begin() + 515), (Bytes{0x1C, 0x32, 0x00}));
+    EXPECT_EQ(kept, programmed_memory(0x03, 0x0F, {{2, SCAN_CODE, {0x1C, 0x32}}}));
+}
+
+TEST_F(WriteKeypad, TheMemoryFileHoldsEveryKindAsTheKeypadStoresIt) {
+    sysctrl = 0x83;  // bit 7 never reaches the keypad
+    mcrctrl = 0x0D;
+    Bytes long_content(255);
+    for (int i = 0; i < 255; ++i)
+        long_content[static_cast<size_t>(i)] = static_cast<uint8_t>(i % 0x60 + 1);
+    Bytes filler(116, 'f');
+    set_key(0, 0, SCAN_CODE, long_content);              // key 2 at 512
+    set_key(1, 0, SPECIAL_CODE, {NUM_LOCK_CODE});        // key 3, in its entry
+    set_key(2, 0, ASCII_CODE, {'H', 'i'});               // key 4 at 768: 255 bytes took 256
+    set_key(3, 0, SCAN_CODE, {0xE0, 0x88, 0x88, 0xE0});  // key 5 at 771
+    set_key(0, 1, SCAN_CODE, {0x88, 0x1C});              // key 10 at 776
+    set_key(1, 1, NO_DEFINE, {0x41});                    // key 11: kind 0 sends its first byte
+    set_key(2, 1, ASCII_CODE, filler);                   // key 12 at 779
+    set_key(3, 1, ASCII_CODE, {'x'});                    // key 13 at 896, which has bit 7 set
+    program_keypad([] { EXPECT_EQ(status_line(), PROGRAM_OK); });
+
+    sim::Memory kept = keypad_->file_memory();
+    auto at = [&kept](int address, int length) {
+        return Bytes(kept.begin() + address, kept.begin() + address + length);
+    };
+    EXPECT_EQ(at(0, 4), (Bytes{0xAA, 0x55, 0x03, 0x0D}));
+    EXPECT_EQ(at(256 + 2 * 2, 2), (Bytes{0x22, 0x00}));
+    EXPECT_EQ(at(256 + 2 * 3, 2), (Bytes{0x10, NUM_LOCK_CODE}));
+    EXPECT_EQ(at(256 + 2 * 4, 2), (Bytes{0x33, 0x00}));
+    EXPECT_EQ(at(256 + 2 * 5, 2), (Bytes{0x23, 0x03}));
+    EXPECT_EQ(at(256 + 2 * 11, 2), (Bytes{0x00, 0x41}));
+    EXPECT_EQ(at(256 + 2 * 13, 2), (Bytes{0x73, 0x00}));
+    EXPECT_EQ(at(512, 256), long_content + Bytes{0});
+    EXPECT_EQ(at(768, 3), (Bytes{'H', 'i', 0}));
+    EXPECT_EQ(at(771, 5), (Bytes{0xE0, 0x7C, 0x88, 0xE0, 0}));  // only E0 88 changes
+    EXPECT_EQ(at(776, 3), (Bytes{0x88, 0x1C, 0}));
+    EXPECT_EQ(at(896, 2), (Bytes{'x', 0}));
+    EXPECT_EQ(kept, programmed_memory(0x03, 0x0D,
+                                      {{2, SCAN_CODE, long_content},
+                                       {3, SPECIAL_CODE, {NUM_LOCK_CODE}},
+                                       {4, ASCII_CODE, {'H', 'i'}},
+                                       {5, SCAN_CODE, {0xE0, 0x7C, 0x88, 0xE0}},
+                                       {10, SCAN_CODE, {0x88, 0x1C}},
+                                       {11, NO_DEFINE, {0x41}},
+                                       {12, ASCII_CODE, filler},
+                                       {13, ASCII_CODE, {'x'}}}));
+}
+
+TEST_F(WriteKeypad, EveryFailureOfTheKeypadEndsInTheErrorTextAndAWorkingProgram) {
+    Bytes example = worked_example_sequence();
+    struct Case {
+        const char* name;
+        sim::Fault fault;
+        Bytes sent;
+        int64_t elapsed_ms;  // the pauses and waits of send_cmd, on the virtual clock
+    } cases[] = {
+        {"nak:3", {sim::Fault::kNak, 3}, {0xEB, 0x00, 0x00, 0xED, 0x00}, 5 * 5},
+        {"absent", {sim::Fault::kAbsent, 0}, {0xEB, 0xED, 0x00}, 3 * (5 + 2999)},
+        // Silent from the second content byte of key 2 on.
+        {"silent:32",
+         {sim::Fault::kSilent, 32},
+         Bytes(example.begin(), example.begin() + 32) + Bytes{0xED, 0x00},
+         34 * 5 + 3 * 2999},
+        {"stuck", {sim::Fault::kStuck, 0}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        use_keypad(c.fault);
+        set_key(0, 0, SCAN_CODE, {0x1C, 0x32});
+        int64_t started = 0;
+        then([&] { started = clock_.now_us(); });
+        press({"Alt+W", "y"});
+        then([&] {
+            EXPECT_EQ(status_line(), PROGRAM_ERROR) << c.name;
+            // ... and the 500 ms of beep_ok.
+            EXPECT_EQ(clock_.now_us() - started, (c.elapsed_ms + 500) * 1000) << c.name;
+        });
+        // Still working: a raw capture in the scan-code editor takes the next key pressed.
+        press({"Enter", "Right", "Alt+N", "Esc", "a", "Alt+N", "Alt+X"});
+        run_program();
+        EXPECT_EQ(keypad_->sent(), c.sent) << c.name;
+        EXPECT_EQ(content_of(0, 1), (Bytes{0x1C})) << c.name;
+        EXPECT_EQ(keypad_->file_memory(), sim::new_keypad_memory()) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(WriteKeypad, RefusesWhileTheFreeMemoryIsNegative) {
+    int x = 0;
+    int y = 0;
+    then([&] {
+        left_memory_value = -1;
+        x = con::where_x();
+        y = con::where_y();
+    });
+    press({"Alt+W"});
+    then([] {
+        EXPECT_EQ(status_line(), "Error,Keyboard memory left :-1 | Press any key to continue");
+    });
+    press({"y"});
+    then([&] {
+        EXPECT_EQ(status_line(), IDLE_STATUS_TEXT);
+        EXPECT_EQ(con::where_x(), x);
+        EXPECT_EQ(con::where_y(), y);
+    });
+    press({"Alt+X"});
+    run_program();
+    EXPECT_TRUE(keypad_->sent().empty());
+    EXPECT_TRUE(tones().empty());
+}
+
+TEST_F(WriteKeypad, RefusesAKeyMapThatWouldPassTheLastAddress) {
+    set_key(SPARE_ROW, SPARE_COL, ASCII_CODE,
+            Bytes(57, 's'));  // 62 x 58 bytes from 512 on: up to 4108
+    press({"Alt+W"});
+    then([] {
+        EXPECT_EQ(status_line(),
+                  "Error,Key map exceeds keyboard memory | Press any key to continue");
+    });
+    press({"y"});
+    then([] { EXPECT_EQ(status_line(), IDLE_STATUS_TEXT); });
+    press({"Alt+X"});
+    run_program();
+    EXPECT_TRUE(keypad_->sent().empty());
+}
+
+TEST_F(WriteKeypad, AKeyMapEndingAtTheLastAddressIsWritten) {
+    set_key(SPARE_ROW, SPARE_COL, ASCII_CODE, Bytes(56, 's'));  // 62 x 57 = 3534 bytes: up to 4046
+    set_key(0, 0, SCAN_CODE, Bytes(49, 0x1C));                  // 50 more: the last 0 at 4095
+    program_keypad([] { EXPECT_EQ(status_line(), PROGRAM_OK); });
+    sim::Memory kept = keypad_->file_memory();
+    EXPECT_EQ(kept[4094], 's');  // key 127, a spare key, comes last
+    EXPECT_EQ(kept[4095], 0);
+    EXPECT_EQ(Bytes(kept.begin(), kept.begin() + 4), (Bytes{0xAA, 0x55, 0x03, 0x0F}));
+}
+
+TEST(ContentEndAddress, CountsEachContentKeyWithItsZeroAndTheSpareCellForAllItsKeyNumbers) {
+    struct Case {
+        const char* name;
+        int spare_length;
+        uint8_t kind;
+        int length;
+        int end;
+        bool fits;
+    } cases[] = {
+        {"no content", 0, NO_DEFINE, 0, 512, true},
+        {"a special code takes no content space", 0, SPECIAL_CODE, 1, 512, true},
+        {"kind 0 with a stale byte takes none", 0, NO_DEFINE, 1, 512, true},
+        {"one scan-code byte", 0, SCAN_CODE, 1, 514, true},
+        {"255 bytes", 0, ASCII_CODE, 255, 768, true},
+        {"up to the last address", 56, SCAN_CODE, 49, 4096, true},
+        {"one past it", 56, SCAN_CODE, 50, 4097, false},
+    };
+    for (const Case& c : cases) {
+        reset_keymap();
+        if (c.spare_length) {
+            gKey[SPARE_ROW][SPARE_COL].attr = ASCII_CODE;
+            memset(gKey[SPARE_ROW][SPARE_COL].keyvalue, 's', static_cast<size_t>(c.spare_length));
+        }
+        gKey[0][0].attr = c.kind;
+        memset(gKey[0][0].keyvalue, 0x1C, static_cast<size_t>(c.length));
+        EXPECT_EQ(content_end_address(), c.end) << c.name;
+        EXPECT_EQ(keymap_fits_keypad(), c.fits) << c.name;
+    }
+}
+
+TEST_F(WriteKeypad, AsksAgainUntilYOrN) {
+    press({"Alt+W", "x"});
+    then([] { EXPECT_EQ(status_line(), "Write to keyboard? Y/N"); });
+    press({"Enter"});
+    then([] { EXPECT_EQ(status_line(), "Write to keyboard? Y/N"); });
+    press({"n"});
+    then([this] {
+        EXPECT_EQ(status_line(), IDLE_STATUS_TEXT);
+        EXPECT_TRUE(keypad_->sent().empty());
+    });
+    press({"Alt+W", "q", "N"});
+    then([this] { EXPECT_TRUE(keypad_->sent().empty()); });
+    press({"Alt+W", "Y"});
+    then([] { EXPECT_EQ(status_line(), PROGRAM_OK); });
+    press({"Enter", "Alt+X"});
+    run_program();
+    EXPECT_EQ(keypad_->sent().size(), 8u + 128 * 6 + 2);
+}
+
+// Notes each new text of the status line whenever the program shows the screen.
+class StatusWatcher : public platform::ScriptedFrontEnd {
+  public:
+    platform::KeyEvent next_key() override {
+        note();
+        return ScriptedFrontEnd::next_key();
+    }
+    void present() override {
+        note();
+        ScriptedFrontEnd::present();
+    }
+    std::vector<std::string> texts;
+
+  private:
+    void note() {
+        std::string line;
+        for (const con::Cell& cell : con::screen().cells[con::kRows - 1])
+            line += static_cast<char>(cell.ch);
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (texts.empty() || texts.back() != line) texts.push_back(line);
+    }
+};
+
+TEST_F(WriteKeypad, TheProgressCountRunsOnOverKeysAndCountsOnlyTakenBytes) {
+    const std::vector<std::string> asked = {IDLE_STATUS_TEXT, "Write to keyboard? Y/N",
+                                            "Program ..."};
+    struct Case {
+        const char* name;
+        sim::Fault fault;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"all taken",
+         {},
+         {"Write key code : 1...", "Write key code : 2...", "Write key code : 3...",
+          "Write key code : 4...", "Write key code : 5...", PROGRAM_OK, IDLE_STATUS_TEXT}},
+        // Key 3's second content byte is the 46th byte of the run.
+        {"refused at key 3",
+         {sim::Fault::kNak, 46},
+         {"Write key code : 1...", "Write key code : 2...", "Write key code : 3...",
+          "Write key code : 4...", PROGRAM_ERROR, IDLE_STATUS_TEXT}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        use_keypad(c.fault);
+        StatusWatcher watcher;
+        platform::set_frontend(&watcher);
+        set_key(0, 0, SCAN_CODE, {0x1C, 0x32, 0x21});
+        set_key(1, 0, ASCII_CODE, {'o', 'k'});
+        watcher.add_keys({"Alt+W", "y", "Enter", "Alt+X"});
+        run_program();
+        std::vector<std::string> expected = asked;
+        expected.insert(expected.end(), c.shown.begin(), c.shown.end());
+        EXPECT_EQ(watcher.texts, expected) << c.name;
+        TearDown();
+    }
+}
+
+}  // namespace
