@@ -6,6 +6,7 @@
 #include "editor_fixture.h"
 #include "editors/scan_editor.h"
 #include "platform/ports.h"
+#include "support/sim_keypad.h"
 
 namespace {
 
@@ -213,6 +214,36 @@ TEST_F(ScanEditor, TheLimitTextStaysAfterARefusedSecondByte) {
     run_until_keys_run_out();
     EXPECT_EQ(status_line(), "INS   |  Programmed characters exceed the limit (255)!");
     EXPECT_EQ(edit_line().substr(56), "0E0");
+}
+
+// Through the simulated controller the capture takes the next key pressed on the console, as
+// the set-1 codes a PC keyboard sends for it, modifiers first.
+TEST_F(ScanEditor, CapturesKeysPressedOnTheConsoleThroughTheSimulatedController) {
+    struct Case {
+        const char* key;
+        Bytes stored;
+    } cases[] = {
+        {"Up", {0xE0, 0x75}},    {"PrtSc", {0xE0, PRTSC_CODE}},
+        {"Pause", {0xE0, 0x68}}, {"RCtrl", {0xE0, 0x14}},
+        {"KP*", {0x7C}},         {"Shift", {0x12}},
+        {"A", {0x12}},  // Shift and then A: the Shift is taken
+        {"F12", {0x07}},         {"Esc", {0x76}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SimKeypad keypad;
+        EXPECT_EQ(typed({"Esc", c.key}), c.stored) << c.key;
+        TearDown();
+    }
+}
+
+TEST_F(ScanEditor, WhatFollowsACapturedKeyDoesNotReachTheNextCapture) {
+    SimKeypad keypad;
+    press({"Alt+N", "Esc", "Pause", "Esc", "a"});
+    then([] { EXPECT_EQ(edit_line(), "0E0 Brk (A)"); });
+    press({"b", "Alt+N"});  // and the console reads on as before
+    run_until_keys_run_out();
+    EXPECT_EQ(content_of(0, 0), (Bytes{0xE0, 0x68, 0x1C, 0x32}));
 }
 
 }  // namespace
