@@ -3,6 +3,7 @@
 
 #include "core/keymap.h"
 #include "core/navigator.h"
+#include "platform/backends.h"
 #include "platform/options.h"
 #include "platform/terminal.h"
 
@@ -21,6 +22,12 @@ int main(int argc, char** argv) {
             return 2;
         case platform::Command::kRun:
             break;
+    }
+
+    error = platform::open_backends(options);
+    if (!error.empty()) {
+        fprintf(stderr, "vrn718: %s\n", error.c_str());
+        return 1;
     }
 
     platform::TerminalFrontEnd terminal;
