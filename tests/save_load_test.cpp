@@ -1,0 +1,388 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/keymap.h"
+#include "files/image.h"
+#include "files/load.h"
+#include "files/name_prompt.h"
+#include "platform/console.h"
+#include "support/keymap_state.h"
+#include "support/program_test.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const char* const kIdle = "Press 'ALT+X' to quit | Press Enter key to edit";
+const char* const kSaved = "Write to file OK!  | Press any key to continue!";
+const char* const kWriteError = "Write to file error!  | Press any key to continue";
+const char* const kCannotCreate = "Cannot open the file  | Press any key to continue";
+const char* const kCannotOpen = "Cannot open the file!!! | Press any key to continue";
+const char* const kLoadError = "Load data error!!!  | Press any key to continue";
+const char* const kLoaded = "Load data OK!  | Press any key to continue ";
+
+class FileCommands : public ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        dir_ = std::make_unique<WorkingTempDir>();
+    }
+    void TearDown() override {
+        dir_.reset();
+        ProgramTest::TearDown();
+    }
+
+    // Types a name at the prompt, one key per character.
+    void type(const std::string& name) {
+        for (char c : name) {
+            char key[2] = {c, 0};
+            keys_.add_keys({key});
+        }
+    }
+    void save_as(const std::string& name) {
+        press({"Alt+S"});
+        type(name);
+        press({"Enter"});
+    }
+    void load(const std::string& name) {
+        press({"Alt+L"});
+        type(name);
+        press({"Enter"});
+    }
+    // The status line as it stands while the command waits for a key, then that key.
+    void expect_waiting_with(const char* text) {
+        std::string expected = text;
+        then(
+            [expected] { EXPECT_EQ(text_at(1, 25, static_cast<int>(expected.size())), expected); });
+        press({"x"});
+    }
+    // Starts the program over on the key map as it stands.
+    void restart() {
+        con::reset();
+        tones().clear();
+    }
+
+    static Bytes image_of_keymap() {
+        Bytes buff(DISK_BUFF_SIZE);
+        int length = sort_disk_buff(buff.data(), DISK_BUFF_SIZE);
+        buff.resize(static_cast<size_t>(length));
+        return buff;
+    }
+
+    std::unique_ptr<WorkingTempDir> dir_;
+};
+
+TEST_F(FileCommands, ASavedKeyMapLoadsBackWithItsCounter) {
+    sysctrl = 0x07;
+    mcrctrl = 0x0A;
+    set_key(0, 0, SCAN_CODE, {0x1C, 0xE0, 0x88, 0xE1, 0x1C});
+    set_key(2, 4, ASCII_CODE, {'H', 'i', 13, LAYER_SEP, DELAY_CODE});
+    set_key(4, 10, SPECIAL_CODE, {NUM_LOCK_CODE});
+    set_key(5, 9, ASCII_CODE, Bytes(255, 'w'));
+    press({"Alt+S"});
+    type("keys");
+    then([] {
+        EXPECT_EQ(text_at(1, 25, 40), "Save to file  |  Input file name: keys  ");
+        EXPECT_EQ(attr_at(1, 25), 0x2F);
+        EXPECT_EQ(con::cursor_screen_x(), 39);
+    });
+    press({"Enter"});
+    expect_waiting_with(kSaved);
+    then([] { EXPECT_EQ(status_line(), kIdle); });
+    press({"Alt+X"});
+    run_program();
+    KeymapState saved = KeymapState::now();
+    Bytes file = read_file("keys");
+    EXPECT_EQ(file.size(), 516u + 5 + 5 + 1 + 255);
+    EXPECT_EQ(file, image_of_keymap());
+
+    reset_keymap();
+    set_key(1, 1, SCAN_CODE, {0x32});  // not in the file: cleared by its record
+    restart();
+    press({"Alt+L"});
+    type("keys");
+    then([] { EXPECT_EQ(text_at(1, 25, 41), "Load from file  |  Input file name: keys "); });
+    press({"Enter"});
+    expect_waiting_with(kLoaded);
+    then([] {
+        EXPECT_EQ(memory_counter(), 3457 - 266);
+        EXPECT_EQ(status_line(), kIdle);
+    });
+    press({"Alt+X"});
+    run_program();
+    expect_keymap(saved, "loaded");
+    EXPECT_EQ(left_memory_value, 3457 - 266);
+}
+
+TEST_F(FileCommands, AnEmptyKeyMapSavesAs516BytesAndLoadsToTheFullCount) {
+    save_as("empty");
+    expect_waiting_with(kSaved);
+    press({"Alt+X"});
+    run_program();
+    EXPECT_EQ(read_file("empty").size(), 516u);
+
+    set_key(0, 0, ASCII_CODE, {'a'});
+    restart();
+    load("empty");
+    expect_waiting_with(kLoaded);
+    then([] { EXPECT_EQ(memory_counter(), 3457); });
+    press({"Alt+X"});
+    run_program();
+    EXPECT_EQ(gKey[0][0].attr, NO_DEFINE);
+}
+
+TEST_F(FileCommands, SavingReplacesAnOldFileWithoutAQuestionAndKeepsItsMode) {
+    write_file("keys", Bytes(2000, 'o'));
+    chmod("keys", 0640);
+    symlink("keys", "link");
+    save_as("link");
+    expect_waiting_with(kSaved);
+    save_as("new");
+    expect_waiting_with(kSaved);
+    press({"Alt+X"});
+    run_program();
+    EXPECT_EQ(read_file("keys"), image_of_keymap());
+    EXPECT_TRUE(std::filesystem::is_symlink("link"));
+    struct stat st;
+    ASSERT_EQ(stat("keys", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(stat("new", &st), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+    EXPECT_EQ(dir_->names(), (std::vector<std::string>{"keys", "link", "new"}));
+}
+
+TEST_F(FileCommands, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
+    std::filesystem::create_directory("sub");
+    for (const char* name : {"", "nofolder/k", "sub"}) {
+        save_as(name);
+        expect_waiting_with(kCannotCreate);
+        then([] { EXPECT_EQ(status_line(), kIdle); });
+    }
+    press({"Alt+S", "k", "Esc"});
+    then([] { EXPECT_EQ(status_line(), kIdle); });
+    press({"Alt+X"});
+    run_program();
+    EXPECT_EQ(dir_->names(), std::vector<std::string>{"sub"});
+    EXPECT_TRUE(std::filesystem::is_empty("sub"));
+}
+
+TEST_F(FileCommands, AFullDeviceIsAWriteErrorAndStaysADevice) {
+    save_as("/dev/full");
+    expect_waiting_with(kWriteError);
+    then([] { EXPECT_EQ(status_line(), kIdle); });
+    press({"Alt+X"});
+    run_program();
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+// A file size limit makes every write past it fail as a full disk would (EFBIG, with SIGXFSZ
+// ignored).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, old_handler_);
+    }
+
+  private:
+    rlimit old_;
+    sighandler_t old_handler_;
+};
+
+TEST_F(FileCommands, ADiskWithoutRoomKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    const Bytes old(3000, 'o');
+    write_file("keys", old);
+    save_as("keys");
+    expect_waiting_with(kWriteError);
+    save_as("new");
+    expect_waiting_with(kWriteError);
+    press({"Alt+X"});
+    {
+        FileSizeLimit limit(100);
+        run_program();
+    }
+    EXPECT_EQ(read_file("keys"), old);
+    EXPECT_EQ(dir_->names(), std::vector<std::string>{"keys"});
+}
+
+TEST_F(FileCommands, AKeyMapTooLargeForTheBufferIsRefusedBeforeTheName) {
+    set_key(SPARE_ROW, SPARE_COL, ASCII_CODE, Bytes(255, 'x'));
+    press({"Alt+S"});
+    expect_waiting_with("Error,Key map too large for a file | Press any key to continue");
+    then([] { EXPECT_EQ(status_line(), kIdle); });
+    press({"Alt+X"});
+    run_program();
+    EXPECT_TRUE(dir_->names().empty());
+}
+
+TEST_F(FileCommands, GetNameRules) {
+    struct Case {
+        std::vector<const char*> keys;
+        const char* name;
+        char ended_by;
+    } cases[] = {
+        {{"a", "B", "Enter"}, "aB", 0x0D},
+        {{"Enter"}, "", 0x0D},
+        {{"x", "Esc"}, "x", 0x1B},
+        {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "a", "b", "Enter"}, "1234567890", 0x0D},
+        {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "a", "Backspace", "c", "Enter"},
+         "123456789c",
+         0x0D},
+        {{"Backspace", "a", "Backspace", "Backspace", "b", "Enter"}, "b", 0x0D},
+        {{"Ctrl+Backspace", "0x81", "0xFF", "Tab", "Ctrl+A", "Enter"}, "\x7F", 0x0D},
+        // An extended key is 0 and its scan code; Up's scan code 72 is the letter H.
+        {{"a", "Up", "/", ".", "Enter"}, "aH/.", 0x0D},
+    };
+    for (const Case& c : cases) {
+        std::string context = std::to_string(c.keys.size()) + " keys for \"" + c.name + "\"";
+        con::reset();
+        con::set_window(1, 25, 80, 25);
+        con::goto_xy(5, 1);
+        for (const char* key : c.keys) press({key});
+        char name[NAME_BUFF_SIZE];
+        memset(name, '#', sizeof name);
+        EXPECT_EQ(get_name(name), c.ended_by) << context;
+        EXPECT_STREQ(name, c.name) << context;
+        std::string echoed = c.name;
+        EXPECT_EQ(text_at(5, 25, static_cast<int>(echoed.size()) + 2), echoed + "  ") << context;
+        EXPECT_EQ(con::where_x(), 5 + static_cast<int>(echoed.size())) << context;
+    }
+}
+
+TEST_F(FileCommands, GetDiskBuffResults) {
+    write_file("good", {0xFC, 0x01, 0x02, 0xFD, 0x99});
+    write_file("bad", {0xFD});
+    struct Case {
+        std::vector<const char*> keys;
+        int result;
+        const char* status;
+    } cases[] = {
+        {{"g", "o", "o", "d", "Enter"}, DISK_READ_OK, "Open file OK"},
+        {{"g", "Esc"}, DISK_NAME_ESCAPED, "Load from file  |  Input file name: g"},
+        {{"g", "Enter"}, DISK_CANNOT_OPEN, "Cannot open file"},
+        {{"b", "a", "d", "Enter"}, DISK_NOT_AN_IMAGE, "Open file OK"},
+    };
+    for (const Case& c : cases) {
+        con::reset();
+        for (const char* key : c.keys) press({key});
+        Bytes buff(DISK_BUFF_SIZE, 0xEE);
+        EXPECT_EQ(get_disk_buff(buff.data()), c.result) << c.status;
+        EXPECT_EQ(status_line(), c.status);
+        if (c.result == DISK_READ_OK) {
+            EXPECT_EQ(Bytes(buff.begin(), buff.begin() + 5), (Bytes{0xFC, 0x01, 0x02, 0xFD, 0xEE}));
+        }
+    }
+}
+
+TEST_F(FileCommands, RefusedFilesLeaveTheKeyMapAndTheCounterAlone) {
+    Bytes no_end(DISK_BUFF_SIZE, 0x00);
+    no_end[0] = 0xFC;
+    Bytes end_too_late = no_end;
+    end_too_late.push_back(0xFD);
+    write_file("empty", {});
+    write_file("notimage", {0x00, 0xFC, 0xFD});
+    write_file("noend", no_end);
+    write_file("late", end_too_late);
+    write_file("short", {0xFC, 0x03, 0x0F, 0xFA, 0x02});
+    set_key(0, 0, ASCII_CODE, {'k', 'e', 'e', 'p'});
+    sysctrl = 0x05;
+    KeymapState before = KeymapState::now();
+
+    for (const char* name : {"empty", "notimage", "noend", "late", "short"}) {
+        load(name);
+        expect_waiting_with(kLoadError);
+        then([] { EXPECT_EQ(status_line(), kIdle); });
+    }
+    for (const char* name : {"missing", ""}) {
+        load(name);
+        expect_waiting_with(kCannotOpen);
+    }
+    press({"Alt+L", "e", "Esc"});
+    then([] { EXPECT_EQ(status_line(), kIdle); });
+    then([] { EXPECT_EQ(memory_counter(), 3457); });
+    press({"Alt+X"});
+    run_program();
+    expect_keymap(before, "after refused files");
+    EXPECT_EQ(left_memory_value, 3457);
+}
+
+TEST_F(FileCommands, TheLoadRecountsFromTheEndMarker) {
+    Bytes largest(DISK_BUFF_SIZE, 0x00);  // end marker at the last offset a file may have it
+    largest[0] = 0xFC;
+    largest.back() = 0xFD;
+    struct Case {
+        const char* name;
+        Bytes file;
+        int counter;
+        const char* text;
+    } cases[] = {
+        {"bare", {0xFC, 0xFD}, 3457 + 514, kLoaded},
+        {"one",
+         {0xFC, 0x05, 0xFA, 0x02, 0xFB, 0x02, 0x1C, 0xFD, 0xFC, 0x09},
+         3457 - 7 + 515,
+         kLoaded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(c.name, c.file);
+        load(c.name);
+        expect_waiting_with(c.text);
+        then([counter = c.counter] { EXPECT_EQ(memory_counter(), counter); });
+    }
+    press({"Alt+X"});
+    run_program();
+    EXPECT_EQ(sysctrl, 0x05);  // from "one"; nothing behind its end marker was read
+    EXPECT_EQ(content_of(0, 0), Bytes{0x1C});
+}
+
+TEST_F(FileCommands, ContentsOverTheKeypadMemoryLoadButSayError) {
+    for (int total : {3457, 3458}) {
+        SCOPED_TRACE(total);
+        reset_keymap();
+        init_kb_map_table();
+        // 62 spare key numbers of 55 bytes make 3410.
+        set_key(SPARE_ROW, SPARE_COL, SCAN_CODE, Bytes(55, 0x1C));
+        set_key(0, 1, SCAN_CODE, Bytes(static_cast<size_t>(total - 3410), 0x1D));
+        std::string name = std::to_string(total);
+        write_file(name, image_of_keymap());
+        KeymapState big = KeymapState::now();
+        reset_keymap();
+        restart();
+
+        load(name);
+        if (total > 3457) {
+            // Told while the old map is still drawn: B0 without content.
+            then([] {
+                EXPECT_EQ(attr_at(23, 5), 0x1B);
+                EXPECT_EQ(status_line(), kLoadError);
+            });
+            press({"x"});
+        } else {
+            expect_waiting_with(kLoaded);
+        }
+        then([] { EXPECT_EQ(attr_at(23, 5), 0x1F); });
+        then([total] { EXPECT_EQ(memory_counter(), 3457 - total); });
+        press({"Alt+X"});
+        run_program();
+        expect_keymap(big, "loaded");
+    }
+}
+
+}  // namespace
