@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+// Runs the program with `arguments` and no terminal; what it writes is kept.
+Result run(const std::string& arguments) {
+    char folder[] = "/tmp/vrn718-cli-XXXXXX";
+    EXPECT_NE(mkdtemp(folder), nullptr);
+    std::string out = std::string(folder) + "/out", err = std::string(folder) + "/err";
+    std::string command =
+        std::string(VRN718_BINARY) + " " + arguments + " </dev/null >" + out + " 2>" + err;
+    int status = system(command.c_str());
+    auto slurp = [](const std::string& path) {
+        std::string text;
+        if (FILE* f = fopen(path.c_str(), "r")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+            fclose(f);
+        }
+        return text;
+    };
+    Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    remove(out.c_str());
+    remove(err.c_str());
+    remove(folder);
+    return result;
+}
+
+constexpr char kUsageStart[] =
+    "vrn718 [--sim-memory FILE] [--sim-fault FAULT] [--device DEV] [--trace FILE] [--help] "
+    "[--version]\n";
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
+    Result help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(kUsageStart, 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("  --sim-fault FAULT  absent | stuck | nak:N | silent:N | cut:N\n"),
+              std::string::npos);
+    EXPECT_EQ(help.err, "");
+
+    Result version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("vrn718 ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+}
+
+TEST(CommandLine, ABadOptionIsOneLineAndTheUsageOnStandardError) {
+    Result bad = run("--sim-fault nak:zero");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "") << "nothing may reach the screen";
+    std::string first_line = bad.err.substr(0, bad.err.find('\n') + 1);
+    EXPECT_EQ(first_line,
+              "vrn718: bad fault 'nak:zero' (absent, stuck, nak:N, silent:N or cut:N)\n");
+    EXPECT_EQ(bad.err.substr(first_line.size()).rfind(kUsageStart, 0), 0u) << bad.err;
+}
+
+}  // namespace
