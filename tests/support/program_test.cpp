@@ -41,7 +41,7 @@ void ProgramTest::set_key(int row, int col, uint8_t kind, const std::vector<uint
     KEYMAP& key = gKey[row][col];
     key.attr = kind;
     memset(key.keyvalue, 0, sizeof key.keyvalue);
-    memcpy(key.keyvalue, content.data(), content.size());
+    if (!content.empty()) memcpy(key.keyvalue, content.data(), content.size());
 }
 
 std::vector<uint8_t> ProgramTest::content_of(int row, int col) {
