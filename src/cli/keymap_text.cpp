@@ -72,24 +72,6 @@ std::string quoted_ascii(const CellContent& c) {
     return text + "\"";
 }
 
-std::string cell_line(int cell, const CellContent& c) {
-    std::string line = cell_name(cell) + " ";
-    if (c.attr == SCAN_CODE) {
-        line += "scan" + hex_bytes(c);
-        if (c.length > 0) {
-            line += "  #";
-            for (int i = 0; i < c.length; ++i) line += std::string(" ") + HostScan_Asc[c.bytes[i]];
-        }
-    } else if (c.attr == ASCII_CODE) {
-        line += "ascii " + quoted_ascii(c);
-    } else if (c.attr == SPECIAL_CODE && c.length == 1 && !special_name(c.bytes[0]).empty()) {
-        line += "special " + special_name(c.bytes[0]);
-    } else {
-        line += "kind " + std::to_string(c.attr) + hex_bytes(c);
-    }
-    return line + "\n";
-}
-
 class Parser {
   public:
     Parser(std::string_view text, const std::string& file_name)
@@ -345,6 +327,24 @@ class Parser {
 
 }  // namespace
 
+std::string describe_cell(const CellContent& c) {
+    std::string text;
+    if (c.attr == SCAN_CODE) {
+        text = "scan" + hex_bytes(c);
+        if (c.length > 0) {
+            text += "  #";
+            for (int i = 0; i < c.length; ++i) text += std::string(" ") + HostScan_Asc[c.bytes[i]];
+        }
+    } else if (c.attr == ASCII_CODE) {
+        text = "ascii " + quoted_ascii(c);
+    } else if (c.attr == SPECIAL_CODE && c.length == 1 && !special_name(c.bytes[0]).empty()) {
+        text = "special " + special_name(c.bytes[0]);
+    } else {
+        text = "kind " + std::to_string(c.attr) + hex_bytes(c);
+    }
+    return text;
+}
+
 std::string format_keymap_text(const KeyMapSnapshot& snapshot) {
     std::string text =
         "# vrn718 key map: the options, then one line per key with content, in keypad order,\n"
@@ -356,7 +356,8 @@ std::string format_keymap_text(const KeyMapSnapshot& snapshot) {
     text += " mcrctrl=0x" + hex_byte(snapshot.mcrctrl) + "\n";
     for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
         const CellContent& c = snapshot.cells[cell];
-        if (c.attr != NO_DEFINE || c.length > 0) text += cell_line(cell, c);
+        if (c.attr != NO_DEFINE || c.length > 0)
+            text += cell_name(cell) + " " + describe_cell(c) + "\n";
     }
     return text;
 }

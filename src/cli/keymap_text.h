@@ -21,6 +21,8 @@
 namespace cli {
 
 std::string format_keymap_text(const KeyMapSnapshot& snapshot);
+// One cell's kind and content as its line in the text form has them, without the key's name.
+std::string describe_cell(const CellContent& content);
 
 // Parses a text key map. On an error, `error` names the file, line and column and what was
 // expected, and `snapshot` is left as it was.

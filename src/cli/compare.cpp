@@ -1,0 +1,71 @@
+#include "cli/compare.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cli/keymap_text.h"
+#include "core/keymap.h"
+
+namespace cli {
+namespace {
+
+constexpr uint8_t kSentOptionBits = 0x7F;
+
+// A content as the keypad gives it back: 0x7C after a stored 0xE0 reads out as PRTSC_CODE.
+CellContent as_read_back(const CellContent& c) {
+    CellContent normal = c;
+    for (int i = 1; i < normal.length; ++i)
+        if (normal.bytes[i - 1] == EXT_PREFIX && normal.bytes[i] == 0x7C)
+            normal.bytes[i] = PRTSC_CODE;
+    return normal;
+}
+
+bool same_content(const CellContent& a, const CellContent& b) {
+    CellContent x = as_read_back(a), y = as_read_back(b);
+    return x.attr == y.attr && x.length == y.length &&
+           memcmp(x.bytes, y.bytes, static_cast<size_t>(x.length)) == 0;
+}
+
+std::string describe_or_empty(const CellContent& c) {
+    if (c.attr == NO_DEFINE && c.length == 0) return "no content";
+    return describe_cell(c);
+}
+
+std::string hex(uint8_t b) {
+    char text[8];
+    snprintf(text, sizeof text, "0x%02X", b);
+    return text;
+}
+
+}  // namespace
+
+std::string compare_keymaps(const KeyMapSnapshot& a, const std::string& a_name,
+                            const KeyMapSnapshot& b, const std::string& b_name) {
+    std::string report;
+    static const struct {
+        const char* name;
+        uint8_t mask;
+    } kNamedBits[] = {{"beep", 0x01}, {"send-break-code", 0x02}, {"beep-nop-key", 0x04}};
+    for (const auto& bit : kNamedBits) {
+        bool x = a.sysctrl & bit.mask, y = b.sysctrl & bit.mask;
+        if (x != y)
+            report += std::string("options ") + bit.name + ": " + a_name + " " +
+                      (x ? "yes" : "no") + ", " + b_name + " " + (y ? "yes" : "no") + "\n";
+    }
+    uint8_t other_a = a.sysctrl & kSentOptionBits & ~0x07,
+            other_b = b.sysctrl & kSentOptionBits & ~0x07;
+    if (other_a != other_b)
+        report += "options sysctrl-other: " + a_name + " " + hex(other_a) + ", " + b_name + " " +
+                  hex(other_b) + "\n";
+    if ((a.mcrctrl & kSentOptionBits) != (b.mcrctrl & kSentOptionBits))
+        report += "options mcrctrl: " + a_name + " " + hex(a.mcrctrl & kSentOptionBits) + ", " +
+                  b_name + " " + hex(b.mcrctrl & kSentOptionBits) + "\n";
+    for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
+        if (same_content(a.cells[cell], b.cells[cell])) continue;
+        report += cell_name(cell) + ": " + a_name + " " + describe_or_empty(a.cells[cell]) + "; " +
+                  b_name + " " + describe_or_empty(b.cells[cell]) + "\n";
+    }
+    return report;
+}
+
+}  // namespace cli

@@ -1,0 +1,18 @@
+// Comparing two key maps key by key, as the keypad link sees them.
+#pragma once
+
+#include <string>
+
+#include "cli/snapshot.h"
+
+namespace cli {
+
+// The differences between a and b: for each key that differs two lines, one for each side, with
+// the key's label, kind and content; a line for each option that differs; empty when they are
+// equal. What the link
+// changes on purpose counts as equal: E0 7C and E0 88 (Print Screen), and bit 7 of the option
+// bytes, which is never sent.
+std::string compare_keymaps(const KeyMapSnapshot& a, const std::string& a_name,
+                            const KeyMapSnapshot& b, const std::string& b_name);
+
+}  // namespace cli

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/compare.h"
+#include "core/keymap.h"
+
+namespace {
+
+using cli::KeyMapSnapshot;
+
+void set_cell(KeyMapSnapshot* s, const std::string& name, uint8_t kind,
+              const std::vector<uint8_t>& bytes) {
+    cli::CellContent& c = s->cells[cli::cell_from_name(name)];
+    c.attr = kind;
+    c.length = static_cast<int>(bytes.size());
+    memcpy(c.bytes, bytes.data(), bytes.size());
+}
+
+TEST(CompareKeymaps, EqualMapsGiveNothing) {
+    KeyMapSnapshot a = cli::empty_snapshot();
+    set_cell(&a, "B2", ASCII_CODE, {'x'});
+    EXPECT_EQ(cli::compare_keymaps(a, "a", a, "b"), "");
+}
+
+TEST(CompareKeymaps, WhatTheLinkChangesOnPurposeCountsAsEqual) {
+    KeyMapSnapshot file = cli::empty_snapshot(), keypad = cli::empty_snapshot();
+    set_cell(&file, "A0", SCAN_CODE, {0xE0, 0x7C, 0x1C});
+    set_cell(&keypad, "A0", SCAN_CODE, {0xE0, PRTSC_CODE, 0x1C});
+    file.sysctrl = 0x83;  // bit 7 is never sent
+    keypad.sysctrl = 0x03;
+    file.mcrctrl = 0x8F;
+    keypad.mcrctrl = 0x0F;
+    EXPECT_EQ(cli::compare_keymaps(file, "map", keypad, "keypad"), "");
+
+    set_cell(&file, "A0", SCAN_CODE, {0x7C});  // keypad * alone is no Print Screen
+    set_cell(&keypad, "A0", SCAN_CODE, {PRTSC_CODE});
+    EXPECT_NE(cli::compare_keymaps(file, "map", keypad, "keypad"), "");
+}
+
+TEST(CompareKeymaps, ReportNamesKeysKindsContentsAndOptions) {
+    KeyMapSnapshot a = cli::empty_snapshot(), b = cli::empty_snapshot();
+    set_cell(&a, "B2", SCAN_CODE, {0x1C});
+    set_cell(&b, "B2", ASCII_CODE, {'a'});
+    set_cell(&a, "spare", SPECIAL_CODE, {NUM_LOCK_CODE});
+    b.sysctrl = 0x07;
+    b.mcrctrl = 0x0B;
+    EXPECT_EQ(cli::compare_keymaps(a, "shop.kmp", b, "keypad"),
+              "options beep-nop-key: shop.kmp no, keypad yes\n"
+              "options mcrctrl: shop.kmp 0x0F, keypad 0x0B\n"
+              "B2 shop.kmp: scan 1C  # (A)\n"
+              "B2 keypad: ascii \"a\"\n"
+              "spare shop.kmp: special Num\n"
+              "spare keypad: no content\n");
+}
+
+}  // namespace
