@@ -51,14 +51,16 @@ void notice_signal(int sig) {
     errno = saved_errno;
 }
 
-// Gives the terminal back with the escape sequences prepared at start, then lets the signal take
-// its usual course (the handler was installed for one delivery only).
+// Gives the terminal back with the escape sequences prepared at start, then hands the signal to
+// the handler there was before (the usual course, or a sanitizer's report).
 void restore_on_fatal_signal(int sig) {
     if (terminal_taken) {
         if (speaker_is_vt) ioctl(STDOUT_FILENO, KIOCSOUND, 0);
         [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, restore_sequence, restore_length);
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
     }
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+        if (kFatalSignals[i] == sig) sigaction(sig, &saved_fatal_actions[i], nullptr);
     raise(sig);
 }
 
@@ -74,8 +76,7 @@ void install_signal_handlers() {
     for (size_t i = 0; i < std::size(kEndSignals); ++i)
         install_handler(kEndSignals[i], notice_signal, SA_RESTART, &saved_end_actions[i]);
     for (size_t i = 0; i < std::size(kFatalSignals); ++i)
-        install_handler(kFatalSignals[i], restore_on_fatal_signal, SA_RESETHAND,
-                        &saved_fatal_actions[i]);
+        install_handler(kFatalSignals[i], restore_on_fatal_signal, 0, &saved_fatal_actions[i]);
 }
 
 void restore_signal_handlers() {

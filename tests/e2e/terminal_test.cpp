@@ -2,7 +2,9 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "e2e/tmux_session.h"
 
@@ -79,7 +81,7 @@ TEST(Terminal, EscAloneIsEscNotAltWithTheNextKey) {
     ASSERT_TRUE(started(session));
     session.send_keys({"Escape"});
     // Longer than the 25 ms in which an Esc may still turn into Alt+letter.
-    session.wait_until([] { return false; }, 150);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     session.send_keys({"x"});
     EXPECT_FALSE(session.wait_for_text("EXIT=", 300)) << "Esc then x must not quit";
     session.send_keys({"Escape", "x"});
@@ -91,7 +93,7 @@ TEST(Terminal, SignalsGiveTheTerminalBack) {
         int sig;
         const char* exit_text;
     } cases[] = {
-        {SIGTERM, "EXIT=143"}, {SIGINT, "EXIT=130"}, {SIGHUP, "EXIT=129"}, {SIGSEGV, "EXIT=139"}};
+        {SIGTERM, "EXIT=143"}, {SIGINT, "EXIT=130"}, {SIGHUP, "EXIT=129"}, {SIGABRT, "EXIT=134"}};
     for (const Case& c : cases) {
         TmuxSession session;
         ASSERT_TRUE(started(session));

@@ -117,7 +117,9 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) {
-    return run_command("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+    // Not nested in a tmux that runs the tests.
+    return run_command("env -u TMUX tmux -L " + socket_ + " -f /dev/null " + arguments +
+                       " 2>/dev/null");
 }
 
 void TmuxSession::send_keys(std::initializer_list<const char*> keys) {
