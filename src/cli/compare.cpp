@@ -62,8 +62,8 @@ std::string compare_keymaps(const KeyMapSnapshot& a, const std::string& a_name,
                   b_name + " " + hex(b.mcrctrl & kSentOptionBits) + "\n";
     for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
         if (same_content(a.cells[cell], b.cells[cell])) continue;
-        report += cell_name(cell) + ": " + a_name + " " + describe_or_empty(a.cells[cell]) + "; " +
-                  b_name + " " + describe_or_empty(b.cells[cell]) + "\n";
+        report += cell_name(cell) + " " + a_name + ": " + describe_or_empty(a.cells[cell]) + "\n";
+        report += cell_name(cell) + " " + b_name + ": " + describe_or_empty(b.cells[cell]) + "\n";
     }
     return report;
 }
