@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/keymap.h"
-#include "core/panel.h"
+#include "editors/editor_frame.h"
 #include "platform/console.h"
 #include "screen/input.h"
 #include "screen/windows.h"
@@ -17,11 +17,6 @@ const char* const LIMIT_TEXT[] = {
 
 void redraw(EDIT_LINE& line, const LINE_EDITOR& editor) {
     editor.draw(line.buffer, line.head, line.cur);
-}
-
-void change_memory_count(int change) {
-    left_memory_value = static_cast<int16_t>(left_memory_value + change);
-    show_main_counter(left_memory_value, enter_box_handler);
 }
 
 // The window over the last W items, the cursor after the last byte.
@@ -193,24 +188,10 @@ void run_line_editor(const LINE_EDITOR& editor, int row, int col) {
     KEYMAP& key = gKey[row][col];
     EDIT_LINE line{};
     line.edit_status = EDIT_INSERT;
-    const int cur_x = 1;
-    const int cur_y = 1;
-    int old_x = con::where_x();
-    int old_y = con::where_y();
+    EDITOR_ENTRY entry = open_edit_box(editor.entry_text);
 
-    enter_box_handler = create_enter_window();
-    set_status_bar(editor.entry_text, enter_box_handler);
-    con::goto_xy(cur_x, cur_y);
-
-    int tmp_left_memory_value = left_memory_value;
-    if (key.attr != editor.kind) {
-        // The key takes the editor's kind; its old content is given back and is gone.
-        key.attr = editor.kind;
-        max_code = static_cast<uint16_t>(content_length(key));
-        left_memory_value = static_cast<int16_t>(tmp_left_memory_value + max_code);
-        show_main_counter(left_memory_value, enter_box_handler);
-        key.keyvalue[0] = 0;
-    }
+    // The old content of another kind is gone from here on, whatever the user does next.
+    if (take_editor_kind(key, editor.kind)) key.keyvalue[0] = 0;
     line.ptr = content_length(key);
     place_at_end(line, editor.width);
     memcpy(line.buffer, key.keyvalue, static_cast<size_t>(line.ptr));
@@ -228,9 +209,5 @@ void run_line_editor(const LINE_EDITOR& editor, int row, int col) {
         key.attr = NO_DEFINE;
         memset(key.keyvalue, 0, sizeof key.keyvalue);
     }
-    set_status_bar(IDLE_STATUS_TEXT, enter_box_handler);
-    hide_keyvalue_window(row, col);
-    display_key_string(row, col);
-    set_active_window(main_win_handler);
-    con::goto_xy(old_x, old_y);
+    close_edit_box(entry, row, col);
 }

@@ -22,8 +22,8 @@ constexpr uint8_t KEYPAD_STAR = 0x7C;
 constexpr uint8_t F_KEY = 0x2B;
 
 // The content bytes of a captured key: one for an ordinary key, E0 and the code for an extended
-// one. Print Screen and the F key are given the program's own codes, so that their labels tell
-// them from keypad * and from a typed f.
+// one. A captured F key stands for the break prefix (a typed f is the F key itself), and Print
+// Screen takes PRTSC_CODE so that it does not show as keypad *.
 int bytes_of_capture(int scancode, uint8_t bytes[2]) {
     uint8_t code = KeyScanCode[scancode & 0x7F];
     switch (scancode >> 8) {

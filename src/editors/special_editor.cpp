@@ -5,9 +5,8 @@
 
 #include "core/keymap.h"
 #include "core/panel.h"
-#include "platform/console.h"
+#include "editors/editor_frame.h"
 #include "screen/input.h"
-#include "screen/windows.h"
 
 namespace {
 
@@ -19,11 +18,6 @@ struct SPECIAL_RUN {
     KEYMAP* key;
     unsigned int hasvalue;
 };
-
-void change_memory_count(int change) {
-    left_memory_value = static_cast<int16_t>(left_memory_value + change);
-    show_main_counter(left_memory_value, enter_box_handler);
-}
 
 // Charges the byte that a first code needs; false when there is no memory for it.
 bool charge_byte(SPECIAL_RUN& run) {
@@ -77,24 +71,10 @@ void step_back(SPECIAL_RUN& run) {
 
 void enter_special_window(int row, int col) {
     KEYMAP& key = gKey[row][col];
-    int old_x = con::where_x();
-    int old_y = con::where_y();
-    const int cur_x = 1;
-    const int cur_y = 1;
+    EDITOR_ENTRY entry = open_edit_box(SPECIAL_ENTRY_TEXT);
 
-    enter_box_handler = create_enter_window();
-    set_status_bar(SPECIAL_ENTRY_TEXT, enter_box_handler);
-    con::goto_xy(cur_x, cur_y);
-
-    int tmp_left_memory_value = left_memory_value;
-    if (key.attr != SPECIAL_CODE) {
-        key.attr = SPECIAL_CODE;
-        max_code = static_cast<uint16_t>(content_length(key));
-        left_memory_value = static_cast<int16_t>(tmp_left_memory_value + max_code);
-        show_main_counter(left_memory_value, enter_box_handler);
-        // A code stored later must stand alone, with nothing of the old content behind it.
-        memset(key.keyvalue, 0, sizeof key.keyvalue);
-    }
+    // A code stored later must stand alone, with nothing of the old content behind it.
+    if (take_editor_kind(key, SPECIAL_CODE)) memset(key.keyvalue, 0, sizeof key.keyvalue);
     show_special(static_cast<signed char>(key.keyvalue[0]));
     SPECIAL_RUN run = {&key, key.keyvalue[0] != 0 ? 1u : 0u};
 
@@ -128,9 +108,5 @@ void enter_special_window(int row, int col) {
     }
 
     if (key.keyvalue[0] == 0) key.attr = NO_DEFINE;
-    set_status_bar(IDLE_STATUS_TEXT, enter_box_handler);
-    hide_keyvalue_window(row, col);
-    display_key_string(row, col);
-    set_active_window(main_win_handler);
-    con::goto_xy(old_x, old_y);
+    close_edit_box(entry, row, col);
 }

@@ -1,0 +1,36 @@
+#include "editors/editor_frame.h"
+
+#include "core/panel.h"
+#include "platform/console.h"
+#include "screen/windows.h"
+
+EDITOR_ENTRY open_edit_box(const char* entry_text) {
+    EDITOR_ENTRY entry = {con::where_x(), con::where_y()};
+    const int cur_x = 1;
+    const int cur_y = 1;
+    enter_box_handler = create_enter_window();
+    set_status_bar(entry_text, enter_box_handler);
+    con::goto_xy(cur_x, cur_y);
+    return entry;
+}
+
+void close_edit_box(const EDITOR_ENTRY& entry, int row, int col) {
+    set_status_bar(IDLE_STATUS_TEXT, enter_box_handler);
+    hide_keyvalue_window(row, col);
+    display_key_string(row, col);
+    set_active_window(main_win_handler);
+    con::goto_xy(entry.old_x, entry.old_y);
+}
+
+void change_memory_count(int change) {
+    left_memory_value = static_cast<int16_t>(left_memory_value + change);
+    show_main_counter(left_memory_value, enter_box_handler);
+}
+
+bool take_editor_kind(KEYMAP& key, uint8_t kind) {
+    if (key.attr == kind) return false;
+    key.attr = kind;
+    max_code = static_cast<uint16_t>(content_length(key));
+    change_memory_count(max_code);
+    return true;
+}

@@ -1,0 +1,25 @@
+// What every key content editor does on entry and at the end, and the keyboard memory count as
+// the editors keep it: one byte of left_memory_value per content byte, shown after every change.
+#pragma once
+
+#include <cstdint>
+
+#include "core/keymap.h"
+
+// Where the cursor stood in the main window when the editor was called.
+struct EDITOR_ENTRY {
+    int old_x, old_y;
+};
+
+// Opens the edit line with `entry_text` on the status line, the cursor in its first column.
+EDITOR_ENTRY open_edit_box(const char* entry_text);
+// Puts the navigator's text back, blanks the edit line, redraws the key's content panel and
+// returns to the main window with the cursor where it was.
+void close_edit_box(const EDITOR_ENTRY& entry, int row, int col);
+
+// Changes left_memory_value by `change` and shows it, coming back to the edit line.
+void change_memory_count(int change);
+
+// Gives the key the editor's kind if it has another; its old content's bytes are given back
+// (their number kept in max_code) and the caller empties it. False if the kind was the same.
+bool take_editor_kind(KEYMAP& key, uint8_t kind);
