@@ -1,0 +1,388 @@
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/keymap.h"
+#include "files/image.h"
+#include "link/readout.h"
+#include "platform/backends.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/options.h"
+#include "platform/ports.h"
+#include "support/keymap_state.h"
+#include "support/program_test.h"
+#include "support/pty_keypad.h"
+#include "support/sim_keypad.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const char* const kIdle = "Press 'ALT+X' to quit | Press Enter key to edit";
+const char* const kReadOk = "Load data OK!  | Press any key to continue ";
+const char* const kReadError = "Load data error!  | Press any key to continue";
+
+// Markers as themselves, every other byte as its two halves plus 2.
+Bytes encode(const Bytes& image) {
+    Bytes stream;
+    for (uint8_t byte : image) {
+        if (byte >= 0xFA) {
+            stream.push_back(byte);
+        } else {
+            stream.push_back(static_cast<uint8_t>((byte >> 4) + 2));
+            stream.push_back(static_cast<uint8_t>((byte & 0x0F) + 2));
+        }
+    }
+    return stream;
+}
+
+// An image as the keypad sends it: option bytes 0x03 0x0F and a record for every key number,
+// key number 2 with `content` as a scan-code key.
+Bytes keypad_image(const Bytes& content) {
+    Bytes image = {0xFC, 0x03, 0x0F};
+    for (int k = 0; k < 128; ++k) {
+        Bytes record = {0xFA, static_cast<uint8_t>(k), 0xFB, k == 2 ? SCAN_CODE : NO_DEFINE};
+        image.insert(image.end(), record.begin(), record.end());
+        if (k == 2) image.insert(image.end(), content.begin(), content.end());
+    }
+    image.push_back(0xFD);
+    return image;
+}
+
+std::string status_line_now() {
+    std::string line;
+    for (const con::Cell& cell : con::screen().cells[24]) line += static_cast<char>(cell.ch);
+    return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+// A keypad behind a controller that answers each byte written with 0xFA (or 0xFE to the byte
+// numbered nak_at, counted from 0) and after the request 0xEC 0x80 serves `stream`, then falls
+// silent. It notes what the program does with the interrupt mask and the status line.
+class ScriptedReadOut : public platform::PortBackend {
+  public:
+    explicit ScriptedReadOut(Bytes stream, int nak_at = -1)
+        : stream_(std::move(stream)), nak_at_(nak_at) {
+        platform::set_port_backend(this);
+    }
+    ~ScriptedReadOut() override { platform::set_port_backend(nullptr); }
+
+    uint8_t in(uint16_t port) override {
+        switch (port) {
+            case platform::kPortStatus:
+                return pending_.empty() ? 0x00 : 0x01;
+            case platform::kPortIrqMask:
+                return irq_mask;
+            case platform::kPortData: {
+                if (pending_.empty()) return 0;
+                uint8_t byte = pending_.front();
+                pending_.erase(pending_.begin());
+                if (streaming_) {
+                    if (!(irq_mask & 0x02)) ++stream_bytes_unmasked;
+                    status_texts.push_back(status_line_now());
+                }
+                return byte;
+            }
+            default:
+                return 0;
+        }
+    }
+
+    void out(uint16_t port, uint8_t value) override {
+        if (port == platform::kPortIrqMask) irq_mask = value;
+        if (port != platform::kPortData) return;
+        bool nak = static_cast<int>(sent.size()) == nak_at_;
+        sent.push_back(value);
+        pending_.push_back(nak ? 0xFE : 0xFA);
+        if (!nak && sent == Bytes{0xEC, 0x80}) {
+            pending_.insert(pending_.end(), stream_.begin(), stream_.end());
+            streaming_ = true;
+        }
+    }
+
+    Bytes sent;
+    uint8_t irq_mask = 0xB8;
+    int stream_bytes_unmasked = 0;
+    std::vector<std::string> status_texts;  // the status line as each stream byte is read
+
+  private:
+    Bytes stream_;
+    int nak_at_;
+    Bytes pending_;
+    bool streaming_ = false;
+};
+
+class ReadOut : public ProgramTest {
+  protected:
+    // Answers the question and the closing message.
+    void read_out() { press({"Alt+R", "y"}); }
+    void expect_waiting_with(const char* text) {
+        std::string expected = text;
+        then(
+            [expected] { EXPECT_EQ(text_at(1, 25, static_cast<int>(expected.size())), expected); });
+        press({"x"});
+        then([] { EXPECT_EQ(status_line(), kIdle); });
+    }
+};
+
+// What load_pos_data leaves in its buffer, up to and including the first end marker.
+Bytes received_image(const uint8_t* buff) {
+    const uint8_t* end = std::find(buff, buff + READOUT_BUFF_SIZE, 0xFD);
+    return {buff, end == buff + READOUT_BUFF_SIZE ? end : end + 1};
+}
+
+TEST_F(ReadOut, TheStreamIsJoinedIntoTheImageWithIrq1Masked) {
+    struct Case {
+        const char* name;
+        Bytes stream;
+        Bytes image;
+        int status;
+    } cases[] = {
+        {"halves plus 2", {0xFC, 0x02, 0x05, 0x02, 0x0F, 0xFD}, {0xFC, 0x03, 0x0D, 0xFD}, 0},
+        {"a marker as second half drops the first", {0x03, 0xFB, 0xFD}, {0xFB, 0xFD}, 0},
+        {"0xFE and 0xFF stored",
+         {0x03, 0x0E, 0xFE, 0xFF, 0x11, 0x11, 0xFD},
+         {0x1C, 0xFE, 0xFF, 0xFF, 0xFD},
+         0},
+        {"halves below 2 wrap", {0x00, 0x00, 0xFD}, {0xDE, 0xFD}, 0},
+        {"nothing after the end marker", {0xFD, 0x03, 0x0E}, {0xFD}, 0},
+        {"silent after a byte", {0xFC, 0x02, 0x05}, {0xFC, 0x03, 0xFD}, 1},
+        {"silent after a first half", {0xFC, 0x02}, {0xFC, 0xFD}, 1},
+        {"silent at once", {}, {0xFD}, 1},
+    };
+    for (const Case& c : cases) {
+        ScriptedReadOut keypad(c.stream);
+        uint8_t buff[READOUT_BUFF_SIZE];
+        EXPECT_EQ(load_pos_data(buff), c.status) << c.name;
+        EXPECT_EQ(received_image(buff), c.image) << c.name;
+        EXPECT_EQ(keypad.sent, (Bytes{0xEC, 0x80})) << c.name;
+        EXPECT_EQ(keypad.stream_bytes_unmasked, 0) << c.name;
+        EXPECT_EQ(keypad.irq_mask, 0xB8) << c.name;
+    }
+}
+
+TEST_F(ReadOut, AnUnacknowledgedRequestReceivesNothing) {
+    for (int nak_at : {0, 1}) {
+        ScriptedReadOut keypad(encode(keypad_image({0x1C})), nak_at);
+        uint8_t buff[READOUT_BUFF_SIZE];
+        EXPECT_EQ(load_pos_data(buff), 1);
+        EXPECT_EQ(buff[0], 0xFD);
+        EXPECT_EQ(keypad.sent, nak_at == 0 ? Bytes{0xEC} : (Bytes{0xEC, 0x80}));
+        EXPECT_EQ(keypad.irq_mask, 0xB8);
+    }
+    // No keypad at all: the first request byte runs into the answer wait.
+    platform::UnconnectedPorts nothing;
+    platform::set_port_backend(&nothing);
+    uint8_t buff[READOUT_BUFF_SIZE];
+    EXPECT_EQ(load_pos_data(buff), 1);
+    EXPECT_EQ(buff[0], 0xFD);
+    EXPECT_EQ(nothing.in(platform::kPortIrqMask)&0x02, 0);
+    platform::set_port_backend(nullptr);
+}
+
+TEST_F(ReadOut, NineThousandBytesWithoutAnEndMarkerAreClosedBehind) {
+    Bytes stream = {0xFC};
+    for (int i = 1; i < 9000; ++i) stream.insert(stream.end(), {0x02, 0x03});
+    stream.insert(stream.end(), {0x02, 0x04, 0xFD});  // never read
+    ScriptedReadOut keypad(stream);
+    uint8_t buff[READOUT_BUFF_SIZE];
+    EXPECT_EQ(load_pos_data(buff), 0);
+    EXPECT_EQ(buff[8999], 0x01);
+    EXPECT_EQ(buff[9000], 0xFD);
+    EXPECT_EQ(keypad.irq_mask, 0xB8);
+}
+
+TEST_F(ReadOut, TheCounterAndTheProgressFollowTheBytesAbove515) {
+    Bytes content(85, 0x1C);
+    content[0] = 0xE0;
+    content[1] = 0x7C;  // Print Screen as the keypad holds it
+    ScriptedReadOut keypad(encode(keypad_image(content)));
+    read_out();
+    expect_waiting_with(kReadOk);
+    then([] { EXPECT_EQ(memory_counter(), 3457 - 85); });
+    press({"Alt+X"});
+    run_program();
+
+    std::vector<std::string> progress;
+    for (const std::string& text : keypad.status_texts)
+        if (text.rfind("Read key code : ", 0) == 0 && (progress.empty() || progress.back() != text))
+            progress.push_back(text);
+    ASSERT_EQ(progress.size(), 84u);  // the one for the end marker is overwritten at once
+    EXPECT_EQ(progress.front(), "Read key code : 1...");
+    EXPECT_EQ(progress.back(), "Read key code : 84...");
+    EXPECT_EQ(keypad.status_texts.front(), "Load data from keyboard...");
+    EXPECT_EQ(left_memory_value, 3457 - 85);
+    Bytes stored = content;
+    stored[1] = PRTSC_CODE;
+    EXPECT_EQ(content_of(0, 0), stored);
+    EXPECT_EQ(gKey[0][0].attr, SCAN_CODE);
+    EXPECT_EQ(tones(), (std::vector<platform::Tone>{{2400, 500}}));
+}
+
+TEST_F(ReadOut, AnImageWithoutContentLeavesTheCounterAsItWas) {
+    set_key(0, 1, ASCII_CODE, {'a', 'b', 'c'});
+    ScriptedReadOut keypad(encode(keypad_image({})));
+    press({"Right", "Del"});  // gives three bytes back: 3460
+    read_out();
+    expect_waiting_with(kReadOk);
+    then([] { EXPECT_EQ(memory_counter(), 3460); });
+    press({"Alt+X"});
+    run_program();
+    for (const std::string& text : keypad.status_texts)
+        EXPECT_EQ(text.rfind("Read key code", 0), std::string::npos) << text;
+    EXPECT_EQ(gKey[0][0].attr, SCAN_CODE);
+}
+
+TEST_F(ReadOut, SilenceMidStreamAppliesWhatCameAndSaysError) {
+    Bytes image = keypad_image({});
+    image[3 + 4 * 2 + 3] = ASCII_CODE;  // key number 2
+    Bytes first_100(image.begin(), image.begin() + 100);
+    set_key(0, 0, SCAN_CODE, {0x1C});
+    set_key(4, 10, SCAN_CODE, {0x1D});  // key number 86, beyond the 100 bytes
+    sysctrl = 0x05;
+    KeymapState expected = KeymapState::now();
+    expected.set(0, 0, ASCII_CODE, {});
+    expected.sysctrl = 0x03;
+    for (int k = 0; k < 24; ++k) {  // the records of key numbers 0 to 23 are complete
+        int cell = position_key(k);
+        if (k != 2) expected.set(cell / 256, cell % 256, NO_DEFINE, {});
+    }
+    ScriptedReadOut keypad(encode(first_100));
+    read_out();
+    expect_waiting_with(kReadError);
+    press({"Alt+X"});
+    run_program();
+    expect_keymap(expected, "after 100 bytes");
+    EXPECT_EQ(keypad.irq_mask, 0xB8);
+    EXPECT_EQ(tones(), (std::vector<platform::Tone>{{2400, 500}}));
+}
+
+TEST_F(ReadOut, ANakToTheRequestChangesNothing) {
+    set_key(0, 0, SCAN_CODE, {0x1C});
+    sysctrl = 0x05;
+    KeymapState before = KeymapState::now();
+    ScriptedReadOut keypad(encode(keypad_image({})), 0);
+    read_out();
+    expect_waiting_with(kReadError);
+    press({"Alt+X"});
+    run_program();
+    EXPECT_EQ(keypad.sent, Bytes{0xEC});
+    expect_keymap(before, "after a NAK");
+}
+
+TEST_F(ReadOut, TheQuestionTakesOnlyYesOrNo) {
+    set_key(0, 0, SCAN_CODE, {0x1C});
+    ScriptedReadOut keypad(encode(keypad_image({})));
+    press({"Alt+R"});
+    then([] { EXPECT_EQ(status_line(), "Read data from keyboard? Y/N"); });
+    press({"q", "Up", "N"});
+    then([] { EXPECT_EQ(status_line(), kIdle); });
+    press({"Alt+X"});
+    run_program();
+    EXPECT_TRUE(keypad.sent.empty());
+    EXPECT_EQ(content_of(0, 0), Bytes{0x1C});
+}
+
+// Through the simulated keypad: what Alt+W writes, Alt+R reads back.
+class ReadOutOfTheSimulatedKeypad : public ReadOut {
+  protected:
+    static void set_every_kind() {
+        sysctrl = 0x05;
+        mcrctrl = 0x0D;
+        set_key(0, 0, SPECIAL_CODE, {CAPS_LOCK_CODE});
+        set_key(1, 0, SPECIAL_CODE, {MULTI_SHIFT_MAX});
+        // Print Screen, a break, separator, delay, Pause, and a keypad * that stays 0x7C.
+        set_key(2, 3, SCAN_CODE, {0xE0, 0x88, 0xE1, 0x1C, 0xE2, 0xE3, 0xE0, 0x68, 0x7C});
+        set_key(4, 10, ASCII_CODE, {'H', 'i', 13, LAYER_SEP, DELAY_CODE, 0x7F});
+        set_key(5, 9, ASCII_CODE, Bytes(255, 'x'));
+        set_key(3, 3, SCAN_CODE, {0x1C});
+    }
+    static constexpr int kTotal = 1 + 1 + 9 + 6 + 255 + 1;
+
+    void program_keypad() {
+        press({"Alt+W", "y"});
+        then([] { EXPECT_EQ(status_line(), "Program OK!  | Press any key to continue"); });
+        press({"x", "Alt+X"});
+        run_program();
+    }
+    // The program starts over with a key map that differs everywhere the read-out must reach.
+    void start_over() {
+        reset_keymap();
+        for (int row = 0; row < 6; ++row)
+            for (int col = 0; col < 11; ++col) set_key(row, col, ASCII_CODE, {'?'});
+        con::reset();
+        tones().clear();
+    }
+};
+
+TEST_F(ReadOutOfTheSimulatedKeypad, EveryKindContentAndOptionComesBack) {
+    SimKeypad keypad;
+    set_every_kind();
+    KeymapState written = KeymapState::now();
+    program_keypad();
+
+    start_over();
+    read_out();
+    expect_waiting_with(kReadOk);
+    then([] { EXPECT_EQ(memory_counter(), 3457 - kTotal); });
+    press({"Alt+X"});
+    run_program();
+    expect_keymap(written, "read back");
+    EXPECT_EQ(left_memory_value, 3457 - kTotal);
+}
+
+TEST_F(ReadOutOfTheSimulatedKeypad, FaultsEndInTheErrorTextWithTheMaskUndone) {
+    struct Case {
+        const char* name;
+        sim::Fault fault;
+    } cases[] = {
+        {"absent", {sim::Fault::kAbsent, 0}}, {"nak:1", {sim::Fault::kNak, 1}},
+        {"nak:2", {sim::Fault::kNak, 2}},     {"silent:2", {sim::Fault::kSilent, 2}},
+        {"cut:40", {sim::Fault::kCut, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_over();
+        SimKeypad keypad(c.fault, programmed_memory(0x05, 0x0D, {{2, SCAN_CODE, {0x1C}}}));
+        read_out();
+        expect_waiting_with(kReadError);
+        press({"Alt+X"});
+        run_program();
+        EXPECT_EQ(inportb(platform::kPortIrqMask) & 0x02, 0);
+        // 40 transfer bytes end inside key number 5's record: the keys before it are read.
+        bool cut = c.fault.kind == sim::Fault::kCut;
+        EXPECT_EQ(sysctrl, cut ? 0x05 : 0x03);
+        EXPECT_EQ(content_of(0, 0), cut ? Bytes{0x1C} : Bytes{'?'});
+        EXPECT_EQ(content_of(2, 0), cut ? Bytes{} : Bytes{'?'});
+        EXPECT_EQ(content_of(4, 0), Bytes{'?'});
+    }
+}
+
+// A keypad on the far side of a pty, reached through the serio back end, in real time.
+TEST_F(ReadOutOfTheSimulatedKeypad, AKeypadBehindSerioIsReadTheSameWay) {
+    PtyKeypad keypad(programmed_memory(0x05, 0x0D,
+                                       {{2, SCAN_CODE, {0xE0, 0x7C, 0x1C}},
+                                        {11, SPECIAL_CODE, {NUM_LOCK_CODE}},
+                                        {86, ASCII_CODE, Bytes(200, 'a')}}));
+    platform::Options options;
+    options.device = keypad.device();
+    ASSERT_EQ(platform::open_backends(options), "");
+    platform::set_clock(nullptr);
+    start_over();
+    read_out();
+    expect_waiting_with(kReadOk);
+    then([] { EXPECT_EQ(memory_counter(), 3457 - 204); });
+    press({"Alt+X"});
+    run_program();
+    platform::close_backends();
+    EXPECT_EQ(sysctrl, 0x05);
+    EXPECT_EQ(mcrctrl, 0x0D);
+    EXPECT_EQ(content_of(0, 0), (Bytes{0xE0, PRTSC_CODE, 0x1C}));
+    EXPECT_EQ(gKey[1][1].attr, SPECIAL_CODE);
+    EXPECT_EQ(content_of(1, 1), Bytes{NUM_LOCK_CODE});
+    EXPECT_EQ(content_of(4, 10), Bytes(200, 'a'));
+    EXPECT_EQ(content_of(0, 1), Bytes{});
+}
+
+}  // namespace
