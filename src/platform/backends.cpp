@@ -1,5 +1,7 @@
 #include "platform/backends.h"
 
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +75,9 @@ std::string open_device(const Options& options) {
 
 std::string open_backends(const Options& options) {
     close_backends();
+    // The link pauses 5 ms before each byte and 1 ms between polls; the default timer slack of
+    // 50 us would make each run late by that much.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     std::string error = options.device.empty() ? open_simulated(options) : open_device(options);
     if (!error.empty()) return error;
     if (!options.trace.empty()) {

@@ -1,0 +1,118 @@
+// A full programming run of a key map with 3457 content bytes against the simulated keypad, on
+// the real clock: each exchange costs send_cmd's 5 ms pause, so the run should take little more
+// than exchanges x 5 ms and next to no CPU. Also the length of one time-out (no keypad): 3 s.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/keymap.h"
+#include "link/channel.h"
+#include "link/program.h"
+#include "platform/backends.h"
+#include "platform/clock.h"
+#include "platform/options.h"
+#include "platform/ports.h"
+#include "screen/windows.h"
+
+namespace {
+
+// Counts the bytes written to the data port: one per exchange.
+class CountingPorts : public platform::PortBackend {
+  public:
+    explicit CountingPorts(platform::PortBackend& ports) : inner_(ports) {}
+    uint8_t in(uint16_t port) override { return inner_.in(port); }
+    void out(uint16_t port, uint8_t value) override {
+        if (port == platform::kPortData) ++exchanges;
+        inner_.out(port, value);
+    }
+    long exchanges = 0;
+
+  private:
+    platform::PortBackend& inner_;
+};
+
+double cpu_seconds() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double wall_seconds() {
+    return static_cast<double>(platform::clock().now_us()) / 1e6;
+}
+
+// 13 keys of 255 bytes and one of 142: 3457 content bytes.
+void fill_keymap() {
+    reset_keymap();
+    int left = 3457;
+    for (int col = 0; left > 0; ++col) {
+        int length = left < MAX_CONTENT ? left : MAX_CONTENT;
+        KEYMAP& key = gKey[col % 6][col / 6];
+        key.attr = SCAN_CODE;
+        memset(key.keyvalue, 0x1C, static_cast<size_t>(length));
+        left -= length;
+    }
+}
+
+void show_progress(unsigned tmpcounter) {
+    char text[40];
+    snprintf(text, sizeof text, "Write key code : %u...", tmpcounter);
+    set_status_bar(text, main_win_handler);
+}
+
+struct Run {
+    long exchanges;
+    double wall;
+    double cpu;
+    int answer;
+};
+
+// Runs `body` on the program's own back end, the simulated keypad with `fault`.
+template <typename Body>
+Run measure(platform::SimFault fault, Body body) {
+    platform::Options options;
+    options.sim_memory = "/tmp/bench_program-" + std::to_string(getpid()) + ".mem";
+    options.sim_fault = fault;
+    std::string error = platform::open_backends(options);
+    if (!error.empty()) {
+        fprintf(stderr, "%s\n", error.c_str());
+        exit(1);
+    }
+    CountingPorts ports(platform::port_backend());
+    platform::set_port_backend(&ports);
+    double wall = wall_seconds();
+    double cpu = cpu_seconds();
+    int answer = body();
+    Run run = {ports.exchanges, wall_seconds() - wall, cpu_seconds() - cpu, answer};
+    platform::close_backends();
+    unlink(options.sim_memory.c_str());
+    return run;
+}
+
+}  // namespace
+
+int main() {
+    fill_keymap();
+    Run program = measure(platform::SimFault::kNone, [] { return send_keymap(show_progress); });
+    printf("programming run, 3457 content bytes, simulated keypad, real clock\n");
+    printf("  outcome            %s\n", program.answer == KBD_ACK ? "all bytes taken" : "FAILED");
+    printf("  exchanges          %ld\n", program.exchanges);
+    printf("  wall time          %.3f s\n", program.wall);
+    printf("  wall / (n x 5 ms)  %.4f  (target <= 1.02)\n",
+           program.wall / (static_cast<double>(program.exchanges) * 0.005));
+    printf("  CPU time           %.3f s  (%.2f %% of wall)\n", program.cpu,
+           100 * program.cpu / program.wall);
+
+    Run timeout = measure(platform::SimFault::kAbsent, [] { return send_cmd(0xEB); });
+    printf("one byte to an absent keypad\n");
+    printf("  result             %d\n", timeout.answer);
+    printf("  wall time          %.3f s  (5 ms + 3 s answer wait, within 10 %%)\n", timeout.wall);
+    printf("  CPU time           %.3f s  (%.2f %% of wall)\n", timeout.cpu,
+           100 * timeout.cpu / timeout.wall);
+    return program.answer == KBD_ACK && timeout.answer == -1 ? 0 : 1;
+}
