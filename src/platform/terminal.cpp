@@ -107,8 +107,8 @@ short curses_colour(int pc_colour) {
     return static_cast<short>(kCursesColour[pc_colour & 7] + (pc_colour & 8));
 }
 
-// Grey on black, the PC's own colours, is pair 0, which curses keeps for the terminal's
-// defaults; the other pairs are numbered around it.
+// Grey on black, the PC's own colours, is pair 0, which curses lets only assume_default_colors
+// set; the other pairs are numbered around it.
 short pair_number(int foreground, int background, int colours) {
     return static_cast<short>((background * colours + foreground) ^ 7);
 }
