@@ -1,23 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli/compare.h"
 #include "core/keymap.h"
+#include "support/snapshot_helpers.h"
 
 namespace {
 
 using cli::KeyMapSnapshot;
-
-void set_cell(KeyMapSnapshot* s, const std::string& name, uint8_t kind,
-              const std::vector<uint8_t>& bytes) {
-    cli::CellContent& c = s->cells[cli::cell_from_name(name)];
-    c.attr = kind;
-    c.length = static_cast<int>(bytes.size());
-    memcpy(c.bytes, bytes.data(), bytes.size());
-}
 
 TEST(CompareKeymaps, EqualMapsGiveNothing) {
     KeyMapSnapshot a = cli::empty_snapshot();

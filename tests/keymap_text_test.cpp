@@ -1,34 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli/keymap_text.h"
 #include "core/keymap.h"
+#include "support/snapshot_helpers.h"
 
 namespace {
 
 using cli::KeyMapSnapshot;
-
-void set_cell(KeyMapSnapshot* s, const std::string& name, uint8_t kind,
-              const std::vector<uint8_t>& bytes) {
-    cli::CellContent& c = s->cells[cli::cell_from_name(name)];
-    c.attr = kind;
-    c.length = static_cast<int>(bytes.size());
-    memcpy(c.bytes, bytes.data(), bytes.size());
-}
-
-bool same(const KeyMapSnapshot& a, const KeyMapSnapshot& b) {
-    if (a.sysctrl != b.sysctrl || a.mcrctrl != b.mcrctrl) return false;
-    for (int i = 0; i < cli::SNAPSHOT_CELLS; ++i) {
-        const cli::CellContent &x = a.cells[i], &y = b.cells[i];
-        if (x.attr != y.attr || x.length != y.length ||
-            memcmp(x.bytes, y.bytes, static_cast<size_t>(x.length)) != 0)
-            return false;
-    }
-    return true;
-}
 
 KeyMapSnapshot sample() {
     KeyMapSnapshot s = cli::empty_snapshot();
@@ -55,7 +36,7 @@ TEST(KeymapText, RoundTripsEveryKindAndOddity) {
     KeyMapSnapshot parsed = cli::empty_snapshot();
     std::string error;
     ASSERT_TRUE(cli::parse_keymap_text(text, "map.txt", &parsed, &error)) << error << "\n" << text;
-    EXPECT_TRUE(same(parsed, original)) << text;
+    EXPECT_TRUE(same_snapshot(parsed, original)) << text;
 }
 
 TEST(KeymapText, ReadsAsAReviewerWouldWriteIt) {
