@@ -244,4 +244,17 @@ TEST_F(MemoryFile, SavingReplacesTheFileAndLeavesNothingElseBehind) {
     EXPECT_EQ(error, nowhere + ": No such file or directory");
 }
 
+TEST_F(MemoryFile, AKeypadThatCannotKeepItsRunAnswersTheCloseWithResend) {
+    std::string path = (folder_ / "gone" / "keypad.mem").string();
+    sim::Keypad keypad(sim::new_keypad_memory(), {}, path);
+    std::vector<int> answers;
+    for (uint8_t byte : {0xEB, 0x02, 0x00, 0xEA, 0x41, 0xED, 0x00})
+        answers.push_back(keypad.receive(byte).value_or(-1));
+    EXPECT_EQ(answers, (std::vector<int>{0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFE}));
+    std::filesystem::create_directories(folder_ / "gone");
+    EXPECT_EQ(keypad.receive(0xED), 0xFA);
+    EXPECT_EQ(keypad.receive(0x00), 0xFA);  // tried again at the next close
+    EXPECT_EQ(std::filesystem::file_size(path), 4096u);
+}
+
 }  // namespace

@@ -39,12 +39,11 @@ std::optional<uint8_t> Keypad::receive(uint8_t byte) {
         state_ = State::kCommand;  // the byte is refused and the command it belonged to dropped
         return kResend;
     }
-    take(byte);
-    return kAck;
+    return take(byte);
 }
 
 // Within a data run only 0xEB and 0xED are commands; every other byte is data.
-void Keypad::take(uint8_t byte) {
+uint8_t Keypad::take(uint8_t byte) {
     switch (state_) {
         case State::kCommand:
         case State::kData:
@@ -74,9 +73,8 @@ void Keypad::take(uint8_t byte) {
             state_ = State::kCommand;
             break;
         case State::kCloseArgument:
-            close_run(byte);
             state_ = State::kCommand;
-            break;
+            return close_run(byte) ? kAck : kResend;
         case State::kReadArgument:
             if (byte == kReadAll) {
                 readout_ = transfer_encode(keypad_image(memory_));
@@ -86,12 +84,16 @@ void Keypad::take(uint8_t byte) {
             state_ = State::kCommand;
             break;
     }
+    return kAck;
 }
 
-void Keypad::close_run(uint8_t argument) {
-    if (argument != 0 || !changed_ || memory_file_.empty()) return;
-    save_error_.clear();
-    if (save_memory_file(memory_file_, memory_, &save_error_)) changed_ = false;
+// False when the memory file could not be written; the next close tries again.
+bool Keypad::close_run(uint8_t argument) {
+    if (argument != 0 || !changed_ || memory_file_.empty()) return true;
+    std::string error;
+    if (!save_memory_file(memory_file_, memory_, &error)) return false;
+    changed_ = false;
+    return true;
 }
 
 std::vector<uint8_t> Keypad::take_readout() {

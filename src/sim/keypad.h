@@ -1,7 +1,8 @@
 // The simulated VRN-718: answers each byte it takes with 0xFA; 0xEB and two address bytes set its
 // address; 0xEA is followed by data bytes stored from that address on, up to the next 0xEB or
 // 0xED; 0xED takes one argument, and 0xED 0x00 closes a programming run, which writes its memory
-// file; 0xEC 0x80 asks for its key map, which it then sends as a transfer-encoded image.
+// file (a file it cannot write makes it answer the 0x00 with 0xFE); 0xEC 0x80 asks for its key map,
+// which it then sends as a transfer-encoded image.
 #pragma once
 
 #include <cstdint>
@@ -26,20 +27,17 @@ class Keypad {
     std::vector<uint8_t> take_readout();
 
     const Memory& memory() const { return memory_; }
-    // Why the memory file could not be written when a run closed; empty when it was.
-    const std::string& save_error() const { return save_error_; }
 
   private:
     enum class State { kCommand, kData, kAddressHigh, kAddressLow, kCloseArgument, kReadArgument };
 
     bool answers(long count) const;
-    void take(uint8_t byte);
-    void close_run(uint8_t argument);
+    uint8_t take(uint8_t byte);
+    bool close_run(uint8_t argument);
 
     Memory memory_;
     Fault fault_;
     std::string memory_file_;
-    std::string save_error_;
     State state_ = State::kCommand;
     long received_ = 0;
     uint8_t address_high_ = 0;
