@@ -1,0 +1,32 @@
+// A key map file's bytes through the load's checks, the parse and the recount.
+#include <cstdint>
+#include <cstdio>
+
+#include "core/keymap.h"
+#include "files/image.h"
+#include "files/load.h"
+#include "keymap_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    reset_keymap();
+    max_memory_value = left_memory_value = 3457;
+    // fmemopen wants room for at least one byte; an empty file reads as end of file at once.
+    static uint8_t empty = 0;
+    FILE* file =
+        size ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : fmemopen(&empty, 1, "rb");
+    fuzz::require(file != nullptr);
+    if (size == 0) fgetc(file);
+    static uint8_t buff[DISK_BUFF_SIZE];
+    int result = read_disk_image(file, buff);
+    fclose(file);
+    fuzz::require(result == DISK_READ_OK || result == DISK_NOT_AN_IMAGE);
+    if (result != DISK_READ_OK) return 0;
+    fuzz::require(buff[0] == MARK_CONFIG);
+    load_disk_image(buff);
+    // The parse stops at the end marker or at the first step boundary past 8000.
+    int end_offset = max_memory_value - left_memory_value + IMAGE_FIXED_LEN;
+    fuzz::require(end_offset >= 1 && end_offset < DISK_BUFF_SIZE);
+    fuzz::check_keymap();
+    fuzz::check_round_trip();
+    return 0;
+}

@@ -1,0 +1,94 @@
+// A keypad's read-out stream through the reception and the parse. The first input byte chooses
+// which request byte, if any, the keypad refuses; the rest is the stream, then silence.
+#include <cstdint>
+#include <cstring>
+
+#include "core/keymap.h"
+#include "files/image.h"
+#include "keymap_checks.h"
+#include "link/readout.h"
+#include "platform/clock.h"
+#include "platform/ports.h"
+
+namespace {
+
+class StreamingKeypad : public platform::PortBackend {
+  public:
+    void start(const uint8_t* stream, size_t size, int nak_at) {
+        stream_ = stream;
+        size_ = size;
+        nak_at_ = nak_at;
+        sent_ = 0;
+        next_ = 0;
+        answer_pending_ = streaming_ = false;
+    }
+
+    uint8_t in(uint16_t port) override {
+        switch (port) {
+            case platform::kPortStatus:
+                return answer_pending_ || (streaming_ && next_ < size_) ? 0x01 : 0x00;
+            case platform::kPortIrqMask:
+                return irq_mask;
+            case platform::kPortData:
+                if (answer_pending_) {
+                    answer_pending_ = false;
+                    return answer_;
+                }
+                return streaming_ && next_ < size_ ? stream_[next_++] : 0;
+            default:
+                return 0;
+        }
+    }
+
+    void out(uint16_t port, uint8_t value) override {
+        if (port == platform::kPortIrqMask) irq_mask = value;
+        if (port != platform::kPortData) return;
+        fuzz::require(!streaming_);  // nothing is sent once the stream has begun
+        bool nak = sent_ == nak_at_;
+        answer_ = nak ? 0xFE : 0xFA;
+        answer_pending_ = true;
+        if (++sent_ == 2 && !nak) streaming_ = true;
+    }
+
+    uint8_t irq_mask = 0xB8;
+
+  private:
+    const uint8_t* stream_ = nullptr;
+    size_t size_ = 0;
+    size_t next_ = 0;
+    int nak_at_ = -1;
+    int sent_ = 0;
+    uint8_t answer_ = 0;
+    bool answer_pending_ = false;
+    bool streaming_ = false;
+};
+
+StreamingKeypad keypad;
+platform::VirtualClock virtual_clock;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    reset_keymap();
+    max_memory_value = left_memory_value = 3457;
+    platform::set_clock(&virtual_clock);
+    platform::set_port_backend(&keypad);
+    int nak_at = data[0] < 8 ? data[0] % 2 : -1;
+    keypad.start(data + 1, size - 1, nak_at);
+
+    static uint8_t buff[READOUT_BUFF_SIZE];
+    memset(buff, 0xAA, sizeof buff);
+    int status = load_pos_data(buff);
+    fuzz::require(status == 0 || status == 1);
+    fuzz::require(!(keypad.irq_mask & 0x02));
+    fuzz::require(memchr(buff, MARK_END, sizeof buff) != nullptr);
+    if (nak_at >= 0) fuzz::require(status == 1 && buff[0] == MARK_END);
+
+    init_kb_map_table();
+    parse_disk_buff(buff, sizeof buff, READOUT_SCAN_LIMIT, true);
+    fuzz::check_keymap();
+    fuzz::check_round_trip();
+    platform::set_port_backend(nullptr);
+    return 0;
+}
