@@ -179,16 +179,24 @@ TEST_F(SimulatedKeypad, FaultsAtTheirByte) {
     }
 }
 
-TEST_F(SimulatedKeypad, DataRunsToTheNextSetAddressOrCloseAndTheCloseWritesTheFile) {
+TEST_F(SimulatedKeypad, ADataRunFillsItsFieldOrRunsToTheZeroOfItsContent) {
     SimKeypad keypad;
-    for (uint8_t byte : {0xEB, 0x41, 0x10, 0xEA, 0x61, 0xEA, 0xEC, 0xEB, 0x00, 0x04, 0xEA, 0x77})
-        EXPECT_EQ(send_cmd(byte), 0xFA);
+    const Bytes run = {
+        0xEB, 0x41, 0x10, 0xEA, 0xED, 0xEB,        // entry of key 72 at 0x190: both bytes data
+        0xEB, 0x00, 0x02, 0xEA, 0x7F, 0x0E,        // the option bytes at 2 and 3
+        0xEB, 0x02, 0x00, 0xEA, 0xEB, 0xED, 0x00,  // a content at 0x200 holding EB ED
+        0xEB, 0x03, 0x00, 0xEA, 0x61, 0x00,        // ... and one at 0x300
+    };
+    for (uint8_t byte : run) EXPECT_EQ(send_cmd(byte), 0xFA);
     sim::Memory expected = sim::new_keypad_memory();
     EXPECT_EQ(keypad.file_memory(), expected);  // not yet closed
-    expected[0x190] = 0x61;  // 0x41 0x10: bits 8-11 = 1, bit 7 = 1, bits 0-6 = 0x10
-    expected[0x191] = 0xEA;
-    expected[0x192] = 0xEC;
-    expected[0x004] = 0x77;
+    expected[0x190] = 0xED;
+    expected[0x191] = 0xEB;
+    expected[2] = 0x7F;
+    expected[3] = 0x0E;
+    expected[0x200] = 0xEB;
+    expected[0x201] = 0xED;
+    expected[0x300] = 0x61;
     EXPECT_EQ(keypad.memory(), expected);
     EXPECT_EQ(send_cmd(0xED), 0xFA);
     EXPECT_EQ(send_cmd(0x00), 0xFA);
@@ -248,9 +256,9 @@ TEST_F(MemoryFile, AKeypadThatCannotKeepItsRunAnswersTheCloseWithResend) {
     std::string path = (folder_ / "gone" / "keypad.mem").string();
     sim::Keypad keypad(sim::new_keypad_memory(), {}, path);
     std::vector<int> answers;
-    for (uint8_t byte : {0xEB, 0x02, 0x00, 0xEA, 0x41, 0xED, 0x00})
+    for (uint8_t byte : {0xEB, 0x02, 0x00, 0xEA, 0x41, 0x00, 0xED, 0x00})
         answers.push_back(keypad.receive(byte).value_or(-1));
-    EXPECT_EQ(answers, (std::vector<int>{0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFE}));
+    EXPECT_EQ(answers, (std::vector<int>{0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFE}));
     std::filesystem::create_directories(folder_ / "gone");
     EXPECT_EQ(keypad.receive(0xED), 0xFA);
     EXPECT_EQ(keypad.receive(0x00), 0xFA);  // tried again at the next close

@@ -89,9 +89,10 @@ TEST_F(WriteKeypad, TheMemoryFileHoldsEveryKindAsTheKeypadStoresIt) {
     set_key(2, 0, ASCII_CODE, {'H', 'i'});               // key 4 at 768: 255 bytes took 256
     set_key(3, 0, SCAN_CODE, {0xE0, 0x88, 0x88, 0xE0});  // key 5 at 771
     set_key(0, 1, SCAN_CODE, {0x88, 0x1C});              // key 10 at 776
-    set_key(1, 1, NO_DEFINE, {0x41});                    // key 11: kind 0 sends its first byte
+    set_key(1, 1, NO_DEFINE, {0xED});                    // key 11: kind 0 sends its first byte
     set_key(2, 1, ASCII_CODE, filler);                   // key 12 at 779
     set_key(3, 1, ASCII_CODE, {'x'});                    // key 13 at 896, which has bit 7 set
+    set_key(4, 1, ASCII_CODE, {0xEB, 0xED, 0xEA});       // key 14 at 898: characters, not commands
     program_keypad([] { EXPECT_EQ(status_line(), PROGRAM_OK); });
 
     sim::Memory kept = keypad_->file_memory();
@@ -103,22 +104,24 @@ TEST_F(WriteKeypad, TheMemoryFileHoldsEveryKindAsTheKeypadStoresIt) {
     EXPECT_EQ(at(256 + 2 * 3, 2), (Bytes{0x10, NUM_LOCK_CODE}));
     EXPECT_EQ(at(256 + 2 * 4, 2), (Bytes{0x33, 0x00}));
     EXPECT_EQ(at(256 + 2 * 5, 2), (Bytes{0x23, 0x03}));
-    EXPECT_EQ(at(256 + 2 * 11, 2), (Bytes{0x00, 0x41}));
+    EXPECT_EQ(at(256 + 2 * 11, 2), (Bytes{0x00, 0xED}));
     EXPECT_EQ(at(256 + 2 * 13, 2), (Bytes{0x73, 0x00}));
     EXPECT_EQ(at(512, 256), long_content + Bytes{0});
     EXPECT_EQ(at(768, 3), (Bytes{'H', 'i', 0}));
     EXPECT_EQ(at(771, 5), (Bytes{0xE0, 0x7C, 0x88, 0xE0, 0}));  // only E0 88 changes
     EXPECT_EQ(at(776, 3), (Bytes{0x88, 0x1C, 0}));
     EXPECT_EQ(at(896, 2), (Bytes{'x', 0}));
+    EXPECT_EQ(at(898, 4), (Bytes{0xEB, 0xED, 0xEA, 0}));
     EXPECT_EQ(kept, programmed_memory(0x03, 0x0D,
                                       {{2, SCAN_CODE, long_content},
                                        {3, SPECIAL_CODE, {NUM_LOCK_CODE}},
                                        {4, ASCII_CODE, {'H', 'i'}},
                                        {5, SCAN_CODE, {0xE0, 0x7C, 0x88, 0xE0}},
                                        {10, SCAN_CODE, {0x88, 0x1C}},
-                                       {11, NO_DEFINE, {0x41}},
+                                       {11, NO_DEFINE, {0xED}},
                                        {12, ASCII_CODE, filler},
-                                       {13, ASCII_CODE, {'x'}}}));
+                                       {13, ASCII_CODE, {'x'}},
+                                       {14, ASCII_CODE, {0xEB, 0xED, 0xEA}}}));
 }
 
 TEST_F(WriteKeypad, EveryFailureOfTheKeypadEndsInTheErrorTextAndAWorkingProgram) {

@@ -42,24 +42,20 @@ std::optional<uint8_t> Keypad::receive(uint8_t byte) {
     return take(byte);
 }
 
-// Within a data run only 0xEB and 0xED are commands; every other byte is data.
 uint8_t Keypad::take(uint8_t byte) {
     switch (state_) {
-        case State::kCommand:
         case State::kData:
-            if (byte == kSetAddress) {
-                state_ = State::kAddressHigh;
-            } else if (byte == kClose) {
-                state_ = State::kCloseArgument;
-            } else if (state_ == State::kData) {
-                memory_[static_cast<size_t>(address_)] = byte;
-                address_ = (address_ + 1) % kMemorySize;
-                changed_ = true;
-            } else if (byte == kWriteData) {
-                state_ = State::kData;
-            } else if (byte == kReadData) {
-                state_ = State::kReadArgument;
+            if (!command_may_follow() || (byte != kSetAddress && byte != kClose)) {
+                store(byte);
+                break;
             }
+            state_ = State::kCommand;
+            return take(byte);
+        case State::kCommand:
+            if (byte == kSetAddress) state_ = State::kAddressHigh;
+            if (byte == kClose) state_ = State::kCloseArgument;
+            if (byte == kWriteData) start_data_run();
+            if (byte == kReadData) state_ = State::kReadArgument;
             break;
         case State::kAddressHigh:
             address_high_ = byte;
@@ -85,6 +81,32 @@ uint8_t Keypad::take(uint8_t byte) {
             break;
     }
     return kAck;
+}
+
+void Keypad::start_data_run() {
+    state_ = State::kData;
+    if (address_ < kHeaderSize)
+        field_left_ = kHeaderSize - address_;
+    else if (address_ >= kKeyTable && address_ < kContents)
+        field_left_ = 2 - (address_ - kKeyTable) % 2;
+    else
+        field_left_ = 0;
+    content_run_ = address_ >= kContents;
+    run_length_ = 0;
+}
+
+bool Keypad::command_may_follow() const {
+    if (field_left_ > 0) return false;
+    return !content_run_ || (run_length_ > 0 && last_stored_ == 0);
+}
+
+void Keypad::store(uint8_t byte) {
+    memory_[static_cast<size_t>(address_)] = byte;
+    address_ = (address_ + 1) % kMemorySize;
+    if (field_left_ > 0) --field_left_;
+    ++run_length_;
+    last_stored_ = byte;
+    changed_ = true;
 }
 
 // False when the memory file could not be written; the next close tries again.

@@ -1,8 +1,14 @@
 // The simulated VRN-718: answers each byte it takes with 0xFA; 0xEB and two address bytes set its
 // address; 0xEA is followed by data bytes stored from that address on, up to the next 0xEB or
 // 0xED; 0xED takes one argument, and 0xED 0x00 closes a programming run, which writes its memory
-// file (a file it cannot write makes it answer the 0x00 with 0xFE); 0xEC 0x80 asks for its key map,
-// which it then sends as a transfer-encoded image.
+// file (a file it cannot write makes it answer the 0x00 with 0xFE); 0xEC 0x80 asks for its key
+// map, which it then sends as a transfer-encoded image.
+//
+// A data byte may have any value, 0xEB and 0xED included (an ASCII content can hold them), so the
+// keypad reads a data run by the layout of its memory: a run into the header (addresses 0 to 3)
+// or into a key table entry (256 + 2k) fills that field whatever the bytes are; a run into the
+// contents (from 512 on) is one content, ended by its 0. Only after that can 0xEB or 0xED come
+// as a command.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +39,9 @@ class Keypad {
 
     bool answers(long count) const;
     uint8_t take(uint8_t byte);
+    void start_data_run();
+    bool command_may_follow() const;
+    void store(uint8_t byte);
     bool close_run(uint8_t argument);
 
     Memory memory_;
@@ -42,6 +51,12 @@ class Keypad {
     long received_ = 0;
     uint8_t address_high_ = 0;
     int address_ = 0;
+    // The data run under way: bytes still due to its field, whether it is a content, how many
+    // bytes it has stored and the last of them.
+    int field_left_ = 0;
+    bool content_run_ = false;
+    int run_length_ = 0;
+    uint8_t last_stored_ = 0;
     bool changed_ = false;  // since the memory file was last written
     std::vector<uint8_t> readout_;
 };

@@ -7,7 +7,6 @@ constexpr uint8_t kMarkConfig = 0xFC;
 constexpr uint8_t kMarkKey = 0xFA;
 constexpr uint8_t kMarkData = 0xFB;
 constexpr uint8_t kMarkEnd = 0xFD;
-constexpr int kKeyTable = 256;
 constexpr int kKeyNumbers = 128;
 constexpr int kMaxContent = 255;
 
