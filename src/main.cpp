@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/commands.h"
 #include "core/keymap.h"
 #include "core/navigator.h"
 #include "platform/backends.h"
@@ -22,6 +23,11 @@ int main(int argc, char** argv) {
             return 2;
         case platform::Command::kRun:
             break;
+    }
+    if (!options.arguments.empty()) return cli::run_command(options);
+    if (options.no_verify) {
+        fprintf(stderr, "vrn718: --no-verify goes with write only\n%s", platform::kUsage);
+        return 2;
     }
 
     error = platform::open_backends(options);

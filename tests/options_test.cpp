@@ -88,6 +88,16 @@ TEST_F(OptionsTest, Faults) {
     }
 }
 
+TEST_F(OptionsTest, ArgumentsNameACommandWithoutTheScreen) {
+    ASSERT_EQ(parse({}), Command::kRun);
+    EXPECT_TRUE(options_.arguments.empty());
+    ASSERT_EQ(parse({"--sim-memory", "/tmp/k.mem", "write", "shop.kmp", "--no-verify"}),
+              Command::kRun);
+    EXPECT_EQ(options_.arguments, (std::vector<std::string>{"write", "shop.kmp"}));
+    EXPECT_TRUE(options_.no_verify);
+    EXPECT_EQ(options_.sim_memory, "/tmp/k.mem");
+}
+
 TEST_F(OptionsTest, HelpAndVersion) {
     EXPECT_EQ(parse({"--help"}), Command::kHelp);
     EXPECT_EQ(parse({"--trace", "/tmp/t", "--version"}), Command::kVersion);
@@ -101,7 +111,6 @@ TEST_F(OptionsTest, BadCommandLinesSayWhatIsWrongInOneLine) {
     } cases[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"-h"}, "unknown option '-h'"},
-        {{"write"}, "unexpected argument 'write'"},
         {{"--trace"}, "option '--trace' needs a value"},
         {{"--trace="}, "option '--trace' needs a value"},
         {{"--help=yes"}, "option '--help' takes no value"},

@@ -44,6 +44,9 @@ constexpr int MAX_CONTENT = 255;
 extern uint8_t sysctrl;
 extern uint8_t mcrctrl;
 
+// The keypad memory counted for key contents.
+constexpr int16_t KEYPAD_CONTENT_MEMORY = 3457;
+
 extern int16_t max_memory_value;
 extern int16_t left_memory_value;
 extern uint16_t max_code;

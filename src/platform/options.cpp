@@ -14,7 +14,15 @@ const char kUsage[] =
     "  --sim-fault FAULT  absent | stuck | nak:N | silent:N | cut:N\n"
     "  --device DEV       the real keypad behind a serio_raw device, e.g. /dev/serio_raw0\n"
     "  --trace FILE       one line per byte on the keypad link: \"> EB\" sent, \"< FA\" received,\n"
-    "                     \"< timeout\" for a wait that ran out\n";
+    "                     \"< timeout\" for a wait that ran out\n"
+    "\n"
+    "Without the screen (MAP is a key map file or its text form; messages on stderr):\n"
+    "  vrn718 [OPTIONS] write MAP [--no-verify]  program the keypad, read it back and compare\n"
+    "  vrn718 [OPTIONS] read MAP                 read the keypad out into MAP\n"
+    "  vrn718 [OPTIONS] verify MAP               compare the keypad with MAP\n"
+    "  vrn718 [OPTIONS] diff A B                 compare two key maps (either may be keypad)\n"
+    "  vrn718 show MAP                           print MAP in the text form\n"
+    "  vrn718 convert IN OUT                     key map file <-> text form (OUT ending .txt)\n";
 
 namespace {
 
@@ -51,7 +59,7 @@ bool parse_fault(std::string_view text, Options* options) {
     return false;
 }
 
-enum class Flag { kSimMemory, kSimFault, kDevice, kTrace, kHelp, kVersion };
+enum class Flag { kSimMemory, kSimFault, kDevice, kTrace, kNoVerify, kHelp, kVersion };
 
 struct OptionName {
     std::string_view name;
@@ -62,7 +70,8 @@ struct OptionName {
 constexpr OptionName kOptionNames[] = {
     {"--sim-memory", Flag::kSimMemory, true}, {"--sim-fault", Flag::kSimFault, true},
     {"--device", Flag::kDevice, true},        {"--trace", Flag::kTrace, true},
-    {"--help", Flag::kHelp, false},           {"--version", Flag::kVersion, false},
+    {"--no-verify", Flag::kNoVerify, false},  {"--help", Flag::kHelp, false},
+    {"--version", Flag::kVersion, false},
 };
 
 Command usage_error(std::string* error, std::string text) {
@@ -82,7 +91,7 @@ std::string default_sim_memory_path() {
 
 Command parse_options(int argc, const char* const* argv, Options* options, std::string* error) {
     *options = {};
-    bool seen[6] = {};
+    bool seen[7] = {};
     auto given_flag = [&seen](Flag flag) -> bool& { return seen[static_cast<int>(flag)]; };
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -93,7 +102,8 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
         if (!option) {
             if (arg.starts_with("-"))
                 return usage_error(error, "unknown option '" + std::string(name) + "'");
-            return usage_error(error, "unexpected argument '" + std::string(arg) + "'");
+            options->arguments.emplace_back(arg);
+            continue;
         }
         bool& given = given_flag(option->flag);
         if (given) return usage_error(error, "option '" + std::string(name) + "' given twice");
@@ -124,6 +134,9 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
                 break;
             case Flag::kTrace:
                 options->trace = value;
+                break;
+            case Flag::kNoVerify:
+                options->no_verify = true;
                 break;
             case Flag::kHelp:
             case Flag::kVersion:

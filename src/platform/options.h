@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,6 +14,10 @@ struct Options {
     int sim_fault_count = 0;  // the N of nak:N, silent:N and cut:N
     std::string device;       // serio_raw device of a real keypad; empty for the simulated one
     std::string trace;        // log of the bytes on the keypad link; empty for none
+    bool no_verify = false;   // write without reading the keypad back
+    // A command without the screen and its arguments ("write", "shop.kmp"); empty for the
+    // full-screen program.
+    std::vector<std::string> arguments;
 };
 
 enum class Command { kRun, kHelp, kVersion, kUsageError };

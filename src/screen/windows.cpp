@@ -1,6 +1,6 @@
 #include "screen/windows.h"
 
-#include <cstring>
+#include <cstdio>
 
 #include "core/keymap.h"
 #include "platform/console.h"
@@ -91,9 +91,9 @@ uint16_t create_status_bar() {
 }
 
 uint16_t create_main_counter_bar() {
-    strcpy(max_memory, "3457");
-    max_memory_value = 3457;
-    left_memory_value = 3457;
+    snprintf(max_memory, sizeof max_memory, "%d", KEYPAD_CONTENT_MEMORY);
+    max_memory_value = KEYPAD_CONTENT_MEMORY;
+    left_memory_value = KEYPAD_CONTENT_MEMORY;
     choose(5);
     con::set_background(GREEN);
     con::set_foreground(WHITE);

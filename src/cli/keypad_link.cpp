@@ -1,0 +1,132 @@
+#include "cli/keypad_link.h"
+
+#include <cstdio>
+
+#include "cli/map_files.h"
+#include "core/keymap.h"
+#include "files/image.h"
+#include "link/channel.h"
+#include "link/program.h"
+#include "link/readout.h"
+#include "platform/clock.h"
+#include "platform/ports.h"
+
+namespace cli {
+namespace {
+
+// Counts the bytes written to the keypad on their way to the real back end, and draws the bar.
+class ProgressPorts : public platform::PortBackend {
+  public:
+    ProgressPorts(platform::PortBackend& inner, long total, bool show)
+        : inner_(inner), total_(total), show_(show), start_us_(platform::clock().now_us()) {}
+    ~ProgressPorts() override {
+        if (show_ && drawn_) fputc('\n', stderr);
+    }
+
+    uint8_t in(uint16_t port) override { return inner_.in(port); }
+    void out(uint16_t port, uint8_t value) override {
+        inner_.out(port, value);
+        if (port != platform::kPortData) return;
+        ++sent_;
+        if (show_) draw();
+    }
+    long sent() const { return sent_; }
+
+  private:
+    void draw() {
+        int64_t now = platform::clock().now_us();
+        if (sent_ != total_ && now - last_draw_us_ < 100000) return;
+        last_draw_us_ = now;
+        drawn_ = true;
+        constexpr int kWidth = 30;
+        long done = sent_ < total_ ? sent_ : total_;
+        int filled = static_cast<int>(done * kWidth / total_);
+        double left_s = static_cast<double>(now - start_us_) / 1e6 *
+                        static_cast<double>(total_ - done) / static_cast<double>(done);
+        fprintf(stderr, "\rwriting [%.*s%*s] %5ld/%ld bytes, %3.0f s left", filled,
+                "##############################", kWidth - filled, "", done, total_, left_s);
+        fflush(stderr);
+    }
+
+    platform::PortBackend& inner_;
+    long total_;
+    bool show_;
+    int64_t start_us_;
+    int64_t last_draw_us_ = 0;
+    long sent_ = 0;
+    bool drawn_ = false;
+};
+
+const KEYMAP& cell_of_key_number(int k) {
+    int cell = position_key(k);
+    return gKey[cell >> 8][cell & 0xFF];
+}
+
+// What the keypad's memory must hold for the contents, as the load counts it: one byte per
+// content byte, for every key number.
+int total_content_length() {
+    int total = 0;
+    for (int k = 0; k < KEY_NUMBERS; ++k) total += content_length(cell_of_key_number(k));
+    return total;
+}
+
+// Every byte of the programming sequence: the opening and closing, a table entry for every key
+// number, and for each key with a content its address, the content and its 0.
+long programming_bytes() {
+    long total = 8 + 2;
+    for (int k = 0; k < KEY_NUMBERS; ++k) {
+        const KEYMAP& key = cell_of_key_number(k);
+        total += 6;
+        if (key.attr > SPECIAL_CODE) total += 4 + content_length(key) + 1;
+    }
+    return total;
+}
+
+}  // namespace
+
+bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* error) {
+    start_empty_keymap();
+    apply_snapshot(map);
+    left_memory_value = static_cast<int16_t>(max_memory_value - total_content_length());
+    if (left_memory_value < 0) {
+        *error = "the key map does not fit the keypad: keyboard memory left " +
+                 std::to_string(left_memory_value) + "; nothing was sent";
+        return false;
+    }
+    if (!keymap_fits_keypad()) {
+        *error =
+            "the key map exceeds the keypad's memory (the spare cell's content is stored "
+            "once for each of its 62 key numbers); nothing was sent";
+        return false;
+    }
+    platform::PortBackend& link = platform::port_backend();
+    int echo;
+    long sent;
+    {
+        ProgressPorts progress(link, programming_bytes(), show_progress);
+        platform::set_port_backend(&progress);
+        echo = send_keymap(nullptr);
+        sent = progress.sent();
+    }
+    platform::set_port_backend(&link);
+    if (echo == KBD_ACK) return true;
+    char answer[8];
+    snprintf(answer, sizeof answer, "0x%02X", echo);
+    *error = "programming failed: the keypad " +
+             (echo < 0 ? std::string("did not answer") : std::string("answered ") + answer) + " (" +
+             std::to_string(sent) + " of " + std::to_string(programming_bytes()) + " bytes sent)";
+    return false;
+}
+
+bool read_keypad(KeyMapSnapshot* map, std::string* error) {
+    uint8_t image[READOUT_BUFF_SIZE];
+    start_empty_keymap();
+    if (load_pos_data(image) != 0) {
+        *error = "reading the keypad failed: it did not take the read-out request or fell silent";
+        return false;
+    }
+    *map = snapshot_from_image(image, READOUT_BUFF_SIZE, READOUT_SCAN_LIMIT, true);
+    return true;
+}
+
+}  // namespace cli
