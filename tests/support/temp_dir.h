@@ -1,26 +1,58 @@
-// A fresh folder under the test temp dir, made the working folder while it lives, so that the
-// file names typed in a test land there and nowhere else.
+// A fresh folder under the temp dir, made the working folder while it lives, so that the file
+// names typed in a test land there and nowhere else. Header-only, for the end-to-end tests too.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 class WorkingTempDir {
   public:
-    WorkingTempDir();
-    ~WorkingTempDir();
+    WorkingTempDir() {
+        std::string pattern = std::filesystem::temp_directory_path() / "vrn718-files-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            perror("mkdtemp");
+            abort();
+        }
+        path_ = pattern;
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+    ~WorkingTempDir() {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(path_);
+    }
     WorkingTempDir(const WorkingTempDir&) = delete;
     WorkingTempDir& operator=(const WorkingTempDir&) = delete;
 
     const std::string& path() const { return path_; }
     // The names in the folder, sorted.
-    std::vector<std::string> names() const;
+    std::vector<std::string> names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
   private:
     std::string path_;
     std::string previous_;
 };
 
-void write_file(const std::string& name, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> read_file(const std::string& name);
+inline void write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<uint8_t> read_file(const std::string& name) {
+    std::ifstream file(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
