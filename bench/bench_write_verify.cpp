@@ -1,0 +1,76 @@
+// `vrn718 write MAP` with its read-back against the simulated keypad, on the real clock, for a key
+// map of 3457 content bytes. Every byte sent costs the link's 5 ms pause, so the floor is the
+// bytes sent x 5 ms (the read-out stream itself has no pause); prints the run against that floor.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// 13 keys of 255 bytes and one of 142, as scan codes of the A key.
+std::string full_keymap_text() {
+    std::string text =
+        "options beep=yes send-break-code=yes beep-nop-key=no sysctrl-other=0x00 mcrctrl=0x0F\n";
+    int left = 3457;
+    for (int i = 0; left > 0; ++i) {
+        int length = left < 255 ? left : 255;
+        text += std::string(1, static_cast<char>('A' + i / 6)) + std::to_string(i % 6) + " scan";
+        for (int b = 0; b < length; ++b) text += " 1C";
+        text += "\n";
+        left -= length;
+    }
+    return text;
+}
+
+long count_lines_starting(const std::string& path, char first) {
+    FILE* f = fopen(path.c_str(), "r");
+    if (!f) return -1;
+    long count = 0;
+    char line[64];
+    while (fgets(line, sizeof line, f))
+        if (line[0] == first) ++count;
+    fclose(f);
+    return count;
+}
+
+}  // namespace
+
+int main() {
+    char folder[] = "/tmp/vrn718-bench-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    std::string dir = folder;
+    std::string map = dir + "/shop.txt", memory = dir + "/keypad.mem", trace = dir + "/link.log";
+    FILE* f = fopen(map.c_str(), "w");
+    if (!f) return 1;
+    fputs(full_keymap_text().c_str(), f);
+    fclose(f);
+
+    std::string command = std::string(VRN718_BINARY) + " --sim-memory " + memory + " --trace " +
+                          trace + " write " + map + " 2>/dev/null";
+    auto start = std::chrono::steady_clock::now();
+    int status = system(command.c_str());
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage children;
+    getrusage(RUSAGE_CHILDREN, &children);
+    double cpu = static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
+                 static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
+
+    long sent = count_lines_starting(trace, '>');
+    long received = count_lines_starting(trace, '<');
+    double floor = static_cast<double>(sent) * 0.005;
+    printf("write with verify, 3457 content bytes, simulated keypad, real clock\n");
+    printf("  exit status          %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    printf("  bytes sent           %ld (programming and the read-out request)\n", sent);
+    printf("  bytes received       %ld (answers and the read-out stream)\n", received);
+    printf("  wall time            %.2f s\n", wall);
+    printf("  floor (sent x 5 ms)  %.2f s\n", floor);
+    printf("  wall / floor         %.3f\n", wall / floor);
+    printf("  CPU time             %.3f s\n", cpu);
+    std::string cleanup = "rm -rf " + dir;
+    return system(cleanup.c_str()) == 0 ? 0 : 1;
+}
