@@ -29,7 +29,7 @@ bench: build
 	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 # Fuzzing: each target is built with clang straight from the sources it needs, then run for
-# FUZZ_SECONDS with its corpus kept under build-fuzz/.
+# FUZZ_SECONDS from the seeds in fuzz/seeds, with the corpus it grows kept under build-fuzz/.
 FUZZ_SECONDS ?= 30
 FUZZ_DIR := build-fuzz
 FUZZ_CXXFLAGS := -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
@@ -52,5 +52,7 @@ $(FUZZ_DIR)/%: fuzz/%.cpp fuzz/keymap_checks.h $(FUZZ_SOURCES) $(wildcard src/*/
 # The longest inputs hold an image that fills the whole buffer: as a file, and in transfer form.
 fuzz: $(FUZZ_DIR)/fuzz_image_file $(FUZZ_DIR)/fuzz_readout_stream
 	@mkdir -p $(FUZZ_DIR)/corpus-image $(FUZZ_DIR)/corpus-readout
-	$(FUZZ_DIR)/fuzz_image_file $(FUZZ_RUN) -max_len=10000 $(FUZZ_DIR)/corpus-image
-	$(FUZZ_DIR)/fuzz_readout_stream $(FUZZ_RUN) -max_len=20000 $(FUZZ_DIR)/corpus-readout
+	$(FUZZ_DIR)/fuzz_image_file $(FUZZ_RUN) -max_len=10000 $(FUZZ_DIR)/corpus-image \
+		fuzz/seeds/image
+	$(FUZZ_DIR)/fuzz_readout_stream $(FUZZ_RUN) -max_len=20000 $(FUZZ_DIR)/corpus-readout \
+		fuzz/seeds/readout

@@ -63,7 +63,9 @@ bool replace_regular(const char* target, mode_t mode, const uint8_t* data, size_
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp, target) == 0;
     if (!ok) {
+        int reason = errno;
         unlink(temp);
+        errno = reason;
         return false;
     }
     sync_folder_of(target);
@@ -94,6 +96,10 @@ FileWriteResult write_file_replacing(const char* name, const uint8_t* data, size
     char target[PATH_MAX] = "";
     bool ok = realpath(name, target) != nullptr &&
               replace_regular(target, opened.st_mode & 07777, data, length);
-    if (!ok && !existed && target[0]) unlink(target);
+    if (!ok && !existed && target[0]) {
+        int reason = errno;
+        unlink(target);
+        errno = reason;
+    }
     return ok ? FILE_WRITE_OK : FILE_WRITE_ERROR;
 }

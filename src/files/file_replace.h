@@ -14,5 +14,5 @@ enum FileWriteResult {
 // absolute). A regular file, new or old, is written as a temporary file beside it, synced and
 // renamed over it; on failure the temporary file is removed and an old file stays as it was. A
 // symbolic link is followed, so the file it names is replaced and the link stays. Anything else
-// that can be opened for writing (a device) is written in place.
+// that can be opened for writing (a device) is written in place. On failure errno tells why.
 FileWriteResult write_file_replacing(const char* name, const uint8_t* data, size_t length);
