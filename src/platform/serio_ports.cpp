@@ -7,11 +7,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/clock.h"
+
 namespace platform {
 namespace {
 
 constexpr uint8_t kOutputBufferFull = 0x01;
 constexpr size_t kQueueLimit = 256;
+// Status reads closer together than this come from a loop that polls without pausing.
+constexpr int64_t kTightPollUs = 200;
+constexpr int kTightPollWaitMs = 10;
 
 }  // namespace
 
@@ -32,16 +37,16 @@ SerioPorts::~SerioPorts() {
     close(fd_);
 }
 
-bool SerioPorts::readable() const {
+bool SerioPorts::readable(int timeout_ms) const {
     pollfd p = {fd_, POLLIN, 0};
     int ready;
-    while ((ready = poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    while ((ready = poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
     }
     return ready > 0 && (p.revents & POLLIN);
 }
 
 void SerioPorts::read_ready_bytes() {
-    while (received_.size() < kQueueLimit && readable()) {
+    while (received_.size() < kQueueLimit && readable(0)) {
         uint8_t byte;
         ssize_t n = read(fd_, &byte, 1);
         if (n < 0 && errno == EINTR) continue;
@@ -52,9 +57,18 @@ void SerioPorts::read_ready_bytes() {
 
 uint8_t SerioPorts::in(uint16_t port) {
     switch (port) {
-        case kPortStatus:
+        case kPortStatus: {
             if (received_.empty()) read_ready_bytes();
+            // A capture polls without a pause and without a time limit: it waits here for the
+            // byte instead of spinning. The answer waits pause between polls and never wait here.
+            int64_t now = clock().now_us();
+            if (received_.empty() && now - last_empty_poll_us_ < kTightPollUs) {
+                if (readable(kTightPollWaitMs)) read_ready_bytes();
+                now = clock().now_us();
+            }
+            if (received_.empty()) last_empty_poll_us_ = now;
             return received_.empty() ? 0 : kOutputBufferFull;
+        }
         case kPortData:
             if (received_.empty()) read_ready_bytes();
             if (!received_.empty()) {

@@ -27,12 +27,13 @@ class SerioPorts : public PortBackend {
 
   private:
     explicit SerioPorts(int fd) : fd_(fd) {}
-    bool readable() const;
+    bool readable(int timeout_ms) const;
     void read_ready_bytes();
 
     int fd_;
     // The driver keeps only 64 bytes and drops the rest, so whatever is ready is read at once.
     std::deque<uint8_t> received_;
+    int64_t last_empty_poll_us_ = INT64_MIN / 2;  // when a status read last found nothing
     uint8_t last_data_ = 0;
     uint8_t irq_mask_ = 0xB8;
     uint8_t system_control_ = 0;
