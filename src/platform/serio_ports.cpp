@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/frontend.h"
 
 namespace platform {
 namespace {
@@ -37,16 +38,28 @@ SerioPorts::~SerioPorts() {
     close(fd_);
 }
 
-bool SerioPorts::readable(int timeout_ms) const {
+bool SerioPorts::readable() const {
     pollfd p = {fd_, POLLIN, 0};
     int ready;
-    while ((ready = poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
+    while ((ready = poll(&p, 1, 0)) < 0 && errno == EINTR) {
     }
     return ready > 0 && (p.revents & POLLIN);
 }
 
+void SerioPorts::wait_readable() {
+    // The screen is shown and an end signal taken while the wait goes on.
+    frontend().present();
+    pollfd p = {fd_, POLLIN, 0};
+    int ready = poll(&p, 1, kTightPollWaitMs);
+    if (ready <= 0) return;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL))  // gone: nothing will come, poll won't wait
+        clock().sleep_us(kTightPollWaitMs * 1000);
+    else
+        read_ready_bytes();
+}
+
 void SerioPorts::read_ready_bytes() {
-    while (received_.size() < kQueueLimit && readable(0)) {
+    while (received_.size() < kQueueLimit && readable()) {
         uint8_t byte;
         ssize_t n = read(fd_, &byte, 1);
         if (n < 0 && errno == EINTR) continue;
@@ -63,7 +76,7 @@ uint8_t SerioPorts::in(uint16_t port) {
             // byte instead of spinning. The answer waits pause between polls and never wait here.
             int64_t now = clock().now_us();
             if (received_.empty() && now - last_empty_poll_us_ < kTightPollUs) {
-                if (readable(kTightPollWaitMs)) read_ready_bytes();
+                wait_readable();
                 now = clock().now_us();
             }
             if (received_.empty()) last_empty_poll_us_ = now;

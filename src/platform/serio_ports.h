@@ -27,7 +27,8 @@ class SerioPorts : public PortBackend {
 
   private:
     explicit SerioPorts(int fd) : fd_(fd) {}
-    bool readable(int timeout_ms) const;
+    bool readable() const;
+    void wait_readable();
     void read_ready_bytes();
 
     int fd_;
