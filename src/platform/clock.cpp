@@ -9,6 +9,7 @@ namespace {
 
 RealClock real_clock;
 Clock* current_clock = &real_clock;
+uint64_t pauses = 0;
 int tone_hz = 0;
 int64_t tone_start_us = 0;
 
@@ -41,8 +42,13 @@ void set_clock(Clock* c) {
 }
 
 void delay(int ms) {
+    ++pauses;
     frontend().present();
     current_clock->sleep_us(static_cast<int64_t>(ms) * 1000);
+}
+
+uint64_t pause_count() {
+    return pauses;
 }
 
 void sound(int hz) {

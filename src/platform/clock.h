@@ -34,6 +34,8 @@ void set_clock(Clock* clock);
 
 // A pause of ms milliseconds; the screen is shown first, so progress texts appear as they change.
 void delay(int ms);
+// How many pauses there have been: a loop that polls without pausing shows as an unchanged count.
+uint64_t pause_count();
 // The PC speaker: a tone of hz until nosound().
 void sound(int hz);
 void nosound();

@@ -15,8 +15,6 @@ namespace {
 
 constexpr uint8_t kOutputBufferFull = 0x01;
 constexpr size_t kQueueLimit = 256;
-// Status reads closer together than this come from a loop that polls without pausing.
-constexpr int64_t kTightPollUs = 200;
 constexpr int kTightPollWaitMs = 10;
 
 }  // namespace
@@ -74,12 +72,8 @@ uint8_t SerioPorts::in(uint16_t port) {
             if (received_.empty()) read_ready_bytes();
             // A capture polls without a pause and without a time limit: it waits here for the
             // byte instead of spinning. The answer waits pause between polls and never wait here.
-            int64_t now = clock().now_us();
-            if (received_.empty() && now - last_empty_poll_us_ < kTightPollUs) {
-                wait_readable();
-                now = clock().now_us();
-            }
-            if (received_.empty()) last_empty_poll_us_ = now;
+            if (received_.empty() && pause_count() == pauses_at_empty_poll_) wait_readable();
+            if (received_.empty()) pauses_at_empty_poll_ = pause_count();
             return received_.empty() ? 0 : kOutputBufferFull;
         }
         case kPortData:

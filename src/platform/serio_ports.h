@@ -34,7 +34,8 @@ class SerioPorts : public PortBackend {
     int fd_;
     // The driver keeps only 64 bytes and drops the rest, so whatever is ready is read at once.
     std::deque<uint8_t> received_;
-    int64_t last_empty_poll_us_ = INT64_MIN / 2;  // when a status read last found nothing
+    // The pause count when a status read last found nothing; none yet at the start.
+    uint64_t pauses_at_empty_poll_ = UINT64_MAX;
     uint8_t last_data_ = 0;
     uint8_t irq_mask_ = 0xB8;
     uint8_t system_control_ = 0;
