@@ -281,6 +281,7 @@ TEST_F(FileCommands, GetDiskBuffResults) {
     };
     for (const Case& c : cases) {
         con::reset();
+        create_screen_windows();
         for (const char* key : c.keys) press({key});
         Bytes buff(DISK_BUFF_SIZE, 0xEE);
         EXPECT_EQ(get_disk_buff(buff.data()), c.result) << c.status;

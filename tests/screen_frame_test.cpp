@@ -17,9 +17,7 @@ class ScreenFrame : public ProgramTest {
   protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        main_win_handler = create_main_window();
-        status_bar_handler = create_status_bar();
-        main_counter_handler = create_main_counter_bar();
+        create_screen_windows();
     }
 };
 

@@ -7,9 +7,13 @@
 #include "core/navigator.h"
 #include "platform/console.h"
 #include "platform/frontend.h"
+#include "screen/windows.h"
 
 void ProgramTest::SetUp() {
     reset_keymap();
+    // As at program start: no window exists until start-up creates it.
+    title_win_handler = main_win_handler = status_bar_handler = enter_box_handler =
+        main_counter_handler = 0;
     con::reset();
     platform::tone_log().clear();
     platform::set_frontend(&keys_);
@@ -19,6 +23,14 @@ void ProgramTest::SetUp() {
 void ProgramTest::TearDown() {
     platform::set_frontend(nullptr);
     platform::set_clock(nullptr);
+}
+
+void ProgramTest::create_screen_windows() {
+    title_win_handler = create_title_window();
+    main_win_handler = create_main_window();
+    status_bar_handler = create_status_bar();
+    main_counter_handler = create_main_counter_bar();
+    set_active_window(main_win_handler);
 }
 
 void ProgramTest::run_program() {

@@ -26,6 +26,9 @@ class ProgramTest : public ::testing::Test {
     // waited for the next key.
     void run_until_keys_run_out();
 
+    // The windows that start-up creates, for tests that call a command without the program.
+    static void create_screen_windows();
+
     // Gives a cell a kind and content before the program starts.
     static void set_key(int row, int col, uint8_t kind, const std::vector<uint8_t>& content);
     static std::vector<uint8_t> content_of(int row, int col);
