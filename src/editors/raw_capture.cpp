@@ -1,28 +1,17 @@
 #include "editors/raw_capture.h"
 
+#include "link/channel.h"
 #include "platform/console.h"
 #include "platform/ports.h"
 
 namespace {
 
 constexpr uint8_t OUTPUT_BUFFER_FULL = 0x01;
-constexpr uint8_t IRQ1_MASK_BIT = 0x02;
-constexpr uint8_t ACKNOWLEDGE_BIT = 0x80;
-
 constexpr int EXTENDED_FLAG = 0xE0;
 constexpr int PAUSE_FLAG = 0xE1;
 constexpr int PAUSE_CODE = 0xE168;
 // The extra Shift that the keyboard sends before some extended keys.
 constexpr int FAKE_SHIFT = 0xE02A;
-
-void mask_irq1() {
-    outportb(platform::kPortIrqMask, inportb(platform::kPortIrqMask) | IRQ1_MASK_BIT);
-}
-
-void unmask_irq1() {
-    outportb(platform::kPortIrqMask,
-             static_cast<uint8_t>(inportb(platform::kPortIrqMask) & ~IRQ1_MASK_BIT));
-}
 
 // Break codes, also after E0, and the controller's own bytes such as 0xFA have bit 7 set; a 0
 // byte would become a content terminator.
@@ -37,9 +26,7 @@ uint8_t get_kk() {
     while (!(inportb(platform::kPortStatus) & OUTPUT_BUFFER_FULL)) {
     }
     uint8_t byte = inportb(platform::kPortData);
-    uint8_t v = inportb(platform::kPortSystemControl);
-    outportb(platform::kPortSystemControl, v | ACKNOWLEDGE_BIT);
-    outportb(platform::kPortSystemControl, v & static_cast<uint8_t>(~ACKNOWLEDGE_BIT));
+    pulse_port_b();
     return byte;
 }
 

@@ -22,13 +22,13 @@ bool input_buffer_empty() {
     return false;
 }
 
+}  // namespace
+
 void pulse_port_b() {
     uint8_t v = inportb(platform::kPortSystemControl);
     outportb(platform::kPortSystemControl, v | PORT_B_ACKNOWLEDGE);
     outportb(platform::kPortSystemControl, v & static_cast<uint8_t>(~PORT_B_ACKNOWLEDGE));
 }
-
-}  // namespace
 
 void mask_irq1() {
     outportb(platform::kPortIrqMask, inportb(platform::kPortIrqMask) | IRQ1_MASK_BIT);

@@ -13,6 +13,8 @@ int send_cmd(uint8_t och);
 // The pieces that the read-out's own reception shares with send_cmd.
 void mask_irq1();
 void unmask_irq1();
+// Pulses bit 7 of port B after a byte is read from the controller; the other bits stay.
+void pulse_port_b();
 // Reads the status port up to 3000 times, 1 ms apart, until a byte from the keypad waits at the
 // data port; false when none came.
 bool wait_keyboard_byte();
