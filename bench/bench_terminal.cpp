@@ -1,20 +1,17 @@
 // The terminal front end on a pseudo terminal at 80x25 under TERM=xterm-256color: how soon the
 // first whole screen arrives, how many bytes a cursor key costs, the CPU an idle program uses, and
 // its peak memory.
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "pty_session.h"
 
 namespace {
 
@@ -23,39 +20,6 @@ using Clock = std::chrono::steady_clock;
 constexpr char kLastTextOfTheScreen[] = "Press Enter key to edit";
 constexpr char kRight[] = "\033OC";  // what xterm sends for Right once the keypad is switched on
 constexpr int kArrowPresses = 10;
-
-// Reads what the program writes until `text` has appeared; false after `limit_ms`.
-bool read_until(int fd, const std::string& text, int limit_ms, std::string* output) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
-    char chunk[4096];
-    while (output->find(text) == std::string::npos) {
-        int left = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-        pollfd p = {fd, POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, left) <= 0) return false;
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n <= 0) return false;
-        output->append(chunk, static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Reads until the program has been quiet for `quiet_ms`; the number of bytes it wrote.
-size_t drain(int fd, int quiet_ms) {
-    size_t total = 0;
-    char chunk[4096];
-    pollfd p = {fd, POLLIN, 0};
-    while (poll(&p, 1, quiet_ms) > 0) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n <= 0) break;
-        total += static_cast<size_t>(n);
-    }
-    return total;
-}
-
-void send(int fd, const char* bytes) {
-    [[maybe_unused]] ssize_t n = write(fd, bytes, strlen(bytes));
-}
 
 // User plus system CPU time of the process so far, in clock ticks.
 long cpu_ticks(pid_t pid) {
@@ -88,61 +52,42 @@ int main() {
     if (!mkdtemp(folder)) return 1;
     std::string memory_file = std::string(folder) + "/keypad.mem";
 
-    winsize size = {};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    int fd = -1;
+    PtySession session;
     auto started = Clock::now();
-    pid_t pid = forkpty(&fd, nullptr, nullptr, &size);
-    if (pid < 0) return 1;
-    if (pid == 0) {
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        execl(VRN718_BINARY, VRN718_BINARY, "--sim-memory", memory_file.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-
-    std::string output;
-    if (read_until(fd, kLastTextOfTheScreen, 5000, &output)) {
+    if (!session.start(VRN718_BINARY, {"--sim-memory", memory_file})) return 1;
+    if (session.read_until(kLastTextOfTheScreen, 5000)) {
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         printf("first full screen after start     %8.1f ms      (target <= 30)\n", ms);
-        printf("bytes of the first full screen    %8zu\n", output.size());
+        printf("bytes of the first full screen    %8zu\n", session.last_output().size());
     } else {
         printf("first full screen                 never arrived within 5 s\n");
     }
-    drain(fd, 200);
+    session.settle(200);
 
     size_t arrow_bytes = 0;
     for (int i = 0; i < kArrowPresses; ++i) {
-        send(fd, kRight);
-        arrow_bytes += drain(fd, 100);
+        session.send(kRight);
+        arrow_bytes += session.settle(100);
     }
     printf("bytes per Right arrow             %8.1f         (target <= 120, %d presses)\n",
            static_cast<double>(arrow_bytes) / kArrowPresses, kArrowPresses);
 
-    long ticks_before = cpu_ticks(pid);
+    long ticks_before = cpu_ticks(session.pid());
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    long idle_ticks = cpu_ticks(pid) - ticks_before;
+    long idle_ticks = cpu_ticks(session.pid()) - ticks_before;
     printf("CPU while idle for 1 s            %8.1f ms      (target 0)\n",
            1000.0 * static_cast<double>(idle_ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)));
     printf("peak resident memory              %8.1f MB      (target <= 6)\n",
-           static_cast<double>(peak_rss_kb(pid)) / 1024.0);
+           static_cast<double>(peak_rss_kb(session.pid())) / 1024.0);
 
-    send(fd, "\033x");  // Alt+X
-    drain(fd, 200);
-    int status = 0;
-    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+    session.send("\033x");  // Alt+X
+    session.settle(200);
+    int status = session.wait_exit(2000);
+    if (status < 0)
         printf("Alt+X did not end the program\n");
-    } else {
-        printf("exit status after Alt+X           %8d\n",
-               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    }
-    close(fd);
+    else
+        printf("exit status after Alt+X           %8d\n", status);
+    session.stop();
     remove(memory_file.c_str());
     rmdir(folder);
     return 0;

@@ -21,7 +21,7 @@ class PtySession {
     PtySession& operator=(const PtySession&) = delete;
     ~PtySession() { stop(); }
 
-    // Starts `binary` with `args` at cols x rows under TERM=xterm-256color.
+    // Starts `binary` with `args` at cols x rows under TERM=xterm-256color in a UTF-8 locale.
     bool start(const char* binary, const std::vector<std::string>& args, int cols = 80,
                int rows = 25) {
         winsize size = {};
@@ -31,6 +31,7 @@ class PtySession {
         if (pid_ < 0) return false;
         if (pid_ == 0) {
             setenv("TERM", "xterm-256color", 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(binary));
             for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -68,6 +69,39 @@ class PtySession {
         }
         return total;
     }
+
+    // Reads until `text` has appeared in what the program wrote since the last settle() or
+    // read_until(); false after limit_ms.
+    bool read_until(const std::string& text, int limit_ms) {
+        using clock = std::chrono::steady_clock;
+        auto deadline = clock::now() + std::chrono::milliseconds(limit_ms);
+        char chunk[4096];
+        while (output_.find(text) == std::string::npos) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+            pollfd p = {fd_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+            ssize_t n = read(fd_, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            output_.append(chunk, static_cast<size_t>(n));
+        }
+        return true;
+    }
+
+    // The program's exit status once it has ended on its own within limit_ms; -1 otherwise.
+    int wait_exit(int limit_ms) {
+        int status = 0;
+        for (int waited = 0; waited < limit_ms; waited += 10) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(10000);
+        }
+        return -1;
+    }
+
+    pid_t pid() const { return pid_; }
 
     void stop() {
         if (pid_ > 0) {
