@@ -65,4 +65,28 @@ TEST(CommandLine, ABadOptionIsOneLineAndTheUsageOnStandardError) {
     EXPECT_EQ(bad.err.substr(first_line.size()).rfind(kUsageStart, 0), 0u) << bad.err;
 }
 
+TEST(CommandLine, AScriptedWriteSaysOneLineAndNothingElse) {
+    char folder[] = "/tmp/vrn718-write-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string dir = folder, map = dir + "/till.txt";
+    FILE* f = fopen(map.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(
+        "options beep=yes send-break-code=yes beep-nop-key=no sysctrl-other=0 mcrctrl=15\n"
+        "A0 ascii \"Total\\r\"\n",
+        f);
+    fclose(f);
+
+    Result write = run("--sim-memory " + dir + "/keypad.mem write " + map);
+    EXPECT_EQ(write.status, 0) << write.err;
+    EXPECT_EQ(write.out, "");
+    EXPECT_EQ(write.err, "vrn718: wrote " + map + " to the keypad and verified it\n")
+        << "off a terminal there is no progress bar";
+
+    Result diff = run("--sim-memory " + dir + "/keypad.mem diff keypad " + map);
+    EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
+    std::string cleanup = "rm -rf " + dir;
+    ASSERT_EQ(system(cleanup.c_str()), 0);
+}
+
 }  // namespace
