@@ -1,34 +1,19 @@
 #include "sim/keypad_memory.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
+
+#include "files/file_replace.h"
 
 namespace sim {
 namespace {
 
 std::string failure(const std::string& path, int error_number) {
     return path + ": " + strerror(error_number);
-}
-
-bool write_all(int fd, const uint8_t* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return false;
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // Reads until `size` bytes or the end of the file; the count read, or -1 with errno set.
@@ -42,15 +27,6 @@ ssize_t read_up_to(int fd, uint8_t* bytes, size_t size) {
         got += static_cast<size_t>(n);
     }
     return static_cast<ssize_t>(got);
-}
-
-// Makes the rename itself survive a crash.
-void sync_folder(const std::string& path) {
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
 }
 
 }  // namespace
@@ -92,22 +68,9 @@ bool load_memory_file(const std::string& path, Memory* memory, std::string* erro
 }
 
 bool save_memory_file(const std::string& path, const Memory& memory, std::string* error) {
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        *error = failure(path, errno);
-        return false;
-    }
-    fchmod(fd, 0644);
-    bool written = write_all(fd, memory.data(), memory.size()) && fsync(fd) == 0;
-    if (close(fd) != 0) written = false;
-    if (written && rename(temp.c_str(), path.c_str()) == 0) {
-        sync_folder(path);
+    if (write_file_replacing(path.c_str(), memory.data(), memory.size()) == FILE_WRITE_OK)
         return true;
-    }
-    int reason = errno;
-    unlink(temp.c_str());
-    *error = failure(path, reason);
+    *error = failure(path, errno);
     return false;
 }
 
