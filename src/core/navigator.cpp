@@ -31,8 +31,7 @@ struct Clipboard {
 
 void draw_cell(int row, int col, bool current) {
     const KEYMAP& key = gKey[row][col];
-    bool has_content = key.keyvalue[0] != 0;
-    uint8_t attr = has_content ? 0x1F : 0x1B;
+    uint8_t attr = label_attr(key);
     if (current) attr |= 0x80;
     con::goto_xy(key.pos[0], key.pos[1]);
     con::set_attr(attr);

@@ -53,9 +53,9 @@ void write_at(int x, int y, const char* text) {
     con::write_text(text);
 }
 
-void draw_box(uint8_t label_attr) {
+void draw_box(uint8_t key_attr) {
     con::set_window(8, 13, 79, 18);
-    con::set_attr(label_attr);
+    con::set_attr(key_attr);
     con::goto_xy(1, 4);
     for (int i = 0; i < 3; ++i) con::delete_line();
     create_border_window(1, 1, BOX_WIDTH, BOX_HEIGHT);
@@ -86,12 +86,12 @@ void init_config_window(int row1, int col1) {
 
     set_status_bar("Config  | Press Esc key to return | Press Spacebar key to change",
                    main_win_handler);
-    uint8_t label_attr = key.keyvalue[0] ? 0x1F : 0x1B;
-    con::set_attr(label_attr);
+    uint8_t key_attr = label_attr(key);
+    con::set_attr(key_attr);
     con::write_text(key.symbol);
     int old_x = key.pos[0];
     int old_y = key.pos[1];
-    draw_box(label_attr);
+    draw_box(key_attr);
 
     int row = 0;
     int exit = 0;

@@ -34,6 +34,10 @@ void draw_box_row(int left, int row, int width, char first, char middle, char la
 
 }  // namespace
 
+uint8_t label_attr(const KEYMAP& key) {
+    return key.keyvalue[0] ? 0x1F : 0x1B;
+}
+
 void draw_char(char c) {
     con::write_char(static_cast<uint8_t>(c));
 }
@@ -80,7 +84,7 @@ void draw_kb_map_table() {
     for (int row = 0; row < 6; ++row) {
         for (int col = 0; col < 11; ++col) {
             const KEYMAP& key = gKey[row][col];
-            con::set_attr(key.keyvalue[0] ? 0x1F : 0x1B);
+            con::set_attr(label_attr(key));
             con::goto_xy(key.pos[0], key.pos[1]);
             con::printf("%s ", key.symbol);
         }
