@@ -26,13 +26,14 @@ struct WindowDef {
 // Indexed by window id.
 constexpr WindowDef kWindows[] = {
     {},
-    {{1, 1, 80, 1}, 0x0E},     // title
-    {{1, 2, 80, 24}, 0x1B},    // main
-    {{1, 25, 80, 25}, 0x2F},   // status line
-    {{10, 14, 70, 14}, 0x3F},  // edit line
-    {{1, 2, 80, 2}, 0x2F},     // memory counter line
+    {{1, 1, 80, 1}, 0x0E},     // TITLE_WIN_ID
+    {{1, 2, 80, 24}, 0x1B},    // MAIN_WIN_ID
+    {{1, 25, 80, 25}, 0x2F},   // STATUS_BAR_ID
+    {{10, 14, 70, 14}, 0x3F},  // ENTER_BOX_ID: the edit line
+    {{1, 2, 80, 2}, 0x2F},     // MAIN_COUNTER_ID: the memory counter line
 };
 constexpr int WINDOW_COUNT = sizeof kWindows / sizeof kWindows[0];
+static_assert(WINDOW_COUNT == MAIN_COUNTER_ID + 1);
 
 void choose(int window_id) {
     const con::Rect& r = kWindows[window_id].rect;
@@ -69,59 +70,59 @@ void set_active_window(int window_id) {
 }
 
 uint16_t create_title_window() {
-    set_active_window(1);
+    set_active_window(TITLE_WIN_ID);
     con::clear_to_eol();
     con::goto_xy(23, 1);
     con::write_text("                VRN-718");
-    return 1;
+    return TITLE_WIN_ID;
 }
 
 uint16_t create_main_window() {
-    set_active_window(2);
+    set_active_window(MAIN_WIN_ID);
     blank_rows(2, 23);
-    return 2;
+    return MAIN_WIN_ID;
 }
 
 uint16_t create_status_bar() {
-    choose(3);
+    choose(STATUS_BAR_ID);
     con::set_background(GREEN);
     con::set_foreground(WHITE);
     con::clear_to_eol();
-    return 3;
+    return STATUS_BAR_ID;
 }
 
 uint16_t create_main_counter_bar() {
     snprintf(max_memory, sizeof max_memory, "%d", KEYPAD_CONTENT_MEMORY);
     max_memory_value = KEYPAD_CONTENT_MEMORY;
     left_memory_value = KEYPAD_CONTENT_MEMORY;
-    choose(5);
+    choose(MAIN_COUNTER_ID);
     con::set_background(GREEN);
     con::set_foreground(WHITE);
     con::clear_to_eol();
     con::write_text("Keyboard memory left : ");
-    return 5;
+    return MAIN_COUNTER_ID;
 }
 
 uint16_t create_enter_window() {
-    set_active_window(4);
+    set_active_window(ENTER_BOX_ID);
     con::clear_to_eol();
-    return 4;
+    return ENTER_BOX_ID;
 }
 
 void set_status_bar(const char* msgtext, int cur_win_handler) {
-    write_line(3, "", msgtext, cur_win_handler);
+    write_line(STATUS_BAR_ID, "", msgtext, cur_win_handler);
 }
 
 void set_status_bar1(const char* msgtext, int cur_win_handler) {
-    write_line(3, "", msgtext, cur_win_handler);
+    write_line(STATUS_BAR_ID, "", msgtext, cur_win_handler);
     con::read_char();
 }
 
 uint8_t set_status_bar2(const char* msgtext, int cur_win_handler) {
-    write_line(3, "", msgtext, cur_win_handler);
+    write_line(STATUS_BAR_ID, "", msgtext, cur_win_handler);
     return static_cast<uint8_t>(con::read_char());
 }
 
 void set_main_counter_bar(const char* msgtext, int cur_win_handler) {
-    write_line(5, "Keyboard memory left : ", msgtext, cur_win_handler);
+    write_line(MAIN_COUNTER_ID, "Keyboard memory left : ", msgtext, cur_win_handler);
 }

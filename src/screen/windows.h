@@ -3,6 +3,14 @@
 
 #include <cstdint>
 
+// The window ids, as the creating operations return them; the program keeps them in the
+// *_handler globals below.
+constexpr uint16_t TITLE_WIN_ID = 1;
+constexpr uint16_t MAIN_WIN_ID = 2;
+constexpr uint16_t STATUS_BAR_ID = 3;
+constexpr uint16_t ENTER_BOX_ID = 4;
+constexpr uint16_t MAIN_COUNTER_ID = 5;
+
 extern uint16_t title_win_handler;
 extern uint16_t main_win_handler;
 extern uint16_t status_bar_handler;
