@@ -14,6 +14,7 @@
 #include "link/program.h"
 #include "link/readout.h"
 #include "platform/console.h"
+#include "screen/colours.h"
 #include "screen/draw.h"
 #include "screen/input.h"
 #include "screen/windows.h"
@@ -32,7 +33,7 @@ struct Clipboard {
 void draw_cell(int row, int col, bool current) {
     const KEYMAP& key = gKey[row][col];
     uint8_t attr = label_attr(key);
-    if (current) attr |= 0x80;
+    if (current) attr |= BLINK;
     con::goto_xy(key.pos[0], key.pos[1]);
     con::set_attr(attr);
     con::printf("%s ", key.symbol);
@@ -169,7 +170,7 @@ void vrn718_main() {
     set_main_counter_bar(max_memory, main_win_handler);
     windowproc();
     con::set_window(1, 1, con::kColumns, con::kRows);
-    con::set_background(0);
-    con::set_foreground(15);
+    con::set_background(BLACK);
+    con::set_foreground(WHITE);
     con::clear_window();
 }

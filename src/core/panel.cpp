@@ -5,6 +5,7 @@
 #include "core/keymap.h"
 #include "core/labels.h"
 #include "platform/console.h"
+#include "screen/colours.h"
 #include "screen/draw.h"
 #include "screen/windows.h"
 
@@ -41,18 +42,18 @@ void display_key_string(int row, int col) {
     const KEYMAP& key = gKey[row][col];
     int x = con::where_x();
     int y = con::where_y();
-    con::set_foreground(15);
+    con::set_foreground(WHITE);
     create_border_window(8, 15, 65, 3);
 
-    choose_panel_line(0x38);
+    choose_panel_line(DARK_GREY_ON_CYAN);
     con::clear_window();
 
     set_active_window(main_win_handler);
     con::goto_xy(10, 15);
-    con::set_attr(0x1E);
+    con::set_attr(YELLOW_ON_BLUE);
     con::printf("%s%s", key.symbol, kind_text(key.attr));
 
-    choose_panel_line(0x39);
+    choose_panel_line(LIGHT_BLUE_ON_CYAN);
     int length = content_length(key);
     switch (key.attr) {
         case SPECIAL_CODE:
@@ -105,7 +106,7 @@ void show_char(signed char ch) {
 
 void hide_keyvalue_window(int row, int col) {
     con::set_window(10, 14, 70, 14);
-    con::set_attr(0x1B);
+    con::set_attr(LIGHT_CYAN_ON_BLUE);
     con::clear_window();
     set_active_window(main_win_handler);
     con::goto_xy(gKey[row][col].pos[0], gKey[row][col].pos[1]);

@@ -4,6 +4,7 @@
 
 #include "core/keymap.h"
 #include "platform/console.h"
+#include "screen/colours.h"
 #include "screen/draw.h"
 #include "screen/input.h"
 #include "screen/windows.h"
@@ -59,9 +60,9 @@ void draw_box(uint8_t key_attr) {
     con::goto_xy(1, 4);
     for (int i = 0; i < 3; ++i) con::delete_line();
     create_border_window(1, 1, BOX_WIDTH, BOX_HEIGHT);
-    con::set_attr(0x94);
+    con::set_attr(BLINKING_RED_ON_BLUE);
     for (int i = 0; i < 3; ++i) write_at(25, 3 + i, NOTE[i]);
-    con::set_attr(0x1B);
+    con::set_attr(LIGHT_CYAN_ON_BLUE);
     write_at(3, 1, " Config ");
     for (int i = 0; i < SHOWN_ITEMS; ++i) write_at(2, 3 + i, LABELS[i]);
 }
@@ -96,8 +97,8 @@ void init_config_window(int row1, int col1) {
     int row = 0;
     int exit = 0;
     for (;;) {
-        for (int i = 0; i < SHOWN_ITEMS; ++i) draw_value(para[i], 0x1F);
-        draw_value(para[row], 0x9F);
+        for (int i = 0; i < SHOWN_ITEMS; ++i) draw_value(para[i], WHITE_ON_BLUE);
+        draw_value(para[row], BLINKING_WHITE_ON_BLUE);
         if (exit) break;
         int keycode = get_key();
         switch (keycode) {
@@ -122,7 +123,7 @@ void init_config_window(int row1, int col1) {
     sysctrl = static_cast<uint8_t>(para[0].val + 2 * para[1].val + 4 * para[2].val);
     mcrctrl =
         static_cast<uint8_t>(para[3].val + 2 * para[4].val + 4 * para[5].val + 8 * para[6].val);
-    con::set_attr(0x1B);
+    con::set_attr(LIGHT_CYAN_ON_BLUE);
     for (int y = 1; y <= 3; ++y) {
         con::goto_xy(1, y);
         con::printf("%*s", BOX_WIDTH, "");

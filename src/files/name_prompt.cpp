@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "screen/colours.h"
 #include "screen/windows.h"
 
 namespace {
@@ -38,8 +39,8 @@ char get_name(char* name) {
 
 void show_name_prompt(const char* prompt) {
     set_active_window(status_bar_handler);
-    con::set_background(2);
-    con::set_foreground(15);
+    con::set_background(GREEN);
+    con::set_foreground(WHITE);
     con::clear_window();
     con::write_text(prompt);
 }

@@ -2,10 +2,10 @@
 
 #include "core/keymap.h"
 #include "platform/console.h"
+#include "screen/colours.h"
 
 namespace {
 
-constexpr uint8_t WHITE = 15;
 constexpr char BOX_TOP_LEFT = '\xC9';
 constexpr char BOX_TOP_RIGHT = '\xBB';
 constexpr char BOX_BOTTOM_LEFT = '\xC8';
@@ -35,7 +35,7 @@ void draw_box_row(int left, int row, int width, char first, char middle, char la
 }  // namespace
 
 uint8_t label_attr(const KEYMAP& key) {
-    return key.keyvalue[0] ? 0x1F : 0x1B;
+    return key.keyvalue[0] ? WHITE_ON_BLUE : LIGHT_CYAN_ON_BLUE;
 }
 
 void draw_char(char c) {

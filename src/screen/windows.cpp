@@ -4,6 +4,7 @@
 
 #include "core/keymap.h"
 #include "platform/console.h"
+#include "screen/colours.h"
 
 uint16_t title_win_handler;
 uint16_t main_win_handler;
@@ -15,9 +16,6 @@ const char* const IDLE_STATUS_TEXT = "Press 'ALT+X' to quit | Press Enter key to
 
 namespace {
 
-constexpr uint8_t GREEN = 2;
-constexpr uint8_t WHITE = 15;
-
 struct WindowDef {
     con::Rect rect;
     uint8_t attr;
@@ -26,11 +24,11 @@ struct WindowDef {
 // Indexed by window id.
 constexpr WindowDef kWindows[] = {
     {},
-    {{1, 1, 80, 1}, 0x0E},     // TITLE_WIN_ID
-    {{1, 2, 80, 24}, 0x1B},    // MAIN_WIN_ID
-    {{1, 25, 80, 25}, 0x2F},   // STATUS_BAR_ID
-    {{10, 14, 70, 14}, 0x3F},  // ENTER_BOX_ID: the edit line
-    {{1, 2, 80, 2}, 0x2F},     // MAIN_COUNTER_ID: the memory counter line
+    {{1, 1, 80, 1}, YELLOW_ON_BLACK},      // TITLE_WIN_ID
+    {{1, 2, 80, 24}, LIGHT_CYAN_ON_BLUE},  // MAIN_WIN_ID
+    {{1, 25, 80, 25}, WHITE_ON_GREEN},     // STATUS_BAR_ID
+    {{10, 14, 70, 14}, WHITE_ON_CYAN},     // ENTER_BOX_ID: the edit line
+    {{1, 2, 80, 2}, WHITE_ON_GREEN},       // MAIN_COUNTER_ID: the memory counter line
 };
 constexpr int WINDOW_COUNT = sizeof kWindows / sizeof kWindows[0];
 static_assert(WINDOW_COUNT == MAIN_COUNTER_ID + 1);
@@ -38,6 +36,14 @@ static_assert(WINDOW_COUNT == MAIN_COUNTER_ID + 1);
 void choose(int window_id) {
     const con::Rect& r = kWindows[window_id].rect;
     con::set_window(r.left, r.top, r.right, r.bottom);
+}
+
+// A one-row line blanked in white on green, the colour set as background and foreground.
+void blank_line(int line_id) {
+    choose(line_id);
+    con::set_background(GREEN);
+    con::set_foreground(WHITE);
+    con::clear_to_eol();
 }
 
 void blank_rows(int first, int last) {
@@ -51,10 +57,7 @@ void blank_rows(int first, int last) {
 void write_line(int line_id, const char* prefix, const char* msgtext, int cur_win_handler) {
     int x = con::where_x();
     int y = con::where_y();
-    choose(line_id);
-    con::set_background(GREEN);
-    con::set_foreground(WHITE);
-    con::clear_to_eol();
+    blank_line(line_id);
     con::write_text(prefix);
     con::write_text(msgtext);
     set_active_window(cur_win_handler);
@@ -84,10 +87,7 @@ uint16_t create_main_window() {
 }
 
 uint16_t create_status_bar() {
-    choose(STATUS_BAR_ID);
-    con::set_background(GREEN);
-    con::set_foreground(WHITE);
-    con::clear_to_eol();
+    blank_line(STATUS_BAR_ID);
     return STATUS_BAR_ID;
 }
 
@@ -95,10 +95,7 @@ uint16_t create_main_counter_bar() {
     snprintf(max_memory, sizeof max_memory, "%d", KEYPAD_CONTENT_MEMORY);
     max_memory_value = KEYPAD_CONTENT_MEMORY;
     left_memory_value = KEYPAD_CONTENT_MEMORY;
-    choose(MAIN_COUNTER_ID);
-    con::set_background(GREEN);
-    con::set_foreground(WHITE);
-    con::clear_to_eol();
+    blank_line(MAIN_COUNTER_ID);
     con::write_text("Keyboard memory left : ");
     return MAIN_COUNTER_ID;
 }
