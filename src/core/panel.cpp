@@ -105,7 +105,7 @@ void show_char(signed char ch) {
 }
 
 void hide_keyvalue_window(int row, int col) {
-    con::set_window(10, 14, 70, 14);
+    choose_window(ENTER_BOX_ID);
     con::set_attr(LIGHT_CYAN_ON_BLUE);
     con::clear_window();
     set_active_window(main_win_handler);

@@ -3,6 +3,7 @@
 #include "core/keymap.h"
 #include "platform/console.h"
 #include "screen/colours.h"
+#include "screen/windows.h"
 
 namespace {
 
@@ -12,11 +13,6 @@ constexpr char BOX_BOTTOM_LEFT = '\xC8';
 constexpr char BOX_BOTTOM_RIGHT = '\xBC';
 constexpr char BOX_HORIZONTAL = '\xCD';
 constexpr char BOX_VERTICAL = '\xBA';
-
-// The main window, chosen without touching the colour.
-void choose_main_window() {
-    con::set_window(1, 2, 80, 24);
-}
 
 void blank_main_rows() {
     for (int row = 2; row <= 23; ++row) {
@@ -71,12 +67,12 @@ void create_help_window() {
 }
 
 void clr_main_window() {
-    choose_main_window();
+    choose_window(MAIN_WIN_ID);
     blank_main_rows();
 }
 
 void draw_kb_map_border() {
-    choose_main_window();
+    choose_window(MAIN_WIN_ID);
     create_border_window(16, 3, 46, 9);
 }
 

@@ -33,14 +33,13 @@ constexpr WindowDef kWindows[] = {
 constexpr int WINDOW_COUNT = sizeof kWindows / sizeof kWindows[0];
 static_assert(WINDOW_COUNT == MAIN_COUNTER_ID + 1);
 
-void choose(int window_id) {
-    const con::Rect& r = kWindows[window_id].rect;
-    con::set_window(r.left, r.top, r.right, r.bottom);
+bool is_window_id(int window_id) {
+    return window_id > 0 && window_id < WINDOW_COUNT;
 }
 
 // A one-row line blanked in white on green, the colour set as background and foreground.
 void blank_line(int line_id) {
-    choose(line_id);
+    choose_window(line_id);
     con::set_background(GREEN);
     con::set_foreground(WHITE);
     con::clear_to_eol();
@@ -66,9 +65,15 @@ void write_line(int line_id, const char* prefix, const char* msgtext, int cur_wi
 
 }  // namespace
 
+void choose_window(int window_id) {
+    if (!is_window_id(window_id)) return;
+    const con::Rect& r = kWindows[window_id].rect;
+    con::set_window(r.left, r.top, r.right, r.bottom);
+}
+
 void set_active_window(int window_id) {
-    if (window_id <= 0 || window_id >= WINDOW_COUNT) return;
-    choose(window_id);
+    if (!is_window_id(window_id)) return;
+    choose_window(window_id);
     con::set_attr(kWindows[window_id].attr);
 }
 

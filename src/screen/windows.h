@@ -23,6 +23,8 @@ uint16_t create_status_bar();
 uint16_t create_main_counter_bar();
 uint16_t create_enter_window();
 void set_active_window(int window_id);
+// The same without touching the colour.
+void choose_window(int window_id);
 
 // Each writes its text on its line and returns to window cur_win_handler, cursor where it was.
 void set_status_bar(const char* msgtext, int cur_win_handler);
