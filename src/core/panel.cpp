@@ -40,8 +40,7 @@ const char* kind_text(uint8_t attr) {
 
 void display_key_string(int row, int col) {
     const KEYMAP& key = gKey[row][col];
-    int x = con::where_x();
-    int y = con::where_y();
+    SAVED_CURSOR saved = save_cursor(main_win_handler);
     con::set_foreground(WHITE);
     create_border_window(8, 15, 65, 3);
 
@@ -70,8 +69,7 @@ void display_key_string(int row, int col) {
             break;
     }
 
-    set_active_window(main_win_handler);
-    con::goto_xy(x, y);
+    put_cursor_back(saved);
 }
 
 void show_special(signed char ch) {

@@ -188,7 +188,7 @@ void run_line_editor(const LINE_EDITOR& editor, int row, int col) {
     KEYMAP& key = gKey[row][col];
     EDIT_LINE line{};
     line.edit_status = EDIT_INSERT;
-    EDITOR_ENTRY entry = open_edit_box(editor.entry_text);
+    SAVED_CURSOR entry = open_edit_box(editor.entry_text);
 
     // The old content of another kind is gone from here on, whatever the user does next.
     if (take_editor_kind(key, editor.kind)) key.keyvalue[0] = 0;

@@ -4,8 +4,8 @@
 #include "platform/console.h"
 #include "screen/windows.h"
 
-EDITOR_ENTRY open_edit_box(const char* entry_text) {
-    EDITOR_ENTRY entry = {con::where_x(), con::where_y()};
+SAVED_CURSOR open_edit_box(const char* entry_text) {
+    SAVED_CURSOR entry = save_cursor(main_win_handler);
     const int cur_x = 1;
     const int cur_y = 1;
     enter_box_handler = create_enter_window();
@@ -14,12 +14,11 @@ EDITOR_ENTRY open_edit_box(const char* entry_text) {
     return entry;
 }
 
-void close_edit_box(const EDITOR_ENTRY& entry, int row, int col) {
+void close_edit_box(const SAVED_CURSOR& entry, int row, int col) {
     set_status_bar(IDLE_STATUS_TEXT, enter_box_handler);
     hide_keyvalue_window(row, col);
     display_key_string(row, col);
-    set_active_window(main_win_handler);
-    con::goto_xy(entry.old_x, entry.old_y);
+    put_cursor_back(entry);
 }
 
 void change_memory_count(int change) {

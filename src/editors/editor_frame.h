@@ -5,17 +5,14 @@
 #include <cstdint>
 
 #include "core/keymap.h"
+#include "screen/windows.h"
 
-// Where the cursor stood in the main window when the editor was called.
-struct EDITOR_ENTRY {
-    int old_x, old_y;
-};
-
-// Opens the edit line with `entry_text` on the status line, the cursor in its first column.
-EDITOR_ENTRY open_edit_box(const char* entry_text);
+// Opens the edit line with `entry_text` on the status line, the cursor in its first column, and
+// gives where the cursor stood in the main window when the editor was called.
+SAVED_CURSOR open_edit_box(const char* entry_text);
 // Puts the navigator's text back, blanks the edit line, redraws the key's content panel and
 // returns to the main window with the cursor where it was.
-void close_edit_box(const EDITOR_ENTRY& entry, int row, int col);
+void close_edit_box(const SAVED_CURSOR& entry, int row, int col);
 
 // Changes left_memory_value by `change` and shows it, coming back to the edit line.
 void change_memory_count(int change);

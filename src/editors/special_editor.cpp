@@ -71,7 +71,7 @@ void step_back(SPECIAL_RUN& run) {
 
 void enter_special_window(int row, int col) {
     KEYMAP& key = gKey[row][col];
-    EDITOR_ENTRY entry = open_edit_box(SPECIAL_ENTRY_TEXT);
+    SAVED_CURSOR entry = open_edit_box(SPECIAL_ENTRY_TEXT);
 
     // A code stored later must stand alone, with nothing of the old content behind it.
     if (take_editor_kind(key, SPECIAL_CODE)) memset(key.keyvalue, 0, sizeof key.keyvalue);

@@ -54,13 +54,11 @@ void blank_rows(int first, int last) {
 
 // Writes a text on a one-row line in white on green and comes back to cur_win_handler.
 void write_line(int line_id, const char* prefix, const char* msgtext, int cur_win_handler) {
-    int x = con::where_x();
-    int y = con::where_y();
+    SAVED_CURSOR saved = save_cursor(cur_win_handler);
     blank_line(line_id);
     con::write_text(prefix);
     con::write_text(msgtext);
-    set_active_window(cur_win_handler);
-    con::goto_xy(x, y);
+    put_cursor_back(saved);
 }
 
 }  // namespace
@@ -75,6 +73,15 @@ void set_active_window(int window_id) {
     if (!is_window_id(window_id)) return;
     choose_window(window_id);
     con::set_attr(kWindows[window_id].attr);
+}
+
+SAVED_CURSOR save_cursor(int back_window_id) {
+    return {back_window_id, con::where_x(), con::where_y()};
+}
+
+void put_cursor_back(const SAVED_CURSOR& saved) {
+    set_active_window(saved.window_id);
+    con::goto_xy(saved.x, saved.y);
 }
 
 uint16_t create_title_window() {

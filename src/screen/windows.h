@@ -26,6 +26,17 @@ void set_active_window(int window_id);
 // The same without touching the colour.
 void choose_window(int window_id);
 
+// Where the cursor stood in the window current when it was saved, and the window to put it back
+// in: what a line or panel drawn elsewhere keeps so that the user's cursor stays put.
+struct SAVED_CURSOR {
+    int window_id;
+    int x, y;
+};
+// Saves the cursor of the current window, to be put back in window `back_window_id`.
+SAVED_CURSOR save_cursor(int back_window_id);
+// Makes the saved window current with its colour and puts the cursor back, counted in it.
+void put_cursor_back(const SAVED_CURSOR& saved);
+
 // Each writes its text on its line and returns to window cur_win_handler, cursor where it was.
 void set_status_bar(const char* msgtext, int cur_win_handler);
 // ... and waits for one character.
