@@ -48,6 +48,30 @@ TEST_F(ScreenFrame, PromptsReadOneCharacterAndLeaveTheRestOfAnExtendedKey) {
     EXPECT_EQ(status_line(), "Write to keyboard? Y/N");
 }
 
+TEST_F(ScreenFrame, YesNoQuestionAsksUntilTheAnswerIsYOrN) {
+    struct Case {
+        std::vector<const char*> keys;
+        bool yes;
+    };
+    const Case cases[] = {
+        {{"y"}, true},
+        {{"Y"}, true},
+        {{"n"}, false},
+        {{"N"}, false},
+        // An extended key is two characters, neither of them an answer.
+        {{"x", "Up", "Enter", "Esc", "Y"}, true},
+        {{"a", "n"}, false},
+    };
+    for (const Case& c : cases) {
+        for (const char* key : c.keys) press({key});
+        press({"z"});
+        EXPECT_EQ(ask_yes_no("Write to keyboard? Y/N", main_win_handler), c.yes) << c.keys[0];
+        EXPECT_EQ(status_line(), "Write to keyboard? Y/N");
+        EXPECT_EQ(con::screen().attr, 0x1B);
+        EXPECT_EQ(con::read_char(), 'z') << "the key after the answer stays for the next read";
+    }
+}
+
 TEST_F(ScreenFrame, CounterShowsNegativeValuesWithTheirSign) {
     show_main_counter(-12, main_win_handler);
     EXPECT_EQ(text_at(1, 2, 27), "Keyboard memory left : -12 ");

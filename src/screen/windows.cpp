@@ -132,6 +132,14 @@ uint8_t set_status_bar2(const char* msgtext, int cur_win_handler) {
     return static_cast<uint8_t>(con::read_char());
 }
 
+bool ask_yes_no(const char* question, int cur_win_handler) {
+    for (;;) {
+        uint8_t c = set_status_bar2(question, cur_win_handler);
+        if (c == 'Y' || c == 'y') return true;
+        if (c == 'N' || c == 'n') return false;
+    }
+}
+
 void set_main_counter_bar(const char* msgtext, int cur_win_handler) {
     write_line(MAIN_COUNTER_ID, "Keyboard memory left : ", msgtext, cur_win_handler);
 }

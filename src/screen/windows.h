@@ -43,6 +43,8 @@ void set_status_bar(const char* msgtext, int cur_win_handler);
 void set_status_bar1(const char* msgtext, int cur_win_handler);
 // ... and waits for one character and returns it.
 uint8_t set_status_bar2(const char* msgtext, int cur_win_handler);
+// Asks `question` with set_status_bar2 until the answer is Y, y, N or n; true for yes.
+bool ask_yes_no(const char* question, int cur_win_handler);
 // "Keyboard memory left : " and msgtext on the counter line.
 void set_main_counter_bar(const char* msgtext, int cur_win_handler);
 
