@@ -2,11 +2,25 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/outcome.h"
 #include "core/keymap.h"
 #include "core/navigator.h"
 #include "platform/backends.h"
 #include "platform/options.h"
 #include "platform/terminal.h"
+
+namespace {
+
+int exit_with(cli::Status status) {
+    return static_cast<int>(status);
+}
+
+int usage_error(const std::string& message) {
+    fprintf(stderr, "vrn718: %s\n%s", message.c_str(), platform::kUsage);
+    return exit_with(cli::Status::kUsage);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     platform::Options options;
@@ -14,37 +28,37 @@ int main(int argc, char** argv) {
     switch (platform::parse_options(argc, argv, &options, &error)) {
         case platform::Command::kHelp:
             fputs(platform::kUsage, stdout);
-            return 0;
+            return exit_with(cli::Status::kOk);
         case platform::Command::kVersion:
             puts("vrn718 " VRN718_VERSION);
-            return 0;
+            return exit_with(cli::Status::kOk);
         case platform::Command::kUsageError:
-            fprintf(stderr, "vrn718: %s\n%s", error.c_str(), platform::kUsage);
-            return 2;
+            return usage_error(error);
         case platform::Command::kRun:
             break;
     }
     if (!options.arguments.empty()) return cli::run_command(options);
-    if (options.no_verify) {
-        fprintf(stderr, "vrn718: --no-verify goes with write only\n%s", platform::kUsage);
-        return 2;
-    }
+    std::string misplaced = cli::misplaced_option(options);
+    if (!misplaced.empty()) return usage_error(misplaced);
 
-    error = platform::open_backends(options);
+    platform::OpenFailure failure;
+    error = platform::open_backends(options, &failure);
     if (!error.empty()) {
         fprintf(stderr, "vrn718: %s\n", error.c_str());
-        return 1;
+        return exit_with(failure == platform::OpenFailure::kTrace ? cli::Status::kFile
+                                                                  : cli::Status::kKeypad);
     }
 
+    // Without a terminal to take over, the program was started where it cannot run.
     platform::TerminalFrontEnd terminal;
     if (!terminal.start(&error)) {
         fprintf(stderr, "vrn718: %s\n", error.c_str());
-        return 1;
+        return exit_with(cli::Status::kUsage);
     }
     platform::set_frontend(&terminal);
     reset_keymap();
     vrn718_main();
     platform::set_frontend(nullptr);
     terminal.stop();
-    return 0;
+    return exit_with(cli::Status::kOk);
 }

@@ -1,134 +1,130 @@
 #include "cli/commands.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
-#include <vector>
 
-#include "cli/compare.h"
+#include "cli/backups.h"
 #include "cli/keymap_text.h"
+#include "cli/keypad_commands.h"
 #include "cli/keypad_link.h"
 #include "cli/map_files.h"
+#include "cli/outcome.h"
 #include "platform/backends.h"
+#include "platform/clock.h"
+#include "platform/ports.h"
 
 namespace cli {
 namespace {
 
-constexpr const char* kKeypad = "keypad";
-
-using Arguments = std::vector<std::string>;
-
-int fail(const std::string& message) {
-    fprintf(stderr, "vrn718: %s\n", message.c_str());
-    return 1;
-}
-
-// A map by name: a file, or with `keypad_allowed` the word keypad for what the keypad holds.
-bool get_map(const std::string& name, bool keypad_allowed, KeyMapSnapshot* map,
-             std::string* error) {
-    if (keypad_allowed && name == kKeypad) return read_keypad(map, error);
-    return load_map(name, map, error);
-}
-
-// Prints the differences on standard output; 0 when there were none.
-int report_differences(const KeyMapSnapshot& a, const std::string& a_name, const KeyMapSnapshot& b,
-                       const std::string& b_name) {
-    std::string report = compare_keymaps(a, a_name, b, b_name);
-    fputs(report.c_str(), stdout);
-    return report.empty() ? 0 : 1;
-}
-
-int write_command(const Arguments& args, const platform::Options& options) {
-    const std::string& path = args[0];
-    KeyMapSnapshot map, keypad;
-    std::string error;
-    if (!load_map(path, &map, &error)) return fail(error);
-    if (!program_keypad(map, isatty(STDERR_FILENO), &error)) return fail(error);
-    if (options.no_verify) {
-        fprintf(stderr, "vrn718: wrote %s to the keypad (not verified: --no-verify)\n",
-                path.c_str());
-        return 0;
-    }
-    if (!read_keypad(&keypad, &error))
-        return fail("wrote " + path + ", but the read-back failed: " + error);
-    if (report_differences(map, path, keypad, kKeypad) != 0)
-        return fail("verify failed: the keypad holds a key map other than " + path);
-    fprintf(stderr, "vrn718: wrote %s to the keypad and verified it\n", path.c_str());
-    return 0;
-}
-
-int read_command(const Arguments& args, const platform::Options&) {
-    KeyMapSnapshot keypad;
-    std::string error;
-    if (!read_keypad(&keypad, &error)) return fail(error + "; nothing was written");
-    if (!save_map(args[0], keypad, &error)) return fail(error);
-    fprintf(stderr, "vrn718: read the keypad into %s\n", args[0].c_str());
-    return 0;
-}
-
-int verify_command(const Arguments& args, const platform::Options&) {
-    KeyMapSnapshot map, keypad;
-    std::string error;
-    if (!load_map(args[0], &map, &error) || !read_keypad(&keypad, &error)) return fail(error);
-    if (report_differences(map, args[0], keypad, kKeypad) != 0)
-        return fail("the keypad differs from " + args[0]);
-    fprintf(stderr, "vrn718: the keypad holds %s\n", args[0].c_str());
-    return 0;
-}
-
-int diff_command(const Arguments& args, const platform::Options&) {
-    KeyMapSnapshot a, b;
-    std::string error;
-    if (!get_map(args[0], true, &a, &error) || !get_map(args[1], true, &b, &error))
-        return fail(error);
-    return report_differences(a, args[0], b, args[1]);
-}
-
-int show_command(const Arguments& args, const platform::Options&) {
+void show_command(const Arguments& args, const platform::Options&, Outcome* outcome) {
     KeyMapSnapshot map;
     std::string error;
-    if (!load_map(args[0], &map, &error)) return fail(error);
+    if (!load_map(args[0], &map, &error)) return fail(outcome, Status::kFile, error);
     fputs(format_keymap_text(map).c_str(), stdout);
-    return 0;
 }
 
-int convert_command(const Arguments& args, const platform::Options&) {
+void convert_command(const Arguments& args, const platform::Options&, Outcome* outcome) {
     KeyMapSnapshot map;
     std::string error;
-    if (!load_map(args[0], &map, &error) || !save_map(args[1], map, &error)) return fail(error);
-    return 0;
+    if (!load_map(args[0], &map, &error) || !save_map(args[1], map, &error))
+        fail(outcome, Status::kFile, error);
 }
+
+void backups_command(const Arguments&, const platform::Options&, Outcome* outcome) {
+    std::vector<std::string> paths;
+    std::string error;
+    if (!list_backups(&paths, &error)) return fail(outcome, Status::kFile, error);
+    for (const std::string& path : paths) puts(path.c_str());
+}
+
+// The options that belong to some commands only.
+enum OptionBit : unsigned {
+    kNoVerify = 1,
+    kNoBackup = 2,
+    kCheck = 4,
+    kDiff = 8,
+    kJson = 16,
+    kQuiet = 32,
+};
+
+struct CommandOption {
+    bool platform::Options::*given;
+    OptionBit bit;
+    const char* misplaced;
+};
+
+constexpr CommandOption kCommandOptions[] = {
+    {&platform::Options::no_verify, kNoVerify, "--no-verify goes with write and apply only"},
+    {&platform::Options::no_backup, kNoBackup, "--no-backup goes with write and apply only"},
+    {&platform::Options::check, kCheck, "--check goes with apply only"},
+    {&platform::Options::show_diff, kDiff, "--diff goes with apply only"},
+    {&platform::Options::json, kJson, "--json goes with apply, write, verify, read and diff only"},
+    {&platform::Options::quiet, kQuiet, "--quiet goes with the commands without the screen only"},
+};
 
 struct CommandDef {
     const char* name;
     size_t arguments;
     const char* synopsis;
-    int (*run)(const Arguments&, const platform::Options&);
+    void (*run)(const Arguments&, const platform::Options&, Outcome*);
+    unsigned options;
 };
 
+constexpr unsigned kProgramming = kNoVerify | kNoBackup | kJson | kQuiet;
+
 constexpr CommandDef kCommands[] = {
-    {"write", 1, "write MAP [--no-verify]", write_command},
-    {"read", 1, "read MAP", read_command},
-    {"verify", 1, "verify MAP", verify_command},
-    {"diff", 2, "diff A B", diff_command},
-    {"show", 1, "show MAP", show_command},
-    {"convert", 2, "convert IN OUT", convert_command},
+    {"apply", 1, "apply MAP [--check] [--diff] [--no-verify] [--no-backup]", apply_command,
+     kProgramming | kCheck | kDiff},
+    {"write", 1, "write MAP [--no-verify] [--no-backup]", write_command, kProgramming},
+    {"read", 1, "read MAP", read_command, kJson | kQuiet},
+    {"verify", 1, "verify MAP", verify_command, kJson | kQuiet},
+    {"diff", 2, "diff A B", diff_command, kJson | kQuiet},
+    {"show", 1, "show MAP", show_command, kQuiet},
+    {"convert", 2, "convert IN OUT", convert_command, kQuiet},
+    {"backups", 0, "backups", backups_command, kQuiet},
 };
+
+std::string misplaced_among(const platform::Options& options, unsigned allowed) {
+    for (const CommandOption& option : kCommandOptions)
+        if (options.*option.given && !(allowed & option.bit)) return option.misplaced;
+    return "";
+}
 
 int usage_error(const std::string& message) {
     fprintf(stderr, "vrn718: %s\n%s", message.c_str(), platform::kUsage);
-    return 2;
+    return static_cast<int>(Status::kUsage);
 }
 
 bool needs_keypad(const CommandDef& command, const Arguments& args) {
     std::string name = command.name;
-    if (name == "write" || name == "read" || name == "verify") return true;
-    if (name == "diff") return args[0] == kKeypad || args[1] == kKeypad;
+    if (name == "apply" || name == "write" || name == "read" || name == "verify") return true;
+    if (name == "diff") return args[0] == kKeypadWord || args[1] == kKeypadWord;
     return false;
 }
 
+// Runs the command with the keypad's back end open, counting the bytes sent to the keypad.
+long run_on_keypad(const CommandDef& command, const Arguments& args,
+                   const platform::Options& options, Outcome* outcome) {
+    platform::OpenFailure failure;
+    std::string error = platform::open_backends(options, &failure);
+    if (!error.empty()) {
+        fail(outcome, failure == platform::OpenFailure::kTrace ? Status::kFile : Status::kKeypad,
+             error);
+        return 0;
+    }
+    CountingPorts counter(platform::port_backend());
+    platform::set_port_backend(&counter);
+    command.run(args, options, outcome);
+    long sent = counter.sent();
+    platform::close_backends();
+    return sent;
+}
+
 }  // namespace
+
+std::string misplaced_option(const platform::Options& options) {
+    return misplaced_among(options, 0);
+}
 
 int run_command(const platform::Options& options) {
     const std::string& name = options.arguments[0];
@@ -137,15 +133,17 @@ int run_command(const platform::Options& options) {
         if (name != command.name) continue;
         if (args.size() != command.arguments)
             return usage_error(std::string("usage: vrn718 [OPTIONS] ") + command.synopsis);
-        if (options.no_verify && name != "write")
-            return usage_error("--no-verify goes with write only");
-        if (needs_keypad(command, args)) {
-            std::string error = platform::open_backends(options);
-            if (!error.empty()) return fail(error);
-        }
-        int status = command.run(args, options);
-        platform::close_backends();
-        return status;
+        std::string misplaced = misplaced_among(options, command.options);
+        if (!misplaced.empty()) return usage_error(misplaced);
+        int64_t start_us = platform::clock().now_us();
+        Outcome outcome;
+        long sent = 0;
+        if (needs_keypad(command, args))
+            sent = run_on_keypad(command, args, options, &outcome);
+        else
+            command.run(args, options, &outcome);
+        double seconds = static_cast<double>(platform::clock().now_us() - start_us) / 1e6;
+        return report(outcome, options, command.name, sent, seconds);
     }
     return usage_error("unknown command '" + name + "'");
 }

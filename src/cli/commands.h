@@ -1,12 +1,20 @@
-// The commands that run without the screen: write, read, verify, diff, show and convert.
+// The commands that run without the screen: apply, write, read, verify, diff, show, convert and
+// backups.
 #pragma once
+
+#include <string>
 
 #include "platform/options.h"
 
 namespace cli {
 
-// Runs the command named by options.arguments; returns the exit status: 0 on success, 1 on a
-// failure or a difference, 2 on bad usage. Messages go to standard error, data to standard output.
+// Runs the command named by options.arguments; returns its exit status (cli::Status): 0 success,
+// 1 the maps differ, 2 bad usage, 3 the keypad or link failed, 4 a file failed. Messages go to
+// standard error, data to standard output.
 int run_command(const platform::Options& options);
+
+// For the full-screen program: "--json goes with ..." for the first option given that belongs to
+// a command; empty when there is none.
+std::string misplaced_option(const platform::Options& options);
 
 }  // namespace cli

@@ -12,7 +12,7 @@ namespace {
 constexpr uint8_t kSentOptionBits = 0x7F;
 
 // A content as the keypad gives it back: 0x7C after a stored 0xE0 reads out as PRTSC_CODE.
-CellContent as_read_back(const CellContent& c) {
+CellContent content_as_read_back(const CellContent& c) {
     CellContent normal = c;
     for (int i = 1; i < normal.length; ++i)
         if (normal.bytes[i - 1] == EXT_PREFIX && normal.bytes[i] == 0x7C)
@@ -21,7 +21,7 @@ CellContent as_read_back(const CellContent& c) {
 }
 
 bool same_content(const CellContent& a, const CellContent& b) {
-    CellContent x = as_read_back(a), y = as_read_back(b);
+    CellContent x = content_as_read_back(a), y = content_as_read_back(b);
     return x.attr == y.attr && x.length == y.length &&
            memcmp(x.bytes, y.bytes, static_cast<size_t>(x.length)) == 0;
 }
@@ -66,6 +66,14 @@ std::string compare_keymaps(const KeyMapSnapshot& a, const std::string& a_name,
         report += cell_name(cell) + " " + b_name + ": " + describe_or_empty(b.cells[cell]) + "\n";
     }
     return report;
+}
+
+KeyMapSnapshot as_read_back(const KeyMapSnapshot& map) {
+    KeyMapSnapshot back = map;
+    back.sysctrl &= kSentOptionBits;
+    back.mcrctrl &= kSentOptionBits;
+    for (CellContent& cell : back.cells) cell = content_as_read_back(cell);
+    return back;
 }
 
 }  // namespace cli

@@ -15,4 +15,8 @@ namespace cli {
 std::string compare_keymaps(const KeyMapSnapshot& a, const std::string& a_name,
                             const KeyMapSnapshot& b, const std::string& b_name);
 
+// The map as the keypad gives it back once programmed with it: the option bytes without bit 7,
+// Print Screen as E0 88.
+KeyMapSnapshot as_read_back(const KeyMapSnapshot& map);
+
 }  // namespace cli

@@ -14,32 +14,26 @@
 namespace cli {
 namespace {
 
-// Counts the bytes written to the keypad on their way to the real back end, and draws the bar.
-class ProgressPorts : public platform::PortBackend {
+// Draws a bar on standard error as the bytes go to the keypad.
+class ProgressPorts : public CountingPorts {
   public:
     ProgressPorts(platform::PortBackend& inner, long total, bool show)
-        : inner_(inner), total_(total), show_(show), start_us_(platform::clock().now_us()) {}
+        : CountingPorts(inner), total_(total), show_(show), start_us_(platform::clock().now_us()) {}
     ~ProgressPorts() override {
         if (show_ && drawn_) fputc('\n', stderr);
     }
 
-    uint8_t in(uint16_t port) override { return inner_.in(port); }
-    void out(uint16_t port, uint8_t value) override {
-        inner_.out(port, value);
-        if (port != platform::kPortData) return;
-        ++sent_;
+  private:
+    void on_sent() override {
         if (show_) draw();
     }
-    long sent() const { return sent_; }
-
-  private:
     void draw() {
         int64_t now = platform::clock().now_us();
-        if (sent_ != total_ && now - last_draw_us_ < 100000) return;
+        if (sent() != total_ && now - last_draw_us_ < 100000) return;
         last_draw_us_ = now;
         drawn_ = true;
         constexpr int kWidth = 30;
-        long done = sent_ < total_ ? sent_ : total_;
+        long done = sent() < total_ ? sent() : total_;
         int filled = static_cast<int>(done * kWidth / total_);
         double left_s = static_cast<double>(now - start_us_) / 1e6 *
                         static_cast<double>(total_ - done) / static_cast<double>(done);
@@ -48,12 +42,10 @@ class ProgressPorts : public platform::PortBackend {
         fflush(stderr);
     }
 
-    platform::PortBackend& inner_;
     long total_;
     bool show_;
     int64_t start_us_;
     int64_t last_draw_us_ = 0;
-    long sent_ = 0;
     bool drawn_ = false;
 };
 
@@ -84,7 +76,15 @@ long programming_bytes() {
 
 }  // namespace
 
-bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* error) {
+void CountingPorts::out(uint16_t port, uint8_t value) {
+    inner_.out(port, value);
+    if (port != platform::kPortData) return;
+    ++sent_;
+    on_sent();
+}
+
+// Leaves the map in the grid, as the programming sequence sends it.
+bool keypad_can_hold(const KeyMapSnapshot& map, std::string* error) {
     start_empty_keymap();
     apply_snapshot(map);
     left_memory_value = static_cast<int16_t>(max_memory_value - total_content_length());
@@ -99,6 +99,11 @@ bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* 
             "once for each of its 62 key numbers); nothing was sent";
         return false;
     }
+    return true;
+}
+
+bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* error) {
+    if (!keypad_can_hold(map, error)) return false;
     platform::PortBackend& link = platform::port_backend();
     int echo;
     long sent;

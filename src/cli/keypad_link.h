@@ -5,11 +5,31 @@
 #include <string>
 
 #include "cli/snapshot.h"
+#include "platform/ports.h"
 
 namespace cli {
 
-// Programs the keypad with the map. Refuses a map that does not fit as Alt+W does. With
-// show_progress a bar on standard error follows the bytes sent.
+// Counts the bytes written to the keypad on their way to the back end it wraps.
+class CountingPorts : public platform::PortBackend {
+  public:
+    explicit CountingPorts(platform::PortBackend& inner) : inner_(inner) {}
+    uint8_t in(uint16_t port) override { return inner_.in(port); }
+    void out(uint16_t port, uint8_t value) override;
+    long sent() const { return sent_; }
+
+  protected:
+    // After each byte written to the keypad.
+    virtual void on_sent() {}
+
+  private:
+    platform::PortBackend& inner_;
+    long sent_ = 0;
+};
+
+// False, with `error` saying why, for a map the keypad cannot hold; Alt+W refuses the same maps.
+bool keypad_can_hold(const KeyMapSnapshot& map, std::string* error);
+// Programs the keypad with the map, unless keypad_can_hold() refuses it. With show_progress a
+// bar on standard error follows the bytes sent.
 bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* error);
 // Reads the keypad's key map out.
 bool read_keypad(KeyMapSnapshot* map, std::string* error);

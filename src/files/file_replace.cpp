@@ -23,6 +23,12 @@ bool write_all(int fd, const uint8_t* data, size_t length) {
     return true;
 }
 
+void unlink_keeping_errno(const char* path) {
+    int reason = errno;
+    unlink(path);
+    errno = reason;
+}
+
 // A device or a pipe: there is nothing to replace, the bytes go straight to it.
 bool write_in_place(int fd, const uint8_t* data, size_t length) {
     int flags = fcntl(fd, F_GETFL);
@@ -53,19 +59,25 @@ void sync_folder_of(const char* path) {
     close(fd);
 }
 
-// Writes the temporary file and renames it over target; removes it on any failure.
-bool replace_regular(const char* target, mode_t mode, const uint8_t* data, size_t length) {
-    char temp[PATH_MAX + 16];
-    if (!temp_name_beside(target, temp, sizeof temp)) return false;
+// Writes the bytes as a new temporary file beside target, synced; its name goes into temp. On
+// failure it is removed again.
+bool write_temp_beside(const char* target, mode_t mode, const uint8_t* data, size_t length,
+                       char* temp, size_t temp_size) {
+    if (!temp_name_beside(target, temp, temp_size)) return false;
     int fd = mkstemp(temp);
     if (fd < 0) return false;
     bool ok = fchmod(fd, mode) == 0 && write_all(fd, data, length) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp, target) == 0;
-    if (!ok) {
-        int reason = errno;
-        unlink(temp);
-        errno = reason;
+    if (!ok) unlink_keeping_errno(temp);
+    return ok;
+}
+
+// Writes the temporary file and renames it over target; removes it on any failure.
+bool replace_regular(const char* target, mode_t mode, const uint8_t* data, size_t length) {
+    char temp[PATH_MAX + 16];
+    if (!write_temp_beside(target, mode, data, length, temp, sizeof temp)) return false;
+    if (rename(temp, target) != 0) {
+        unlink_keeping_errno(temp);
         return false;
     }
     sync_folder_of(target);
@@ -96,10 +108,18 @@ FileWriteResult write_file_replacing(const char* name, const uint8_t* data, size
     char target[PATH_MAX] = "";
     bool ok = realpath(name, target) != nullptr &&
               replace_regular(target, opened.st_mode & 07777, data, length);
-    if (!ok && !existed && target[0]) {
-        int reason = errno;
-        unlink(target);
-        errno = reason;
-    }
+    if (!ok && !existed && target[0]) unlink_keeping_errno(target);
     return ok ? FILE_WRITE_OK : FILE_WRITE_ERROR;
+}
+
+FileWriteResult write_new_file(const char* name, const uint8_t* data, size_t length) {
+    char temp[PATH_MAX + 16];
+    if (name[0] == 0 || !write_temp_beside(name, 0644, data, length, temp, sizeof temp))
+        return FILE_CANNOT_OPEN;
+    // link() refuses a name that is taken, where rename() would replace it.
+    bool linked = link(temp, name) == 0;
+    unlink_keeping_errno(temp);
+    if (!linked) return FILE_WRITE_ERROR;
+    sync_folder_of(name);
+    return FILE_WRITE_OK;
 }

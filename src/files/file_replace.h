@@ -16,3 +16,8 @@ enum FileWriteResult {
 // symbolic link is followed, so the file it names is replaced and the link stays. Anything else
 // that can be opened for writing (a device) is written in place. On failure errno tells why.
 FileWriteResult write_file_replacing(const char* name, const uint8_t* data, size_t length);
+
+// Writes `length` bytes as the new file `name`, which must not exist yet: a temporary file beside
+// it, synced, then linked under the name, so the name never shows a part of the bytes and an
+// existing file is never replaced (errno EEXIST). On failure nothing is left behind.
+FileWriteResult write_new_file(const char* name, const uint8_t* data, size_t length);

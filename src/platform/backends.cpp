@@ -73,8 +73,9 @@ std::string open_device(const Options& options) {
 
 }  // namespace
 
-std::string open_backends(const Options& options) {
+std::string open_backends(const Options& options, OpenFailure* failure) {
     close_backends();
+    if (failure) *failure = OpenFailure::kKeypad;
     // The link pauses 5 ms before each byte and 1 ms between polls; the default timer slack of
     // 50 us would make each run late by that much.
     prctl(PR_SET_TIMERSLACK, 1UL);
@@ -84,6 +85,7 @@ std::string open_backends(const Options& options) {
         trace = fopen(options.trace.c_str(), "w");
         if (!trace) {
             error = options.trace + ": " + strerror(errno);
+            if (failure) *failure = OpenFailure::kTrace;
             close_backends();
             return error;
         }

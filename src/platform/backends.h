@@ -8,9 +8,14 @@
 
 namespace platform {
 
+// What could not be opened: the keypad (its device, or the simulated keypad's memory file) or the
+// trace file.
+enum class OpenFailure { kKeypad, kTrace };
+
 // Empty on success; otherwise one line naming the file or device that could not be opened and
-// the system's reason. Nothing is touched on the screen.
-std::string open_backends(const Options& options);
+// the system's reason, and `failure`, if given, says which it was. Nothing is touched on the
+// screen.
+std::string open_backends(const Options& options, OpenFailure* failure = nullptr);
 // Back to a controller with nothing behind it and no trace; the trace file is closed.
 void close_backends();
 

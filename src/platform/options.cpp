@@ -17,12 +17,25 @@ const char kUsage[] =
     "                     \"< timeout\" for a wait that ran out\n"
     "\n"
     "Without the screen (MAP is a key map file or its text form; messages on stderr):\n"
-    "  vrn718 [OPTIONS] write MAP [--no-verify]  program the keypad, read it back and compare\n"
-    "  vrn718 [OPTIONS] read MAP                 read the keypad out into MAP\n"
-    "  vrn718 [OPTIONS] verify MAP               compare the keypad with MAP\n"
-    "  vrn718 [OPTIONS] diff A B                 compare two key maps (either may be keypad)\n"
-    "  vrn718 show MAP                           print MAP in the text form\n"
-    "  vrn718 convert IN OUT                     key map file <-> text form (OUT ending .txt)\n";
+    "  vrn718 [OPTIONS] apply MAP [--check] [--diff] [--no-verify] [--no-backup]\n"
+    "                          program the keypad unless it holds MAP already\n"
+    "  vrn718 [OPTIONS] write MAP [--no-verify] [--no-backup]\n"
+    "                          program the keypad, read it back and compare\n"
+    "  vrn718 [OPTIONS] read MAP       read the keypad out into MAP\n"
+    "  vrn718 [OPTIONS] verify MAP     compare the keypad with MAP\n"
+    "  vrn718 [OPTIONS] diff A B       compare two key maps (either may be keypad)\n"
+    "  vrn718 show MAP                 print MAP in the text form\n"
+    "  vrn718 convert IN OUT           key map file <-> text form (OUT ending .txt)\n"
+    "  vrn718 backups                  the keypad's saved maps, newest first\n"
+    "  --check      apply: say what would change and send nothing\n"
+    "  --diff       apply: show the keys that differ, the keypad's side first\n"
+    "  --no-verify  write, apply: no read-back after programming\n"
+    "  --no-backup  write, apply: no copy of what the keypad held (backups are kept in\n"
+    "               $XDG_STATE_HOME/vrn718/backups, else ~/.local/state/vrn718/backups)\n"
+    "  --json       apply, write, verify, read, diff: the result as one JSON object on stdout\n"
+    "  --quiet      nothing on stderr but the reason of a failure\n"
+    "Exit status: 0 success (verify, diff: equal; apply: changed or not), 1 the maps differ,\n"
+    "  2 bad usage, 3 the keypad or link failed, 4 a file could not be read, parsed or written\n";
 
 namespace {
 
@@ -59,7 +72,21 @@ bool parse_fault(std::string_view text, Options* options) {
     return false;
 }
 
-enum class Flag { kSimMemory, kSimFault, kDevice, kTrace, kNoVerify, kHelp, kVersion };
+enum class Flag {
+    kSimMemory,
+    kSimFault,
+    kDevice,
+    kTrace,
+    kNoVerify,
+    kNoBackup,
+    kCheck,
+    kDiff,
+    kJson,
+    kQuiet,
+    kHelp,
+    kVersion,
+    kCount
+};
 
 struct OptionName {
     std::string_view name;
@@ -70,8 +97,10 @@ struct OptionName {
 constexpr OptionName kOptionNames[] = {
     {"--sim-memory", Flag::kSimMemory, true}, {"--sim-fault", Flag::kSimFault, true},
     {"--device", Flag::kDevice, true},        {"--trace", Flag::kTrace, true},
-    {"--no-verify", Flag::kNoVerify, false},  {"--help", Flag::kHelp, false},
-    {"--version", Flag::kVersion, false},
+    {"--no-verify", Flag::kNoVerify, false},  {"--no-backup", Flag::kNoBackup, false},
+    {"--check", Flag::kCheck, false},         {"--diff", Flag::kDiff, false},
+    {"--json", Flag::kJson, false},           {"--quiet", Flag::kQuiet, false},
+    {"--help", Flag::kHelp, false},           {"--version", Flag::kVersion, false},
 };
 
 Command usage_error(std::string* error, std::string text) {
@@ -81,17 +110,22 @@ Command usage_error(std::string* error, std::string text) {
 
 }  // namespace
 
-std::string default_sim_memory_path() {
+std::string state_folder() {
     const char* state = getenv("XDG_STATE_HOME");
-    if (state && *state) return std::string(state) + "/vrn718/keypad.mem";
+    if (state && *state) return std::string(state) + "/vrn718";
     const char* home = getenv("HOME");
-    if (home && *home) return std::string(home) + "/.local/state/vrn718/keypad.mem";
+    if (home && *home) return std::string(home) + "/.local/state/vrn718";
     return "";
+}
+
+std::string default_sim_memory_path() {
+    std::string folder = state_folder();
+    return folder.empty() ? "" : folder + "/keypad.mem";
 }
 
 Command parse_options(int argc, const char* const* argv, Options* options, std::string* error) {
     *options = {};
-    bool seen[7] = {};
+    bool seen[static_cast<int>(Flag::kCount)] = {};
     auto given_flag = [&seen](Flag flag) -> bool& { return seen[static_cast<int>(flag)]; };
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -138,8 +172,24 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
             case Flag::kNoVerify:
                 options->no_verify = true;
                 break;
+            case Flag::kNoBackup:
+                options->no_backup = true;
+                break;
+            case Flag::kCheck:
+                options->check = true;
+                break;
+            case Flag::kDiff:
+                options->show_diff = true;
+                break;
+            case Flag::kJson:
+                options->json = true;
+                break;
+            case Flag::kQuiet:
+                options->quiet = true;
+                break;
             case Flag::kHelp:
             case Flag::kVersion:
+            case Flag::kCount:
                 break;
         }
     }

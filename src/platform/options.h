@@ -14,7 +14,12 @@ struct Options {
     int sim_fault_count = 0;  // the N of nak:N, silent:N and cut:N
     std::string device;       // serio_raw device of a real keypad; empty for the simulated one
     std::string trace;        // log of the bytes on the keypad link; empty for none
-    bool no_verify = false;   // write without reading the keypad back
+    bool no_verify = false;   // write or apply without reading the keypad back
+    bool no_backup = false;   // write or apply without saving what the keypad held
+    bool check = false;       // apply: say what would change, send nothing
+    bool show_diff = false;   // apply: show the key-by-key difference
+    bool json = false;        // one JSON object on standard output with the result
+    bool quiet = false;       // standard error only for a failure
     // A command without the screen and its arguments ("write", "shop.kmp"); empty for the
     // full-screen program.
     std::vector<std::string> arguments;
@@ -27,8 +32,10 @@ extern const char kUsage[];
 // Reads argv[1..argc-1] into `options`. For kUsageError `error` says in one line what was wrong.
 Command parse_options(int argc, const char* const* argv, Options* options, std::string* error);
 
-// $XDG_STATE_HOME/vrn718/keypad.mem, else ~/.local/state/vrn718/keypad.mem; empty when neither
-// variable is set.
+// Where the program keeps its state: $XDG_STATE_HOME/vrn718, else ~/.local/state/vrn718; empty
+// when neither variable is set.
+std::string state_folder();
+// The simulated keypad's memory file in the state folder (keypad.mem); empty without one.
 std::string default_sim_memory_path();
 
 }  // namespace platform

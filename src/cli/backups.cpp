@@ -1,0 +1,117 @@
+#include "cli/backups.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <system_error>
+#include <tuple>
+
+#include "cli/keymap_text.h"
+#include "files/file_replace.h"
+#include "platform/options.h"
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMostPerSecond = 100;
+
+std::string utc_stamp() {
+    time_t now = time(nullptr);
+    tm utc;
+    gmtime_r(&now, &utc);
+    char stamp[sizeof "20250314T101502Z"];
+    strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    return stamp;
+}
+
+// A backup's name read back: its time stamp and its number within that second (1 for the
+// first); false for any other file.
+bool parse_backup_name(const std::string& name, std::string* stamp, int* number) {
+    static const std::regex kName(R"(.+-(\d{8}T\d{6}Z)(-(\d{1,3}))?\.txt)");
+    std::smatch match;
+    if (!std::regex_match(name, match, kName)) return false;
+    *stamp = match[1];
+    *number = match[3].matched ? std::stoi(match[3]) : 1;
+    return true;
+}
+
+}  // namespace
+
+std::string backup_folder() {
+    std::string state = platform::state_folder();
+    return state.empty() ? "" : state + "/backups";
+}
+
+std::string keypad_name(const std::string& device) {
+    if (device.empty()) return "sim";
+    std::string name = fs::path(device).filename().string();
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') c = '_';
+    return name.empty() ? "device" : name;
+}
+
+bool save_backup(const KeyMapSnapshot& map, const std::string& keypad, std::string* path,
+                 std::string* error) {
+    std::string folder = backup_folder();
+    if (folder.empty()) {
+        *error = "no place for backups: neither XDG_STATE_HOME nor HOME is set";
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        *error = folder + ": " + ec.message();
+        return false;
+    }
+    std::string text = format_keymap_text(map);
+    std::string base = folder + "/" + keypad + "-" + utc_stamp();
+    for (int number = 1; number <= kMostPerSecond; ++number) {
+        *path = base + (number == 1 ? "" : "-" + std::to_string(number)) + ".txt";
+        FileWriteResult result = write_new_file(
+            path->c_str(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        if (result == FILE_WRITE_OK) return true;
+        if (result == FILE_WRITE_ERROR && errno == EEXIST) continue;
+        *error = *path + ": " + strerror(errno);
+        return false;
+    }
+    *error = base + ".txt: " + std::to_string(kMostPerSecond) + " backups within one second";
+    return false;
+}
+
+bool list_backups(std::vector<std::string>* paths, std::string* error) {
+    paths->clear();
+    std::string folder = backup_folder();
+    std::error_code ec;
+    if (folder.empty() || !fs::exists(folder, ec)) return true;
+    struct Found {
+        std::string stamp;
+        int number;
+        std::string path;
+    };
+    std::vector<Found> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        Found backup;
+        if (it->is_regular_file() &&
+            parse_backup_name(it->path().filename().string(), &backup.stamp, &backup.number)) {
+            backup.path = it->path().string();
+            found.push_back(backup);
+        }
+    }
+    if (ec) {
+        *error = folder + ": " + ec.message();
+        return false;
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::tie(a.stamp, a.number, a.path) > std::tie(b.stamp, b.number, b.path);
+    });
+    for (const Found& backup : found) paths->push_back(backup.path);
+    return true;
+}
+
+}  // namespace cli

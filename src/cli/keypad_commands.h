@@ -1,0 +1,24 @@
+// The commands that reach the keypad: apply, write, read, verify, and diff when one side is the
+// keypad. Each fills in its outcome; the caller has the back end open and prints the outcome.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/outcome.h"
+#include "platform/options.h"
+
+namespace cli {
+
+using Arguments = std::vector<std::string>;
+
+// The word that names what the keypad holds where a command takes a map.
+constexpr const char* kKeypadWord = "keypad";
+
+void apply_command(const Arguments& args, const platform::Options& options, Outcome* outcome);
+void write_command(const Arguments& args, const platform::Options& options, Outcome* outcome);
+void read_command(const Arguments& args, const platform::Options& options, Outcome* outcome);
+void verify_command(const Arguments& args, const platform::Options& options, Outcome* outcome);
+void diff_command(const Arguments& args, const platform::Options& options, Outcome* outcome);
+
+}  // namespace cli
