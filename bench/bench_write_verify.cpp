@@ -51,7 +51,7 @@ int main() {
     fclose(f);
 
     std::string command = std::string(VRN718_BINARY) + " --sim-memory " + memory + " --trace " +
-                          trace + " write " + map + " 2>/dev/null";
+                          trace + " write " + map + " --no-backup 2>/dev/null";
     auto start = std::chrono::steady_clock::now();
     int status = system(command.c_str());
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

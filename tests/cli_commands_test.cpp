@@ -1,87 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
+#include "cli/keymap_text.h"
+#include "cli/snapshot.h"
 #include "files/image.h"
-#include "platform/clock.h"
-#include "platform/options.h"
-#include "sim/keypad_memory.h"
+#include "support/command_test.h"
 
 namespace {
 
-constexpr char kOptions[] =
-    "options beep=yes send-break-code=yes beep-nop-key=no sysctrl-other=0x00 mcrctrl=0x0F\n";
-
-class Commands : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char folder[] = "/tmp/vrn718-commands-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        folder_ = folder;
-        platform::set_clock(&clock_);
-    }
-    void TearDown() override {
-        platform::set_clock(nullptr);
-        std::string command = "rm -rf '" + folder_ + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
-
-    std::string path(const std::string& name) const { return folder_ + "/" + name; }
-
-    void write_file(const std::string& name, const std::string& bytes) const {
-        FILE* f = fopen(path(name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
-    std::string read_file(const std::string& name) const {
-        std::string bytes;
-        if (FILE* f = fopen(path(name).c_str(), "rb")) {
-            int c;
-            while ((c = fgetc(f)) != EOF) bytes += static_cast<char>(c);
-            fclose(f);
-        }
-        return bytes;
-    }
-
-    // Runs `vrn718 [--sim-fault FAULT] --sim-memory keypad.mem ARGS...` in this process.
-    int run(std::vector<std::string> args, const std::string& fault = "") {
-        std::vector<std::string> words = {"vrn718", "--sim-memory", path("keypad.mem")};
-        if (!fault.empty()) words.insert(words.end(), {"--sim-fault", fault});
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<const char*> argv;
-        for (const std::string& w : words) argv.push_back(w.c_str());
-        platform::Options options;
-        std::string error;
-        EXPECT_EQ(
-            platform::parse_options(static_cast<int>(argv.size()), argv.data(), &options, &error),
-            platform::Command::kRun)
-            << error;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        int status = cli::run_command(options);
-        out_ = testing::internal::GetCapturedStdout();
-        err_ = testing::internal::GetCapturedStderr();
-        return status;
-    }
-
-    bool keypad_is_new() const {
-        sim::Memory memory;
-        std::string error;
-        return sim::load_memory_file(path("keypad.mem"), &memory, &error) &&
-               memory == sim::new_keypad_memory();
-    }
-
-    std::string folder_;
-    platform::VirtualClock clock_;
-    std::string out_, err_;
-};
+using Commands = CommandTest;
 
 const std::string kShop = std::string(kOptions) +
                           "A0 scan E0 75 1C E0 88\n"
@@ -93,8 +21,19 @@ const std::string kShop = std::string(kOptions) +
 TEST_F(Commands, WriteProgramsTheKeypadAndVerifiesIt) {
     write_file("shop.txt", kShop);
     ASSERT_EQ(run({"write", path("shop.txt")}), 0) << err_;
-    EXPECT_EQ(err_, "vrn718: wrote " + path("shop.txt") + " to the keypad and verified it\n");
+    std::vector<std::string> saved = backups();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].rfind(path("state/vrn718/backups/sim-"), 0), 0u) << saved[0];
+    EXPECT_EQ(read_file("state/vrn718/backups/" + saved[0].substr(saved[0].rfind('/') + 1)),
+              cli::format_keymap_text(cli::empty_snapshot()))
+        << "the backup holds what a new keypad holds";
+    ASSERT_EQ(run({"write", path("shop.txt")}), 0) << err_;
     EXPECT_EQ(out_, "");
+    std::string said = err_;
+    saved = backups();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(said, "vrn718: wrote " + path("shop.txt") +
+                        " to the keypad and verified it; what it held is in " + saved[0] + "\n");
 
     sim::Memory memory;
     std::string error;
@@ -129,48 +68,67 @@ TEST_F(Commands, WriteProgramsTheKeypadAndVerifiesIt) {
     EXPECT_EQ(err_, "vrn718: the keypad differs from " + other + "\n");
 }
 
-TEST_F(Commands, WriteWithoutVerifySaysSo) {
+TEST_F(Commands, WriteWithoutVerifyOrBackupSaysSo) {
     write_file("shop.txt", kShop);
-    ASSERT_EQ(run({"write", path("shop.txt"), "--no-verify"}), 0) << err_;
+    ASSERT_EQ(run({"write", path("shop.txt"), "--no-verify", "--no-backup"}), 0) << err_;
     EXPECT_EQ(err_,
               "vrn718: wrote " + path("shop.txt") + " to the keypad (not verified: --no-verify)\n");
+    EXPECT_TRUE(backups().empty());
 }
 
-TEST_F(Commands, KeypadFaultsFailTheWriteAndSayWhere) {
+TEST_F(Commands, KeypadFaultsFailTheWriteWithStatus3AndSayWhere) {
     write_file("shop.txt", kShop);
     struct Case {
         const char* fault;
+        bool backup;
         std::string message;
     } cases[] = {
-        {"absent", "vrn718: programming failed: the keypad did not answer (3 of "},
-        {"nak:5", "vrn718: programming failed: the keypad answered 0xFE (7 of "},
-        {"stuck", "vrn718: programming failed: the keypad did not answer (0 of "},
-        {"cut:40", "vrn718: wrote " + path("shop.txt") +
-                       ", but the read-back failed: reading the keypad failed"},
+        {"absent", false, "vrn718: programming failed: the keypad did not answer (3 of "},
+        {"nak:5", false, "vrn718: programming failed: the keypad answered 0xFE (7 of "},
+        {"stuck", false, "vrn718: programming failed: the keypad did not answer (0 of "},
+        {"cut:40", false,
+         "vrn718: wrote " + path("shop.txt") +
+             ", but the read-back failed: reading the keypad failed"},
+        // The read-out for the backup comes first; when it fails nothing of the map is sent.
+        {"absent", true, "vrn718: reading the keypad failed"},
+        {"cut:40", true, "vrn718: reading the keypad failed"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(run({"write", path("shop.txt")}, c.fault), 1) << c.fault;
+        remove(path("keypad.mem").c_str());
+        std::vector<std::string> args = {"write", path("shop.txt")};
+        if (!c.backup) args.push_back("--no-backup");
+        EXPECT_EQ(run(args, c.fault), 3) << c.fault;
         EXPECT_EQ(err_.substr(0, c.message.size()), c.message) << c.fault << ": " << err_;
+        if (c.backup) {
+            EXPECT_NE(err_.find("the keypad was not programmed"), std::string::npos) << err_;
+            EXPECT_TRUE(keypad_is_new()) << c.fault;
+        }
     }
+    EXPECT_TRUE(backups().empty()) << "a failed read-out was kept as a backup";
 }
 
 TEST_F(Commands, AWriteWhoseReadBackDiffersIsNoSuccess) {
     // The keypad keeps one byte in the table entry of a key of kind 0; a damaged map may hold more.
     write_file("odd.txt", std::string(kOptions) + "J0 kind 0 41 42\n");
-    EXPECT_EQ(run({"write", path("odd.txt")}), 1);
+    EXPECT_EQ(run({"write", path("odd.txt"), "--no-backup"}), 1);
     EXPECT_EQ(out_, "J0 " + path("odd.txt") + ": kind 0 41 42\nJ0 keypad: kind 0 41\n");
     EXPECT_EQ(err_, "vrn718: verify failed: the keypad holds a key map other than " +
                         path("odd.txt") + "\n");
+    // apply sees the same difference after its write, so it never settles on the map.
+    EXPECT_EQ(run({"apply", path("odd.txt")}), 1);
+    EXPECT_EQ(err_.substr(0, 33), "vrn718: verify failed: the keypad") << err_;
 }
 
 TEST_F(Commands, AMapThatDoesNotFitIsNeverSent) {
     std::string spare(60, 'x');  // stored once for each of the spare cell's 62 key numbers
     write_file("big.txt", std::string(kOptions) + "spare ascii \"" + spare + "\"\n");
-    EXPECT_EQ(run({"write", path("big.txt")}), 1);
-    EXPECT_EQ(err_,
-              "vrn718: the key map does not fit the keypad: keyboard memory left -263; nothing "
-              "was sent\n");
-    EXPECT_TRUE(keypad_is_new()) << "the keypad was programmed";
+    for (const char* command : {"write", "apply"}) {
+        EXPECT_EQ(run({command, path("big.txt")}, "absent"), 4) << command;
+        EXPECT_EQ(err_,
+                  "vrn718: the key map does not fit the keypad: keyboard memory left -263; "
+                  "nothing was sent\n");
+        EXPECT_TRUE(keypad_is_new()) << "the keypad was programmed";
+    }
 }
 
 TEST_F(Commands, ReadWritesWhatTheKeypadHoldsInEitherForm) {
@@ -187,7 +145,7 @@ TEST_F(Commands, ReadWritesWhatTheKeypadHoldsInEitherForm) {
     EXPECT_EQ(image.size(), 516u + 5 + 7 + 1 + 1 + 1);
     EXPECT_EQ(run({"diff", path("back.kmp"), path("shop.txt")}), 0) << out_;
 
-    EXPECT_EQ(run({"read", path("fail.kmp")}, "cut:100"), 1);
+    EXPECT_EQ(run({"read", path("fail.kmp")}, "cut:100"), 3);
     EXPECT_EQ(err_.substr(0, 31), "vrn718: reading the keypad fail");
     EXPECT_EQ(read_file("fail.kmp"), "") << "a failed read-out wrote a file";
 }
@@ -234,16 +192,16 @@ TEST_F(Commands, DiffNamesKeysAndOptions) {
 
 TEST_F(Commands, BadMapsAndBadUsage) {
     write_file("bad.txt", std::string(kOptions) + "A0 scan 1C ZZ\n");
-    EXPECT_EQ(run({"write", path("bad.txt")}), 1);
+    EXPECT_EQ(run({"write", path("bad.txt")}), 4);
     EXPECT_EQ(err_,
               "vrn718: " + path("bad.txt") + ":2:12: expected a byte as two hexadecimal digits\n");
     EXPECT_TRUE(keypad_is_new()) << "a bad map reached the keypad";
 
     write_file("cut.kmp", "\xFC\x03\x0F\xFA\x02");
-    EXPECT_EQ(run({"show", path("cut.kmp")}), 1);
+    EXPECT_EQ(run({"show", path("cut.kmp")}), 4);
     EXPECT_EQ(err_, "vrn718: " + path("cut.kmp") +
                         ": not a key map file (no end marker within its first 9000 bytes)\n");
-    EXPECT_EQ(run({"show", path("missing.kmp")}), 1);
+    EXPECT_EQ(run({"show", path("missing.kmp")}), 4);
     EXPECT_EQ(err_, "vrn718: " + path("missing.kmp") + ": No such file or directory\n");
 
     struct Case {
@@ -251,9 +209,14 @@ TEST_F(Commands, BadMapsAndBadUsage) {
         const char* first_line;
     } cases[] = {
         {{"flash", "a"}, "vrn718: unknown command 'flash'"},
-        {{"write"}, "vrn718: usage: vrn718 [OPTIONS] write MAP [--no-verify]"},
+        {{"write"}, "vrn718: usage: vrn718 [OPTIONS] write MAP [--no-verify] [--no-backup]"},
         {{"diff", "a"}, "vrn718: usage: vrn718 [OPTIONS] diff A B"},
-        {{"show", "a", "--no-verify"}, "vrn718: --no-verify goes with write only"},
+        {{"show", "a", "--no-verify"}, "vrn718: --no-verify goes with write and apply only"},
+        {{"write", "a", "--check"}, "vrn718: --check goes with apply only"},
+        {{"verify", "a", "--diff"}, "vrn718: --diff goes with apply only"},
+        {{"show", "a", "--json"},
+         "vrn718: --json goes with apply, write, verify, read and diff only"},
+        {{"backups", "a"}, "vrn718: usage: vrn718 [OPTIONS] backups"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.args), 2) << c.first_line;

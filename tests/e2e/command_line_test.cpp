@@ -12,13 +12,14 @@ struct Result {
     std::string out, err;
 };
 
-// Runs the program with `arguments` and no terminal; what it writes is kept.
+// Runs the program with `arguments` and no terminal, its state folder in /tmp; what it writes is
+// kept.
 Result run(const std::string& arguments) {
     char folder[] = "/tmp/vrn718-cli-XXXXXX";
     EXPECT_NE(mkdtemp(folder), nullptr);
     std::string out = std::string(folder) + "/out", err = std::string(folder) + "/err";
-    std::string command =
-        std::string(VRN718_BINARY) + " " + arguments + " </dev/null >" + out + " 2>" + err;
+    std::string command = "XDG_STATE_HOME=" + std::string(folder) + " " + VRN718_BINARY + " " +
+                          arguments + " </dev/null >" + out + " 2>" + err;
     int status = system(command.c_str());
     auto slurp = [](const std::string& path) {
         std::string text;
@@ -31,9 +32,8 @@ Result run(const std::string& arguments) {
         return text;
     };
     Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-    remove(out.c_str());
-    remove(err.c_str());
-    remove(folder);
+    std::string cleanup = "rm -rf " + std::string(folder);
+    EXPECT_EQ(system(cleanup.c_str()), 0);
     return result;
 }
 
@@ -65,6 +65,28 @@ TEST(CommandLine, ABadOptionIsOneLineAndTheUsageOnStandardError) {
     EXPECT_EQ(bad.err.substr(first_line.size()).rfind(kUsageStart, 0), 0u) << bad.err;
 }
 
+TEST(CommandLine, TheFullScreenProgramExitsWithTheSameStatuses) {
+    Result help = run("--help");
+    EXPECT_NE(help.out.find("Exit status: 0 success"), std::string::npos) << help.out;
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* first_line;
+    } cases[] = {
+        {"--json", 2, "vrn718: --json goes with apply, write, verify, read and diff only\n"},
+        {"--sim-memory /nonexistent/folder/keypad.mem", 3,
+         "vrn718: /nonexistent/folder/keypad.mem: "},
+        {"--trace /nonexistent/folder/link.log", 4, "vrn718: /nonexistent/folder/link.log: "},
+        {"", 2, "vrn718: standard input and output must be a terminal\n"},
+    };
+    for (const Case& c : cases) {
+        Result result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments << ": " << result.err;
+        EXPECT_EQ(result.err.rfind(c.first_line, 0), 0u) << c.arguments << ": " << result.err;
+        EXPECT_EQ(result.out, "") << c.arguments;
+    }
+}
+
 TEST(CommandLine, AScriptedWriteSaysOneLineAndNothingElse) {
     char folder[] = "/tmp/vrn718-write-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -80,8 +102,11 @@ TEST(CommandLine, AScriptedWriteSaysOneLineAndNothingElse) {
     Result write = run("--sim-memory " + dir + "/keypad.mem write " + map);
     EXPECT_EQ(write.status, 0) << write.err;
     EXPECT_EQ(write.out, "");
-    EXPECT_EQ(write.err, "vrn718: wrote " + map + " to the keypad and verified it\n")
-        << "off a terminal there is no progress bar";
+    std::string said =
+        "vrn718: wrote " + map + " to the keypad and verified it; what it held is in ";
+    EXPECT_EQ(write.err.rfind(said, 0), 0u) << write.err;
+    EXPECT_EQ(write.err.find('\n'), write.err.size() - 1)
+        << "off a terminal there is no progress bar: " << write.err;
 
     Result diff = run("--sim-memory " + dir + "/keypad.mem diff keypad " + map);
     EXPECT_EQ(diff.status, 0) << diff.out << diff.err;

@@ -1,0 +1,237 @@
+// apply, backups, --json, --quiet and the exit statuses of the commands without the screen.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/keymap_text.h"
+#include "cli/snapshot.h"
+#include "support/command_test.h"
+
+namespace {
+
+using Apply = CommandTest;
+
+// The contents stay below address 640 of the keypad's memory.
+const std::string kTill = std::string(kOptions) +
+                          "A0 ascii \"Total\\r\"\n"
+                          "B2 scan 1C E0 75\n"
+                          "C0 special Num\n";
+const std::string kOtherTill = std::string(kOptions) +
+                               "A0 ascii \"Sum\\r\"\n"
+                               "B2 scan 1C E0 75\n"
+                               "C0 special Num\n";
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(Apply, WritesOnlyWhatTheKeypadDoesNotHoldAndBacksUpWhatItHeld) {
+    write_file("till.txt", kTill);
+    write_file("other.txt", kOtherTill);
+    ASSERT_EQ(run({"apply", path("till.txt"), "--json"}), 0) << err_;
+    EXPECT_TRUE(has(out_, "\"changed\": true, \"failed\": false")) << out_;
+    EXPECT_TRUE(has(out_, "\"verified\": true")) << out_;
+    std::string said = err_, json = out_;
+    std::vector<std::string> saved = backups();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(has(said, "what it held is in " + saved[0])) << said;
+    EXPECT_TRUE(has(json, "\"backup\": \"" + saved[0] + "\"")) << json;
+    std::string programmed = read_file("keypad.mem");
+    ASSERT_NE(programmed, "");
+
+    // Again: the keypad holds the map, so only the read-out request goes out.
+    ASSERT_EQ(run({"apply", path("till.txt"), "--json"}), 0) << err_;
+    EXPECT_EQ(out_.rfind("{\"command\": \"apply\", \"changed\": false, \"failed\": false, \"msg\": "
+                         "\"the keypad already holds " +
+                             path("till.txt") + "; nothing was written\", \"verified\": true,",
+                         0),
+              0u)
+        << out_;
+    EXPECT_TRUE(has(out_, "\"backup\": null, \"bytes_sent\": 2, ")) << out_;
+    EXPECT_EQ(err_,
+              "vrn718: the keypad already holds " + path("till.txt") + "; nothing was written\n");
+    EXPECT_EQ(backups().size(), 1u);
+
+    // --check with another map says what would change and sends nothing of it.
+    ASSERT_EQ(run({"apply", path("other.txt"), "--check"}), 0) << err_;
+    EXPECT_EQ(err_, "vrn718: the keypad differs from " + path("other.txt") +
+                        " in 1 key; --check: nothing was written\n");
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(read_file("keypad.mem"), programmed);
+    EXPECT_EQ(backups().size(), 1u);
+
+    // --diff: the differing keys, the keypad's side first; in JSON both maps as text.
+    ASSERT_EQ(run({"apply", path("other.txt"), "--check", "--diff"}), 0) << err_;
+    EXPECT_EQ(out_,
+              "A0 keypad: ascii \"Total\\r\"\nA0 " + path("other.txt") + ": ascii \"Sum\\r\"\n");
+    ASSERT_EQ(run({"apply", path("other.txt"), "--check", "--diff", "--json"}), 0) << err_;
+    EXPECT_TRUE(has(out_, "\"differences\": [\"A0 keypad: ascii \\\"Total\\\\r\\\"\", \"A0 "))
+        << out_;
+    EXPECT_TRUE(has(out_, "\"diff\": {\"before\": \"# vrn718 key map")) << out_;
+    EXPECT_TRUE(has(out_, "A0 ascii \\\"Total\\\\r\\\"\\nC0 special Num")) << out_;
+    EXPECT_TRUE(has(out_, "\"after\": \"# vrn718 key map")) << out_;
+    EXPECT_TRUE(has(out_, "A0 ascii \\\"Sum\\\\r\\\"\\nC0 special Num")) << out_;
+    EXPECT_EQ(read_file("keypad.mem"), programmed);
+
+    // The other map for real: the backup now holds the first one.
+    ASSERT_EQ(run({"apply", path("other.txt")}), 0) << err_;
+    saved = backups();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_TRUE(has(saved[0], "-2.txt")) << "newest first: " << saved[0];
+    ASSERT_EQ(run({"diff", saved[0], path("till.txt")}), 0) << out_;
+    ASSERT_EQ(run({"verify", path("other.txt")}), 0) << out_;
+}
+
+TEST_F(Apply, ACutReadOutNeverCountsAsUnchanged) {
+    write_file("till.txt", kTill);
+    ASSERT_EQ(run({"apply", path("till.txt"), "--no-backup"}), 0) << err_;
+    std::string programmed = read_file("keypad.mem");
+    // The whole read-out stream but its end marker, and a cut half-way.
+    ASSERT_EQ(run({"--trace", path("link.log"), "read", path("back.txt")}), 0) << err_;
+    int received = 0;
+    for (size_t at = 0; (at = read_file("link.log").find("< ", at)) != std::string::npos; ++at)
+        ++received;
+    int stream = received - 2;  // the answers to the request and its argument
+    for (int cut : {stream - 1, stream / 2}) {
+        std::string fault = "cut:" + std::to_string(cut);
+        EXPECT_EQ(run({"apply", path("till.txt"), "--json"}, fault), 3) << fault;
+        EXPECT_TRUE(has(out_, "\"changed\": false, \"failed\": true")) << fault << ": " << out_;
+        EXPECT_EQ(err_,
+                  "vrn718: reading the keypad failed: it did not take the read-out request or "
+                  "fell silent; the keypad was not programmed\n");
+        EXPECT_EQ(read_file("keypad.mem"), programmed);
+    }
+}
+
+TEST_F(Apply, ABackupThatCannotBeWrittenStopsTheRunBeforeTheMapIsSent) {
+    write_file("till.txt", kTill);
+    write_file("state", "a file where the state folder belongs");
+    for (const char* command : {"apply", "write"}) {
+        EXPECT_EQ(run({command, path("till.txt"), "--json"}), 4) << command;
+        EXPECT_TRUE(has(err_, "vrn718: cannot back the keypad up: " + path("state/vrn718")))
+            << err_;
+        EXPECT_TRUE(has(err_, "; the keypad was not programmed (--no-backup programs it")) << err_;
+        EXPECT_TRUE(has(out_, "\"changed\": false, \"failed\": true")) << out_;
+        EXPECT_TRUE(has(out_, "\"backup\": null, \"bytes_sent\": 2,")) << out_;
+        EXPECT_TRUE(keypad_is_new()) << command;
+    }
+    EXPECT_EQ(run({"apply", path("till.txt"), "--no-backup"}), 0) << err_;
+}
+
+TEST_F(Apply, BackupsAreListedNewestFirstAndNeverReplaced) {
+    EXPECT_TRUE(backups().empty()) << "no folder yet";
+    std::string folder = path("state/vrn718/backups");
+    ASSERT_EQ(system(("mkdir -p " + folder).c_str()), 0);
+    for (const char* name : {"sim-20250301T090000Z.txt", "serio_raw0-20250301T100000Z.txt",
+                             "sim-20250301T100000Z-2.txt", "notes.txt", ".sim-x.txt.ab12Cd"})
+        write_file(std::string("state/vrn718/backups/") + name, "");
+    std::vector<std::string> expected = {folder + "/sim-20250301T100000Z-2.txt",
+                                         folder + "/serio_raw0-20250301T100000Z.txt",
+                                         folder + "/sim-20250301T090000Z.txt"};
+    EXPECT_EQ(backups(), expected);
+
+    // Three within one second get their own names.
+    write_file("till.txt", kTill);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(run({"write", path("till.txt"), "--no-verify"}), 0);
+    std::vector<std::string> all = backups();
+    ASSERT_EQ(all.size(), 6u);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(has(all[static_cast<size_t>(i)], "/sim-2")) << all[i];
+    EXPECT_NE(all[0], all[1]);
+    EXPECT_NE(all[1], all[2]);
+}
+
+TEST_F(Apply, JsonForEveryCommandThatReachesTheKeypadOrCompares) {
+    write_file("till.txt", kTill);
+    write_file("other.txt", kOtherTill);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string start;
+    } cases[] = {
+        {{"write", path("till.txt"), "--json"},
+         0,
+         "{\"command\": \"write\", \"changed\": true, \"failed\": false, \"msg\": \"wrote "},
+        {{"verify", path("till.txt"), "--json"},
+         0,
+         "{\"command\": \"verify\", \"changed\": false, \"failed\": false, \"msg\": \"the keypad "
+         "holds "},
+        {{"verify", path("other.txt"), "--json"},
+         1,
+         "{\"command\": \"verify\", \"changed\": false, \"failed\": false, \"msg\": \"the keypad "
+         "differs from "},
+        {{"read", path("back.txt"), "--json"},
+         0,
+         "{\"command\": \"read\", \"changed\": false, \"failed\": false, \"msg\": \"read the "
+         "keypad into "},
+        {{"diff", "keypad", path("other.txt"), "--json"},
+         1,
+         "{\"command\": \"diff\", \"changed\": false, \"failed\": false, \"msg\": \"keypad differs "
+         "from "},
+        {{"diff", path("till.txt"), path("back.txt"), "--json"},
+         0,
+         "{\"command\": \"diff\", \"changed\": false, \"failed\": false, \"msg\": \""},
+        {{"verify", path("missing.txt"), "--json"},
+         4,
+         "{\"command\": \"verify\", \"changed\": false, \"failed\": true, \"msg\": \""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.args), c.status) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(out_.substr(0, c.start.size()), c.start) << out_;
+        EXPECT_EQ(out_.find('\n'), out_.size() - 1) << "one line: " << out_;
+        for (const char* field : {"\"verified\": ", "\"backup\": ", "\"bytes_sent\": ",
+                                  "\"seconds\": ", "\"differences\": ["})
+            EXPECT_TRUE(has(out_, field)) << field << " in " << out_;
+    }
+    EXPECT_EQ(run({"verify", path("other.txt"), "--json"}), 1);
+    EXPECT_TRUE(has(out_, "\"verified\": false")) << out_;
+    EXPECT_TRUE(has(out_, "\"A0 " + path("other.txt") + ": ascii \\\"Sum\\\\r\\\"\", \"A0 keypad"))
+        << "the differences go into the object, not beside it: " << out_;
+    EXPECT_EQ(run({"diff", path("till.txt"), path("other.txt"), "--json"}), 1);
+    EXPECT_EQ(err_, "") << "diff says nothing but its differences";
+}
+
+TEST_F(Apply, QuietKeepsOnlyTheReasonOfAFailure) {
+    write_file("till.txt", kTill);
+    ASSERT_EQ(run({"apply", path("till.txt"), "--quiet"}), 0);
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(run({"verify", path("till.txt"), "--quiet"}), 0);
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(run({"apply", path("till.txt"), "--quiet"}, "absent"), 3);
+    EXPECT_EQ(err_.substr(0, 34), "vrn718: reading the keypad failed:");
+}
+
+TEST_F(Apply, ExitStatusesTellTheCausesApart) {
+    write_file("till.txt", kTill);
+    write_file("other.txt", kOtherTill);
+    write_file("bad.txt", std::string(kOptions) + "A0 scan 1C ZZ\n");
+    ASSERT_EQ(run({"write", path("till.txt"), "--no-backup"}), 0) << err_;
+    struct Case {
+        std::vector<std::string> args;
+        const char* fault;
+        int status;
+    } cases[] = {
+        {{"verify", path("till.txt")}, "", 0},
+        {{"diff", path("till.txt"), path("other.txt")}, "", 1},
+        {{"verify", path("other.txt")}, "", 1},
+        {{"apply", path("till.txt"), "--check"}, "", 0},
+        {{"apply"}, "", 2},
+        {{"apply", path("till.txt"), "--diff", "--no-verify", "x"}, "", 2},
+        {{"verify", path("till.txt")}, "absent", 3},
+        {{"apply", path("other.txt"), "--no-backup"}, "nak:20", 3},
+        {{"read", path("back.txt")}, "silent:2", 3},
+        {{"verify", path("till.txt")}, "cut:10", 3},
+        {{"apply", path("missing.txt")}, "", 4},
+        {{"apply", path("bad.txt")}, "", 4},
+        {{"read", path("no/such/folder/back.txt")}, "", 4},
+        {{"--trace", path("no/such/folder/link.log"), "verify", path("till.txt")}, "", 4},
+        {{"convert", path("till.txt"), path("no/such/folder/till.kmp")}, "", 4},
+    };
+    for (const Case& c : cases) {
+        std::string shown = c.fault;
+        for (const std::string& arg : c.args) shown += " " + arg;
+        EXPECT_EQ(run(c.args, c.fault), c.status) << shown << ": " << err_;
+    }
+}
+
+}  // namespace
