@@ -10,22 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "full_keymap.h"
 
-// 13 keys of 255 bytes and one of 142, as scan codes of the A key.
-std::string full_keymap_text() {
-    std::string text =
-        "options beep=yes send-break-code=yes beep-nop-key=no sysctrl-other=0x00 mcrctrl=0x0F\n";
-    int left = 3457;
-    for (int i = 0; left > 0; ++i) {
-        int length = left < 255 ? left : 255;
-        text += std::string(1, static_cast<char>('A' + i / 6)) + std::to_string(i % 6) + " scan";
-        for (int b = 0; b < length; ++b) text += " 1C";
-        text += "\n";
-        left -= length;
-    }
-    return text;
-}
+namespace {
 
 long count_lines_starting(const std::string& path, char first) {
     FILE* f = fopen(path.c_str(), "r");

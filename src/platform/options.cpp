@@ -92,15 +92,22 @@ struct OptionName {
     std::string_view name;
     Flag flag;
     bool takes_value;
+    bool Options::*switch_on = nullptr;  // the switch a command option turns on
 };
 
 constexpr OptionName kOptionNames[] = {
-    {"--sim-memory", Flag::kSimMemory, true}, {"--sim-fault", Flag::kSimFault, true},
-    {"--device", Flag::kDevice, true},        {"--trace", Flag::kTrace, true},
-    {"--no-verify", Flag::kNoVerify, false},  {"--no-backup", Flag::kNoBackup, false},
-    {"--check", Flag::kCheck, false},         {"--diff", Flag::kDiff, false},
-    {"--json", Flag::kJson, false},           {"--quiet", Flag::kQuiet, false},
-    {"--help", Flag::kHelp, false},           {"--version", Flag::kVersion, false},
+    {"--sim-memory", Flag::kSimMemory, true},
+    {"--sim-fault", Flag::kSimFault, true},
+    {"--device", Flag::kDevice, true},
+    {"--trace", Flag::kTrace, true},
+    {"--no-verify", Flag::kNoVerify, false, &Options::no_verify},
+    {"--no-backup", Flag::kNoBackup, false, &Options::no_backup},
+    {"--check", Flag::kCheck, false, &Options::check},
+    {"--diff", Flag::kDiff, false, &Options::show_diff},
+    {"--json", Flag::kJson, false, &Options::json},
+    {"--quiet", Flag::kQuiet, false, &Options::quiet},
+    {"--help", Flag::kHelp, false},
+    {"--version", Flag::kVersion, false},
 };
 
 Command usage_error(std::string* error, std::string text) {
@@ -170,22 +177,12 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
                 options->trace = value;
                 break;
             case Flag::kNoVerify:
-                options->no_verify = true;
-                break;
             case Flag::kNoBackup:
-                options->no_backup = true;
-                break;
             case Flag::kCheck:
-                options->check = true;
-                break;
             case Flag::kDiff:
-                options->show_diff = true;
-                break;
             case Flag::kJson:
-                options->json = true;
-                break;
             case Flag::kQuiet:
-                options->quiet = true;
+                options->*option->switch_on = true;
                 break;
             case Flag::kHelp:
             case Flag::kVersion:
