@@ -16,7 +16,7 @@ int exit_with(cli::Status status) {
 }
 
 int usage_error(const std::string& message) {
-    fprintf(stderr, "vrn718: %s\n%s", message.c_str(), platform::kUsage);
+    fprintf(stderr, "vrn718: %s\n%s", message.c_str(), platform::kHelpPointer);
     return exit_with(cli::Status::kUsage);
 }
 

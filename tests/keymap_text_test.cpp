@@ -66,15 +66,61 @@ TEST(KeymapText, AcceptsCommentsBlankLinesAndNumbersInEitherBase) {
     const char* text =
         "# shop till\n"
         "\n"
-        "options beep=no send-break-code=yes beep-nop-key=no sysctrl-other=248 mcrctrl=0x0F\r\n"
+        "options beep=no send-break-code=yes beep-nop-key=no sysctrl-other=240 mcrctrl=0x0F\r\n"
         "  A0   scan 1C   # (A)\n"
         "B0 ascii \"a # not a comment\"  # but this is\n";
     KeyMapSnapshot parsed = cli::empty_snapshot();
     std::string error;
     ASSERT_TRUE(cli::parse_keymap_text(text, "t", &parsed, &error)) << error;
-    EXPECT_EQ(parsed.sysctrl, 0xFA);
+    EXPECT_EQ(parsed.sysctrl, 0xF2);
     const cli::CellContent& b0 = parsed.cells[cli::cell_from_name("B0")];
     EXPECT_EQ(std::string(b0.bytes, b0.bytes + b0.length), "a # not a comment");
+}
+
+TEST(KeymapText, OptionsLeftOutAreThoseOfANewKeypad) {
+    struct Case {
+        const char* text;
+        uint8_t sysctrl, mcrctrl;
+    } cases[] = {
+        {"A0 ascii \"abc\"\n", 0x03, 0x0F},
+        {"options\nA0 ascii \"abc\"\n", 0x03, 0x0F},
+        {"options beep=no mcrctrl=0x0B\n", 0x02, 0x0B},
+        {"options beep-nop-key=yes sysctrl-other=0xF0\n", 0xF7, 0x0F},
+        {"options sysctrl-other=0xF8 beep=no send-break-code=no\n", 0xF8, 0x0F},
+        // A byte-order mark and CRLF line ends, as an editor on another system may save them.
+        {"\xEF\xBB\xBFoptions beep=no\r\nA0 ascii \"abc\"\r\n\r\n", 0x02, 0x0F},
+    };
+    for (const Case& c : cases) {
+        KeyMapSnapshot parsed{};
+        std::string error;
+        ASSERT_TRUE(cli::parse_keymap_text(c.text, "t", &parsed, &error)) << c.text << error;
+        EXPECT_EQ(parsed.sysctrl, c.sysctrl) << c.text;
+        EXPECT_EQ(parsed.mcrctrl, c.mcrctrl) << c.text;
+        const cli::CellContent& a0 = parsed.cells[cli::cell_from_name("A0")];
+        if (std::string(c.text).find("A0") != std::string::npos) {
+            EXPECT_EQ(std::string(a0.bytes, a0.bytes + a0.length), "abc") << c.text;
+        }
+    }
+}
+
+TEST(KeymapText, EveryMistakeIsListedInOrder) {
+    const char* text =
+        "options mcrctrl=0x1FF\n"
+        "A0 scan 1C\n"
+        "B0 ascii \"a\xFF\"\r\n"
+        "A0 scan 1D\n"
+        "C0 special M4\n"
+        "D0 scan FA FB\n";
+    EXPECT_EQ(cli::keymap_text_mistakes(text, "m.txt"),
+              (std::vector<std::string>{
+                  "m.txt:1:9: expected mcrctrl=N, a number from 0 to 249 (0xF9); a key map file "
+                  "cannot carry more",
+                  "m.txt:3:12: expected a printable ASCII character or an escape",
+                  "m.txt:4:1: expected each key only once",
+                  "m.txt:6:9: expected a content byte from 01 to F9 (others cannot be kept in a "
+                  "key map)",
+              }));
+    EXPECT_TRUE(cli::keymap_text_mistakes("A0 scan 1C\n", "m.txt").empty());
 }
 
 TEST(KeymapText, ErrorsNameFileLineColumnAndWhatWasExpected) {
@@ -84,7 +130,6 @@ TEST(KeymapText, ErrorsNameFileLineColumnAndWhatWasExpected) {
         std::string text;
         std::string error;
     } cases[] = {
-        {"A0 scan 1C\n", "m.txt:2:1: expected an options line"},
         {options + "Z9 scan 1C\n", "m.txt:2:1: expected \"options\" or a key (A0 to K5, spare)"},
         {options + "A0 scan 1C\nA0 scan 1D\n", "m.txt:3:1: expected each key only once"},
         {options + "A0 scan 1C 1\n", "m.txt:2:12: expected a byte as two hexadecimal digits"},
@@ -99,7 +144,12 @@ TEST(KeymapText, ErrorsNameFileLineColumnAndWhatWasExpected) {
         {options + "A0 kind 250\n", "m.txt:2:9: expected a kind from 0 to 249"},
         {options + "A0 keys 1C\n", "m.txt:2:4: expected scan, ascii, special or kind"},
         {"options beep=maybe\n", "m.txt:1:9: expected yes or no"},
-        {"options beep=yes\n", "m.txt:1:17: expected all five options"},
+        {"options beep=yes beep=no\n", "m.txt:1:18: expected each option only once"},
+        {"options mcrctrl=0xFD\n", "m.txt:1:9: expected mcrctrl=N, a number from 0 to 249"},
+        {"options mcrctrl=250\n", "m.txt:1:9: expected mcrctrl=N, a number from 0 to 249"},
+        {"options beep=yes sysctrl-other=0xF8 send-break-code=yes\n",
+         "m.txt:1:18: expected sysctrl-other=N that keeps the first option byte below 0xFA"},
+        {"options volume=3\n", "m.txt:1:9: expected beep=, send-break-code="},
         {"options beep=yes send-break-code=yes beep-nop-key=no sysctrl-other=1 mcrctrl=0\n",
          "m.txt:1:54: expected sysctrl-other=N, a number with bits 0 to 2 clear"},
         {options + options, "m.txt:2:1: expected one options line"},

@@ -98,8 +98,17 @@ TEST_F(OptionsTest, ArgumentsNameACommandWithoutTheScreen) {
     EXPECT_EQ(options_.sim_memory, "/tmp/k.mem");
 }
 
+TEST_F(OptionsTest, DashIsAnArgumentAndDoubleDashEndsTheOptions) {
+    ASSERT_EQ(parse({"convert", "-", "--", "--help", "-"}), Command::kRun) << error_;
+    EXPECT_EQ(options_.arguments, (std::vector<std::string>{"convert", "-", "--help", "-"}));
+    ASSERT_EQ(parse({"legend", "m.txt", "m.svg", "--pitch=12.5"}), Command::kRun) << error_;
+    EXPECT_EQ(options_.pitch_mm, 12.5);
+}
+
 TEST_F(OptionsTest, HelpAndVersion) {
     EXPECT_EQ(parse({"--help"}), Command::kHelp);
+    EXPECT_EQ(parse({"-h"}), Command::kHelp);
+    EXPECT_EQ(parse({"show", "-V"}), Command::kVersion);
     EXPECT_EQ(parse({"--trace", "/tmp/t", "--version"}), Command::kVersion);
     EXPECT_EQ(parse({"--version", "--help"}), Command::kHelp);
 }
@@ -110,7 +119,9 @@ TEST_F(OptionsTest, BadCommandLinesSayWhatIsWrongInOneLine) {
         const char* error;
     } cases[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
-        {{"-h"}, "unknown option '-h'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--pitch", "19,05"}, "bad pitch '19,05' (millimetres, e.g. 19.05)"},
+        {{"--pitch", "0"}, "bad pitch '0' (millimetres, e.g. 19.05)"},
         {{"--trace"}, "option '--trace' needs a value"},
         {{"--trace="}, "option '--trace' needs a value"},
         {{"--help=yes"}, "option '--help' takes no value"},

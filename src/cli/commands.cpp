@@ -7,6 +7,7 @@
 #include "cli/keymap_text.h"
 #include "cli/keypad_commands.h"
 #include "cli/keypad_link.h"
+#include "cli/legend.h"
 #include "cli/map_files.h"
 #include "cli/outcome.h"
 #include "platform/backends.h"
@@ -23,11 +24,41 @@ void show_command(const Arguments& args, const platform::Options&, Outcome* outc
     fputs(format_keymap_text(map).c_str(), stdout);
 }
 
+// To standard output a map goes in the other form than it came in.
 void convert_command(const Arguments& args, const platform::Options&, Outcome* outcome) {
     KeyMapSnapshot map;
     std::string error;
-    if (!load_map(args[0], &map, &error) || !save_map(args[1], map, &error))
-        fail(outcome, Status::kFile, error);
+    MapForm in_form;
+    if (!load_map(args[0], &map, &error, &in_form)) return fail(outcome, Status::kFile, error);
+    MapForm out_form = form_for_name(args[1]);
+    if (args[1] == kStandardStream)
+        out_form = in_form == MapForm::kText ? MapForm::kImage : MapForm::kText;
+    if (!save_map(args[1], out_form, map, &error)) fail(outcome, Status::kFile, error);
+}
+
+// The mistakes are its output; only the count goes to standard error.
+void lint_command(const Arguments& args, const platform::Options&, Outcome* outcome) {
+    std::vector<std::string> mistakes = map_mistakes(args[0]);
+    std::string error;
+    KeyMapSnapshot map;
+    if (mistakes.empty() && load_map(args[0], &map, &error) && !keypad_can_hold(map, &error))
+        mistakes.push_back(shown_name(args[0], false) + ": " + error);
+    for (const std::string& mistake : mistakes) printf("%s\n", mistake.c_str());
+    if (!mistakes.empty())
+        fail(outcome, Status::kFile,
+             std::to_string(mistakes.size()) +
+                 (mistakes.size() == 1 ? " mistake in " : " mistakes in ") +
+                 shown_name(args[0], false));
+}
+
+void legend_command(const Arguments& args, const platform::Options& options, Outcome* outcome) {
+    KeyMapSnapshot map;
+    std::string error, svg;
+    if (!load_map(args[0], &map, &error)) return fail(outcome, Status::kFile, error);
+    double pitch = options.pitch_given ? options.pitch_mm : kDefaultPitchMm;
+    if (!draw_legend(map, shown_name(args[0], false), pitch, &svg, &error))
+        return fail(outcome, Status::kUsage, error);
+    if (!write_output(args[1], svg, &error)) fail(outcome, Status::kFile, error);
 }
 
 void backups_command(const Arguments&, const platform::Options&, Outcome* outcome) {
@@ -45,6 +76,7 @@ enum OptionBit : unsigned {
     kDiff = 8,
     kJson = 16,
     kQuiet = 32,
+    kPitch = 64,
 };
 
 struct CommandOption {
@@ -60,6 +92,7 @@ constexpr CommandOption kCommandOptions[] = {
     {&platform::Options::show_diff, kDiff, "--diff goes with apply only"},
     {&platform::Options::json, kJson, "--json goes with apply, write, verify, read and diff only"},
     {&platform::Options::quiet, kQuiet, "--quiet goes with the commands without the screen only"},
+    {&platform::Options::pitch_given, kPitch, "--pitch goes with legend only"},
 };
 
 struct CommandDef {
@@ -82,6 +115,8 @@ constexpr CommandDef kCommands[] = {
     {"show", 1, "show MAP", show_command, kQuiet},
     {"convert", 2, "convert IN OUT", convert_command, kQuiet},
     {"backups", 0, "backups", backups_command, kQuiet},
+    {"lint", 1, "lint MAP", lint_command, kQuiet},
+    {"legend", 2, "legend MAP OUT.svg [--pitch MM]", legend_command, kQuiet | kPitch},
 };
 
 std::string misplaced_among(const platform::Options& options, unsigned allowed) {
@@ -91,7 +126,7 @@ std::string misplaced_among(const platform::Options& options, unsigned allowed) 
 }
 
 int usage_error(const std::string& message) {
-    fprintf(stderr, "vrn718: %s\n%s", message.c_str(), platform::kUsage);
+    fprintf(stderr, "vrn718: %s\n%s", message.c_str(), platform::kHelpPointer);
     return static_cast<int>(Status::kUsage);
 }
 
@@ -135,6 +170,8 @@ int run_command(const platform::Options& options) {
             return usage_error(std::string("usage: vrn718 [OPTIONS] ") + command.synopsis);
         std::string misplaced = misplaced_among(options, command.options);
         if (!misplaced.empty()) return usage_error(misplaced);
+        if (name == "diff" && args[0] == kStandardStream && args[1] == kStandardStream)
+            return usage_error("only one of A and B can be standard input");
         int64_t start_us = platform::clock().now_us();
         Outcome outcome;
         long sent = 0;

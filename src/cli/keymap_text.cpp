@@ -1,6 +1,7 @@
 #include "cli/keymap_text.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "core/keymap.h"
 #include "core/labels.h"
@@ -17,6 +18,8 @@ struct OptionBit {
 constexpr OptionBit kOptionBits[] = {
     {"beep", 0x01}, {"send-break-code", 0x02}, {"beep-nop-key", 0x04}};
 constexpr uint8_t kNamedBits = 0x07;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct SpecialName {
     const char* name;
@@ -72,37 +75,54 @@ std::string quoted_ascii(const CellContent& c) {
     return text + "\"";
 }
 
+// The options of the options line: the three bits, then the other bits of the first byte, then
+// the second byte.
+constexpr int kSysctrlOther = 3;
+constexpr int kMcrctrl = 4;
+
+int option_index(const std::string& name) {
+    for (int i = 0; i < 3; ++i)
+        if (name == kOptionBits[i].name) return i;
+    if (name == "sysctrl-other") return kSysctrlOther;
+    if (name == "mcrctrl") return kMcrctrl;
+    return -1;
+}
+
 class Parser {
   public:
     Parser(std::string_view text, const std::string& file_name)
         : text_(text), file_name_(file_name) {}
 
-    bool parse(KeyMapSnapshot* result, std::string* error) {
+    // Reads every line; each mistake goes to `mistakes`, and the line it is on is left there.
+    KeyMapSnapshot parse(std::vector<std::string>* mistakes) {
         KeyMapSnapshot snapshot = empty_snapshot();
         bool seen[SNAPSHOT_CELLS] = {};
         bool options_seen = false;
+        if (text_.starts_with(kByteOrderMark)) next_start_ = kByteOrderMark.size();
         while (next_line()) {
             skip_blanks();
             if (at_end_of_line()) continue;
             std::string word = read_word();
             bool ok;
             if (word == "options") {
-                if (options_seen) return fail_at(word_column_, "one options line", error);
+                ok = !options_seen || expect("one options line", word_column_);
                 options_seen = true;
-                ok = parse_options(&snapshot);
+                ok = ok && parse_options(&snapshot);
             } else {
                 int cell = cell_from_name(word);
                 if (cell < 0)
-                    return fail_at(word_column_, "\"options\" or a key (A0 to K5, spare)", error);
-                if (seen[cell]) return fail_at(word_column_, "each key only once", error);
-                seen[cell] = true;
-                ok = parse_cell(&snapshot.cells[cell]);
+                    ok = expect("\"options\" or a key (A0 to K5, spare)", word_column_);
+                else if (seen[cell])
+                    ok = expect("each key only once", word_column_);
+                else
+                    ok = parse_cell(&snapshot.cells[cell]);
+                if (cell >= 0) seen[cell] = true;
             }
-            if (!ok) return fail_at(error_column_, expected_, error);
+            if (!ok)
+                mistakes->push_back(file_name_ + ":" + std::to_string(line_number_) + ":" +
+                                    std::to_string(error_column_) + ": expected " + expected_);
         }
-        if (!options_seen) return fail_at(1, "an options line", error);
-        *result = snapshot;
-        return true;
+        return snapshot;
     }
 
   private:
@@ -112,6 +132,7 @@ class Parser {
         size_t newline = text_.find('\n', line_start_);
         line_end_ = newline == std::string_view::npos ? text_.size() : newline;
         next_start_ = line_end_ + 1;
+        if (line_end_ > line_start_ && text_[line_end_ - 1] == '\r') --line_end_;
         pos_ = line_start_;
         ++line_number_;
         return true;
@@ -139,12 +160,6 @@ class Parser {
         error_column_ = at_column;
         return false;
     }
-    bool fail_at(int col, const std::string& what, std::string* error) const {
-        *error = file_name_ + ":" + std::to_string(line_number_) + ":" + std::to_string(col) +
-                 ": expected " + what;
-        return false;
-    }
-
     static bool parse_number(const std::string& word, int max, int* value) {
         if (word.empty()) return false;
         int base = 10;
@@ -170,50 +185,47 @@ class Parser {
         return -1;
     }
 
+    // Options left out keep the values the snapshot has, those of a new keypad.
     bool parse_options(KeyMapSnapshot* snapshot) {
-        uint8_t sys = 0;
-        bool seen_other = false, seen_mcr = false;
-        int named_seen = 0;
+        uint8_t named = snapshot->sysctrl & kNamedBits;
+        int other = snapshot->sysctrl & ~kNamedBits;
+        int mcr = snapshot->mcrctrl;
+        int other_column = 0;
+        int seen = 0;  // a bit for each option given
         while (skip_blanks(), !at_end_of_line()) {
             std::string word = read_word();
             int at = word_column_;
             size_t equals = word.find('=');
             std::string name = word.substr(0, equals);
             std::string value = equals == std::string::npos ? "" : word.substr(equals + 1);
-            bool matched = false;
-            for (int i = 0; i < 3; ++i) {
-                if (name != kOptionBits[i].name) continue;
-                matched = true;
-                if (named_seen & (1 << i)) return expect("each option only once", at);
-                named_seen |= 1 << i;
-                if (value == "yes")
-                    sys = static_cast<uint8_t>(sys | kOptionBits[i].mask);
-                else if (value != "no")
+            int option = option_index(name);
+            if (option < 0)
+                return expect("beep=, send-break-code=, beep-nop-key=, sysctrl-other= or mcrctrl=",
+                              at);
+            if (seen & (1 << option)) return expect("each option only once", at);
+            seen |= 1 << option;
+            if (option < 3) {
+                if (value != "yes" && value != "no")
                     return expect("yes or no after the option's name and =", at);
-            }
-            if (matched) continue;
-            int number;
-            if (name == "sysctrl-other" && !seen_other) {
-                if (!parse_number(value, 255, &number) || (number & kNamedBits))
+                uint8_t mask = kOptionBits[option].mask;
+                named = static_cast<uint8_t>(value == "yes" ? named | mask : named & ~mask);
+            } else if (option == kSysctrlOther) {
+                if (!parse_number(value, 255, &other) || (other & kNamedBits))
                     return expect("sysctrl-other=N, a number with bits 0 to 2 clear", at);
-                sys = static_cast<uint8_t>(sys | number);
-                seen_other = true;
-            } else if (name == "mcrctrl" && !seen_mcr) {
-                if (!parse_number(value, 255, &number))
-                    return expect("mcrctrl=N, a number from 0 to 255", at);
-                snapshot->mcrctrl = static_cast<uint8_t>(number);
-                seen_mcr = true;
-            } else {
+                other_column = at;
+            } else if (!parse_number(value, kFirstMarker - 1, &mcr)) {
                 return expect(
-                    "beep=, send-break-code=, beep-nop-key=, sysctrl-other= or mcrctrl=, once each",
+                    "mcrctrl=N, a number from 0 to 249 (0xF9); a key map file cannot carry more",
                     at);
             }
         }
-        if (named_seen != 7 || !seen_other || !seen_mcr)
+        if ((named | other) >= kFirstMarker)
             return expect(
-                "all five options: beep, send-break-code, beep-nop-key, sysctrl-other, mcrctrl",
-                column());
-        snapshot->sysctrl = sys;
+                "sysctrl-other=N that keeps the first option byte below 0xFA; a key map file "
+                "cannot carry more",
+                other_column);
+        snapshot->sysctrl = static_cast<uint8_t>(named | other);
+        snapshot->mcrctrl = static_cast<uint8_t>(mcr);
         return true;
     }
 
@@ -364,7 +376,20 @@ std::string format_keymap_text(const KeyMapSnapshot& snapshot) {
 
 bool parse_keymap_text(std::string_view text, const std::string& file_name,
                        KeyMapSnapshot* snapshot, std::string* error) {
-    return Parser(text, file_name).parse(snapshot, error);
+    std::vector<std::string> mistakes;
+    KeyMapSnapshot parsed = Parser(text, file_name).parse(&mistakes);
+    if (!mistakes.empty()) {
+        *error = mistakes.front();
+        return false;
+    }
+    *snapshot = parsed;
+    return true;
+}
+
+std::vector<std::string> keymap_text_mistakes(std::string_view text, const std::string& file_name) {
+    std::vector<std::string> mistakes;
+    Parser(text, file_name).parse(&mistakes);
+    return mistakes;
 }
 
 }  // namespace cli

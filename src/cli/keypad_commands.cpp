@@ -135,7 +135,8 @@ void read_command(const Arguments& args, const platform::Options&, Outcome* outc
     KeyMapSnapshot keypad;
     std::string error;
     if (!read(&keypad, outcome, "; nothing was written")) return;
-    if (!save_map(args[0], keypad, &error)) return fail(outcome, Status::kFile, error);
+    if (!save_map(args[0], form_for_name(args[0]), keypad, &error))
+        return fail(outcome, Status::kFile, error);
     outcome->msg = "read the keypad into " + args[0];
 }
 

@@ -1,6 +1,7 @@
 #include "cli/keypad_link.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "cli/map_files.h"
 #include "core/keymap.h"
@@ -74,6 +75,45 @@ long programming_bytes() {
     return total;
 }
 
+// Keeps the bytes the keypad sent, to tell a keypad that never answered from one that broke off.
+class ReceivedBytes : public platform::PortBackend {
+  public:
+    explicit ReceivedBytes(platform::PortBackend& inner) : inner_(inner) {}
+
+    uint8_t in(uint16_t port) override {
+        uint8_t value = inner_.in(port);
+        if (port == platform::kPortData) received.push_back(value);
+        return value;
+    }
+    void out(uint16_t port, uint8_t value) override { inner_.out(port, value); }
+
+    std::vector<uint8_t> received;
+
+  private:
+    platform::PortBackend& inner_;
+};
+
+// Why a read-out failed, from what the keypad sent: the answers to the two request bytes, then
+// the transfer bytes of the stream.
+std::string readout_failure(const std::vector<uint8_t>& received) {
+    if (received.empty())
+        return "reading the keypad failed: the keypad did not answer (is it plugged in?)";
+    for (size_t i = 0; i < received.size() && i < 2; ++i) {
+        if (received[i] == KBD_ACK) continue;
+        char answer[8];
+        snprintf(answer, sizeof answer, "0x%02X", received[i]);
+        return std::string(
+                   "reading the keypad failed: the keypad refused the read-out request "
+                   "(answered ") +
+               answer + ")";
+    }
+    if (received.size() < 2)
+        return "reading the keypad failed: the keypad stopped answering the read-out request";
+    return "reading the keypad failed: the read-out broke off after " +
+           std::to_string(received.size() - 2) +
+           " bytes, before its end marker (the keypad fell silent)";
+}
+
 }  // namespace
 
 void CountingPorts::out(uint16_t port, uint8_t value) {
@@ -126,8 +166,13 @@ bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* 
 bool read_keypad(KeyMapSnapshot* map, std::string* error) {
     uint8_t image[READOUT_BUFF_SIZE];
     start_empty_keymap();
-    if (load_pos_data(image) != 0) {
-        *error = "reading the keypad failed: it did not take the read-out request or fell silent";
+    platform::PortBackend& link = platform::port_backend();
+    ReceivedBytes counted(link);
+    platform::set_port_backend(&counted);
+    int status = load_pos_data(image);
+    platform::set_port_backend(&link);
+    if (status != 0) {
+        *error = readout_failure(counted.received);
         return false;
     }
     *map = snapshot_from_image(image, READOUT_BUFF_SIZE, READOUT_SCAN_LIMIT, true);

@@ -1,5 +1,7 @@
 #include "cli/map_files.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,45 +16,112 @@ namespace cli {
 namespace {
 
 // Far more than any text key map needs; a bigger file is not one.
-constexpr long kMaxTextSize = 1 << 20;
+constexpr size_t kMaxTextSize = 1 << 20;
 
 bool ends_with(const std::string& text, const std::string& ending) {
     return text.size() >= ending.size() &&
            text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-bool load_image_file(FILE* file, const std::string& path, KeyMapSnapshot* snapshot,
-                     std::string* error) {
-    uint8_t image[DISK_BUFF_SIZE];
-    if (read_disk_image(file, image) != DISK_READ_OK) {
-        *error = path + ": not a key map file (no end marker within its first " +
-                 std::to_string(DISK_BUFF_SIZE) + " bytes)";
-        return false;
-    }
-    *snapshot = snapshot_from_image(image, DISK_BUFF_SIZE, FILE_SCAN_LIMIT, false);
-    return true;
+// What a text key map may begin with: a byte-order mark, a printable character or a blank.
+bool begins_like_text(int first) {
+    return first == 0xEF || first == '\t' || first == '\n' || first == '\r' ||
+           (first >= 0x20 && first < 0x7F);
 }
 
-bool load_text_file(FILE* file, const std::string& path, KeyMapSnapshot* snapshot,
-                    std::string* error) {
-    std::string text;
+bool load_image_file(FILE* file, const std::string& name, KeyMapSnapshot* snapshot,
+                     std::string* error) {
+    uint8_t image[DISK_BUFF_SIZE];
+    if (read_disk_image(file, image) == DISK_READ_OK) {
+        *snapshot = snapshot_from_image(image, DISK_BUFF_SIZE, FILE_SCAN_LIMIT, false);
+        return true;
+    }
+    if (ferror(file))
+        *error = name + ": " + strerror(errno);
+    else if (feof(file))
+        *error = name + ": the key map file is cut short: it ends before its end marker";
+    else
+        *error = name + ": not a key map file (no end marker within its first " +
+                 std::to_string(DISK_BUFF_SIZE) + " bytes)";
+    return false;
+}
+
+bool read_text(FILE* file, const std::string& name, std::string* text, std::string* error) {
     char chunk[4096];
     size_t n;
     while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        text.append(chunk, n);
-        if (static_cast<long>(text.size()) > kMaxTextSize) {
-            *error = path + ": too large for a key map";
+        text->append(chunk, n);
+        if (text->size() > kMaxTextSize) {
+            *error = name + ": too large for a key map";
             return false;
         }
     }
-    if (ferror(file)) {
-        *error = path + ": " + strerror(errno);
-        return false;
+    if (!ferror(file)) return true;
+    *error = name + ": " + strerror(errno);
+    return false;
+}
+
+// An open map file and what its first byte says it is.
+class MapFile {
+  public:
+    MapFile(const std::string& path, std::string* error) : name_(shown_name(path, false)) {
+        bool standard = path == kStandardStream;
+        file_ = standard ? stdin : fopen(path.c_str(), "rb");
+        owned_ = !standard;
+        if (!file_) {
+            *error = name_ + ": " + strerror(errno);
+            return;
+        }
+        first_ = fgetc(file_);
+        if (first_ != EOF) ungetc(first_, file_);
+        if (first_ == EOF && ferror(file_))
+            *error = name_ + ": " + strerror(errno);
+        else if (first_ == EOF)
+            *error = name_ + ": not a key map file (it is empty)";
+        else if (first_ != MARK_CONFIG && !begins_like_text(first_))
+            *error = name_ + ": not a key map file (it begins neither with 0xFC nor with text)";
+        else
+            ok_ = true;
     }
-    return parse_keymap_text(text, path, snapshot, error);
+    ~MapFile() {
+        if (file_ && owned_) fclose(file_);
+    }
+    MapFile(const MapFile&) = delete;
+    MapFile& operator=(const MapFile&) = delete;
+
+    bool ok() const { return ok_; }
+    MapForm form() const { return first_ == MARK_CONFIG ? MapForm::kImage : MapForm::kText; }
+    FILE* file() const { return file_; }
+    const std::string& name() const { return name_; }
+
+  private:
+    std::string name_;
+    FILE* file_ = nullptr;
+    bool owned_ = false;
+    int first_ = EOF;
+    bool ok_ = false;
+};
+
+// The bytes of the map in `form`; empty with `error` set when it has no image.
+std::string map_bytes(const std::string& name, MapForm form, const KeyMapSnapshot& snapshot,
+                      std::string* error) {
+    if (form == MapForm::kText) return format_keymap_text(snapshot);
+    start_empty_keymap();
+    apply_snapshot(snapshot);
+    uint8_t image[DISK_BUFF_SIZE];
+    int length = sort_disk_buff(image, DISK_BUFF_SIZE);
+    if (length >= 0) return std::string(reinterpret_cast<const char*>(image), length);
+    *error = name + ": the key map is too large for a key map file (" +
+             std::to_string(DISK_BUFF_SIZE) + " bytes at most); nothing was written";
+    return "";
 }
 
 }  // namespace
+
+std::string shown_name(const std::string& path, bool output) {
+    if (path != kStandardStream) return path;
+    return output ? "(standard output)" : "(standard input)";
+}
 
 void start_empty_keymap() {
     reset_keymap();
@@ -68,51 +137,68 @@ KeyMapSnapshot snapshot_from_image(const uint8_t* image, int size, int scan_limi
     return take_snapshot();
 }
 
-bool load_map(const std::string& path, KeyMapSnapshot* snapshot, std::string* error) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) {
-        *error = path + ": " + strerror(errno);
-        return false;
-    }
-    int first = fgetc(file);
-    bool loaded;
-    if (first == MARK_CONFIG) {
-        ungetc(first, file);
-        loaded = load_image_file(file, path, snapshot, error);
-    } else {
-        if (first != EOF) ungetc(first, file);
-        loaded = load_text_file(file, path, snapshot, error);
-    }
-    fclose(file);
-    return loaded;
+bool load_map(const std::string& path, KeyMapSnapshot* snapshot, std::string* error,
+              MapForm* form) {
+    MapFile map(path, error);
+    if (!map.ok()) return false;
+    if (form) *form = map.form();
+    if (map.form() == MapForm::kImage)
+        return load_image_file(map.file(), map.name(), snapshot, error);
+    std::string text;
+    return read_text(map.file(), map.name(), &text, error) &&
+           parse_keymap_text(text, map.name(), snapshot, error);
 }
 
-bool save_map(const std::string& path, const KeyMapSnapshot& snapshot, std::string* error) {
+std::vector<std::string> map_mistakes(const std::string& path) {
+    std::string error;
+    MapFile map(path, &error);
+    if (map.ok() && map.form() == MapForm::kText) {
+        std::string text;
+        if (read_text(map.file(), map.name(), &text, &error))
+            return keymap_text_mistakes(text, map.name());
+    } else if (map.ok()) {
+        KeyMapSnapshot snapshot;
+        if (load_image_file(map.file(), map.name(), &snapshot, &error)) return {};
+    }
+    return {error};
+}
+
+MapForm form_for_name(const std::string& path) {
+    return ends_with(path, ".txt") ? MapForm::kText : MapForm::kImage;
+}
+
+bool write_output(const std::string& path, const std::string& bytes, std::string* error) {
     if (path.empty()) {
         *error = "an empty file name";
         return false;
     }
-    FileWriteResult result;
-    if (ends_with(path, ".txt")) {
-        std::string text = format_keymap_text(snapshot);
-        result = write_file_replacing(path.c_str(), reinterpret_cast<const uint8_t*>(text.data()),
-                                      text.size());
-    } else {
-        start_empty_keymap();
-        apply_snapshot(snapshot);
-        uint8_t image[DISK_BUFF_SIZE];
-        int length = sort_disk_buff(image, DISK_BUFF_SIZE);
-        if (length < 0) {
-            *error = path + ": the key map is too large for a key map file (" +
-                     std::to_string(DISK_BUFF_SIZE) + " bytes at most); nothing was written";
-            return false;
-        }
-        result = write_file_replacing(path.c_str(), image, static_cast<size_t>(length));
+    if (path == kStandardStream) {
+        if (fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && fflush(stdout) == 0)
+            return true;
+        *error = shown_name(path, true) + ": " + strerror(errno);
+        return false;
     }
+    bool existed = access(path.c_str(), F_OK) == 0;
+    FileWriteResult result = write_file_replacing(
+        path.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (result == FILE_WRITE_OK) return true;
-    *error = path + (result == FILE_CANNOT_OPEN ? ": cannot be created: " : ": write failed: ") +
-             strerror(errno) + (result == FILE_CANNOT_OPEN ? "" : "; the old file is kept");
+    std::string reason = strerror(errno);
+    if (result == FILE_CANNOT_OPEN)
+        *error = path + ": cannot be created: " + reason;
+    else
+        *error = path + ": write failed: " + reason +
+                 (existed ? "; the old file is kept" : "; no file was made");
     return false;
+}
+
+bool save_map(const std::string& path, MapForm form, const KeyMapSnapshot& snapshot,
+              std::string* error) {
+    if (form == MapForm::kImage && path == kStandardStream && isatty(STDOUT_FILENO)) {
+        *error = "a key map file is not written to a terminal; redirect standard output";
+        return false;
+    }
+    std::string bytes = map_bytes(shown_name(path, true), form, snapshot, error);
+    return !bytes.empty() && write_output(path, bytes, error);
 }
 
 }  // namespace cli

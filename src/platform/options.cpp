@@ -8,6 +8,8 @@ namespace platform {
 const char kUsage[] =
     "vrn718 [--sim-memory FILE] [--sim-fault FAULT] [--device DEV] [--trace FILE] [--help] "
     "[--version]\n"
+    "  -h, --help         this text\n"
+    "  -V, --version      the program's version\n"
     "  --sim-memory FILE  memory file of the simulated keypad\n"
     "                     (default: $XDG_STATE_HOME/vrn718/keypad.mem, else "
     "~/.local/state/vrn718/keypad.mem)\n"
@@ -27,6 +29,11 @@ const char kUsage[] =
     "  vrn718 show MAP                 print MAP in the text form\n"
     "  vrn718 convert IN OUT           key map file <-> text form (OUT ending .txt)\n"
     "  vrn718 backups                  the keypad's saved maps, newest first\n"
+    "  vrn718 lint MAP                 every mistake in MAP as file:line:column\n"
+    "  vrn718 legend MAP OUT.svg [--pitch MM]\n"
+    "                          printable keycap labels, keys MM apart (19.05)\n"
+    "  -            as MAP, IN, OUT, A or B of show, convert, diff: standard input or output\n"
+    "  --           ends the options\n"
     "  --check      apply: say what would change and send nothing\n"
     "  --diff       apply: show the keys that differ, the keypad's side first\n"
     "  --no-verify  write, apply: no read-back after programming\n"
@@ -36,6 +43,8 @@ const char kUsage[] =
     "  --quiet      nothing on stderr but the reason of a failure\n"
     "Exit status: 0 success (verify, diff: equal; apply: changed or not), 1 the maps differ,\n"
     "  2 bad usage, 3 the keypad or link failed, 4 a file could not be read, parsed or written\n";
+
+const char kHelpPointer[] = "Try 'vrn718 --help' for more information.\n";
 
 namespace {
 
@@ -83,10 +92,20 @@ enum class Flag {
     kDiff,
     kJson,
     kQuiet,
+    kPitch,
     kHelp,
     kVersion,
     kCount
 };
+
+// A length in millimetres: digits with at most one decimal point, above 0.
+bool parse_millimetres(std::string_view text, double* value) {
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789.") != text.npos ||
+        text.find('.') != text.rfind('.') || text == ".")
+        return false;
+    *value = std::strtod(std::string(text).c_str(), nullptr);
+    return *value > 0;
+}
 
 struct OptionName {
     std::string_view name;
@@ -106,8 +125,11 @@ constexpr OptionName kOptionNames[] = {
     {"--diff", Flag::kDiff, false, &Options::show_diff},
     {"--json", Flag::kJson, false, &Options::json},
     {"--quiet", Flag::kQuiet, false, &Options::quiet},
+    {"--pitch", Flag::kPitch, true},
     {"--help", Flag::kHelp, false},
+    {"-h", Flag::kHelp, false},
     {"--version", Flag::kVersion, false},
+    {"-V", Flag::kVersion, false},
 };
 
 Command usage_error(std::string* error, std::string text) {
@@ -134,8 +156,18 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
     *options = {};
     bool seen[static_cast<int>(Flag::kCount)] = {};
     auto given_flag = [&seen](Flag flag) -> bool& { return seen[static_cast<int>(flag)]; };
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
+        if (!options_ended && arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        // After "--" every word is an argument; "-" alone is standard input or output.
+        if (options_ended || arg == "-") {
+            options->arguments.emplace_back(arg);
+            continue;
+        }
         std::string_view name = arg.substr(0, arg.find('='));
         const OptionName* option = nullptr;
         for (const OptionName& candidate : kOptionNames)
@@ -183,6 +215,12 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
             case Flag::kJson:
             case Flag::kQuiet:
                 options->*option->switch_on = true;
+                break;
+            case Flag::kPitch:
+                if (!parse_millimetres(value, &options->pitch_mm))
+                    return usage_error(
+                        error, "bad pitch '" + std::string(value) + "' (millimetres, e.g. 19.05)");
+                options->pitch_given = true;
                 break;
             case Flag::kHelp:
             case Flag::kVersion:

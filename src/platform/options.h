@@ -11,15 +11,17 @@ enum class SimFault { kNone, kAbsent, kStuck, kNak, kSilent, kCut };
 struct Options {
     std::string sim_memory;  // memory file of the simulated keypad (a default when not given)
     SimFault sim_fault = SimFault::kNone;
-    int sim_fault_count = 0;  // the N of nak:N, silent:N and cut:N
-    std::string device;       // serio_raw device of a real keypad; empty for the simulated one
-    std::string trace;        // log of the bytes on the keypad link; empty for none
-    bool no_verify = false;   // write or apply without reading the keypad back
-    bool no_backup = false;   // write or apply without saving what the keypad held
-    bool check = false;       // apply: say what would change, send nothing
-    bool show_diff = false;   // apply: show the key-by-key difference
-    bool json = false;        // one JSON object on standard output with the result
-    bool quiet = false;       // standard error only for a failure
+    int sim_fault_count = 0;   // the N of nak:N, silent:N and cut:N
+    std::string device;        // serio_raw device of a real keypad; empty for the simulated one
+    std::string trace;         // log of the bytes on the keypad link; empty for none
+    bool no_verify = false;    // write or apply without reading the keypad back
+    bool no_backup = false;    // write or apply without saving what the keypad held
+    bool check = false;        // apply: say what would change, send nothing
+    bool show_diff = false;    // apply: show the key-by-key difference
+    bool json = false;         // one JSON object on standard output with the result
+    bool quiet = false;        // standard error only for a failure
+    bool pitch_given = false;  // legend: --pitch was given
+    double pitch_mm = 0;       // the legend's key pitch
     // A command without the screen and its arguments ("write", "shop.kmp"); empty for the
     // full-screen program.
     std::vector<std::string> arguments;
@@ -28,6 +30,8 @@ struct Options {
 enum class Command { kRun, kHelp, kVersion, kUsageError };
 
 extern const char kUsage[];
+// The line that follows a usage error.
+extern const char kHelpPointer[];
 
 // Reads argv[1..argc-1] into `options`. For kUsageError `error` says in one line what was wrong.
 Command parse_options(int argc, const char* const* argv, Options* options, std::string* error);

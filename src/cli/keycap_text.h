@@ -1,0 +1,25 @@
+// A key's content as a person reads it on its keycap: an ASCII string as its characters, a
+// scan-code macro by its key names, a lock or level by name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/snapshot.h"
+
+namespace cli {
+
+// The words of the content, in UTF-8, to be set with a space between them; none for a key
+// without content.
+//   ascii "Total\r"      Total↵
+//   ascii "a\tb c"       a‹TAB›b c        (control characters by their names)
+//   ascii "x\d\l"        x‹delay›‹layer›
+//   scan E0 75 E1 12     UpA LSH↑         (E0 joins the key after it; ↑ marks a release)
+//   special Num          Num Lock
+//   special M4           Shift M4
+std::vector<std::string> keycap_words(const CellContent& content);
+
+// The number of characters in a UTF-8 string, as a monospaced font sets them.
+int glyph_count(const std::string& utf8);
+
+}  // namespace cli
