@@ -1,0 +1,199 @@
+#include <expat.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/keycap_text.h"
+#include "cli/legend.h"
+#include "core/keymap.h"
+#include "support/snapshot_helpers.h"
+
+namespace {
+
+using cli::KeyMapSnapshot;
+
+// The parts of the SVG the tests look at, read with a real XML parser.
+struct Element {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::string text;  // the character data directly inside
+    std::vector<std::unique_ptr<Element>> children;
+    Element* parent = nullptr;
+
+    std::string attribute(const std::string& key) const {
+        auto found = attributes.find(key);
+        return found == attributes.end() ? "" : found->second;
+    }
+    double number(const std::string& attribute) const {
+        return std::stod(attributes.at(attribute));
+    }
+    std::vector<const Element*> all(const std::string& element_name) const {
+        std::vector<const Element*> found;
+        for (const auto& child : children) {
+            if (child->name == element_name) found.push_back(child.get());
+            for (const Element* e : child->all(element_name)) found.push_back(e);
+        }
+        return found;
+    }
+};
+
+std::unique_ptr<Element> parse_xml(const std::string& xml) {
+    auto root = std::make_unique<Element>();
+    Element* current = root.get();
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &current);
+    XML_SetElementHandler(
+        parser,
+        [](void* data, const XML_Char* name, const XML_Char** attributes) {
+            Element*& at = *static_cast<Element**>(data);
+            auto child = std::make_unique<Element>();
+            child->name = name;
+            for (int i = 0; attributes[i]; i += 2)
+                child->attributes[attributes[i]] = attributes[i + 1];
+            child->parent = at;
+            at->children.push_back(std::move(child));
+            at = at->children.back().get();
+        },
+        [](void* data, const XML_Char*) {
+            Element*& at = *static_cast<Element**>(data);
+            at = at->parent;
+        });
+    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* s, int length) {
+        (*static_cast<Element**>(data))->text.append(s, static_cast<size_t>(length));
+    });
+    bool ok = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
+    EXPECT_TRUE(ok) << XML_ErrorString(XML_GetErrorCode(parser)) << " at line "
+                    << XML_GetCurrentLineNumber(parser);
+    XML_ParserFree(parser);
+    return root;
+}
+
+// The content lines of one key's box.
+std::vector<std::string> content_lines(const Element& key) {
+    std::vector<std::string> lines;
+    for (const Element* span : key.all("tspan")) lines.push_back(span->text);
+    return lines;
+}
+
+KeyMapSnapshot till() {
+    KeyMapSnapshot s = cli::empty_snapshot();
+    set_cell(&s, "A0", ASCII_CODE, {'T', 'o', 't', 'a', 'l', 0x0D});
+    set_cell(&s, "B0", ASCII_CODE, {'<', 'a', '&', 'b', '>', '"', 0x09, DELAY_CODE, LAYER_SEP});
+    set_cell(&s, "C0", SCAN_CODE, {0xE0, 0x75, 0x14, 0x1C, 0xE1, 0x14, 0xE0, 0x88, 0x5A});
+    set_cell(&s, "D0", SPECIAL_CODE, {NUM_LOCK_CODE});
+    set_cell(&s, "E0", SPECIAL_CODE, {4});
+    std::vector<uint8_t> long_text;
+    for (int i = 0; i < 40; ++i)
+        for (char ch : std::string("word ")) long_text.push_back(static_cast<uint8_t>(ch));
+    set_cell(&s, "F0", ASCII_CODE, long_text);
+    set_cell(&s, "G0", ASCII_CODE, std::vector<uint8_t>(100, 'W'));
+    set_cell(&s, "K5", ASCII_CODE, {'k'});  // no key: never drawn
+    set_cell(&s, "J5", ASCII_CODE, {'j'});
+    return s;
+}
+
+TEST(Legend, ContentReadsAsAPersonReadsIt) {
+    KeyMapSnapshot map = till();
+    auto words = [&map](const char* key) {
+        return cli::keycap_words(map.cells[cli::cell_from_name(key)]);
+    };
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(words("A0"), Words{"Total\u21B5"});
+    EXPECT_EQ(words("B0"), Words{"<a&b>\"\u2039TAB\u203A\u2039delay\u203A\u2039layer\u203A"});
+    EXPECT_EQ(words("C0"), (Words{"UpA", "CTL", "A", "CTL\u2191", "Prt", "CR"}));
+    EXPECT_EQ(words("D0"), (Words{"Num", "Lock"}));
+    EXPECT_EQ(words("E0"), (Words{"Shift", "M4"}));
+    EXPECT_EQ(words("A1"), Words{});
+}
+
+TEST(Legend, OneBoxPerKeyAtRealSizeInTheKeypadsLayout) {
+    std::string svg, error;
+    ASSERT_TRUE(
+        cli::draw_legend(till(), "till <1> & \"2\".txt", cli::kDefaultPitchMm, &svg, &error))
+        << error;
+    auto root = parse_xml(svg);
+    const Element& document = *root->children.at(0);
+    ASSERT_EQ(document.name, "svg");
+    // One landscape sheet that fits A4 (297 x 210) and Letter (279.4 x 215.9).
+    EXPECT_EQ(document.attributes.at("width"), "279.4mm");
+    EXPECT_EQ(document.attributes.at("height"), "210mm");
+    EXPECT_EQ(document.attributes.at("viewBox"), "0 0 279.4 210");
+    EXPECT_EQ(document.all("title").at(0)->text, "vrn718 key legend: till <1> & \"2\".txt");
+
+    std::map<std::string, const Element*> keys;
+    for (const Element* g : document.all("g"))
+        if (g->attribute("class") == "key") keys[g->attributes.at("id")] = g;
+    ASSERT_EQ(keys.size(), 65u);
+    EXPECT_EQ(keys.count("key-K5"), 0u);
+    for (const auto& [id, key] : keys) {
+        const Element& box = *key->all("rect").at(0);
+        EXPECT_DOUBLE_EQ(box.number("width"), 19.05) << id;
+        EXPECT_DOUBLE_EQ(box.number("height"), 19.05) << id;
+        EXPECT_GE(box.number("x"), 6.35) << id;
+        EXPECT_LE(box.number("x") + 19.05, 279.4 - 6.35) << id;
+        EXPECT_LE(box.number("y") + 19.05, 210 - 6.35) << id;
+        EXPECT_EQ(key->all("text").at(0)->text, id.substr(4)) << "the name in the corner";
+        // Every line of a monospaced font stays inside its box.
+        for (const Element* text : key->all("text")) {
+            if (text->attributes.at("class") != "content") continue;
+            double size = text->number("font-size");
+            for (const std::string& line : content_lines(*key))
+                EXPECT_LE(cli::glyph_count(line) * 0.6 * size, 19.05 - 2.0) << id << ": " << line;
+            EXPECT_LE(static_cast<double>(content_lines(*key).size()) * 1.2 * size,
+                      19.05 - 2.0 - 2.4)
+                << id;
+        }
+    }
+    auto x_of = [&keys](const char* key) {
+        return keys.at(std::string("key-") + key)->all("rect").at(0)->number("x");
+    };
+    auto y_of = [&keys](const char* key) {
+        return keys.at(std::string("key-") + key)->all("rect").at(0)->number("y");
+    };
+    // Blocks of 2, 5 and 4 columns a key apart; row 0 apart from the others.
+    EXPECT_NEAR(x_of("B0") - x_of("A0"), 19.05, 1e-6);
+    EXPECT_NEAR(x_of("C0") - x_of("B0"), 2 * 19.05, 1e-6);
+    EXPECT_NEAR(x_of("H3") - x_of("G3"), 2 * 19.05, 1e-6);
+    EXPECT_NEAR(y_of("A1") - y_of("A0"), 2 * 19.05, 1e-6);
+    EXPECT_NEAR(y_of("A5") - y_of("A4"), 19.05, 1e-6);
+
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(content_lines(*keys.at("key-A0")), Lines{"Total\u21B5"});
+    EXPECT_EQ(content_lines(*keys.at("key-D0")), (Lines{"Num", "Lock"}));
+    EXPECT_EQ(content_lines(*keys.at("key-A1")), Lines{}) << "an empty key is blank";
+    EXPECT_EQ(content_lines(*keys.at("key-J5")), Lines{"j"});
+    // XML-escaped, and read back as written.
+    Lines b0 = content_lines(*keys.at("key-B0"));
+    ASSERT_FALSE(b0.empty());
+    EXPECT_EQ(b0[0].substr(0, 6), "<a&b>\"");
+    // Too long to fit: cut with an ellipsis at the end.
+    for (const char* key : {"key-F0", "key-G0"}) {
+        Lines lines = content_lines(*keys.at(key));
+        ASSERT_FALSE(lines.empty()) << key;
+        const std::string& last = lines.back();
+        EXPECT_EQ(last.substr(last.size() - 3), "\u2026") << key;
+    }
+
+    // Cut marks on the grid lines, outside the boxes.
+    const Element* marks = nullptr;
+    for (const Element* g : document.all("g"))
+        if (g->attribute("class") == "cut-marks") marks = g;
+    ASSERT_NE(marks, nullptr);
+    EXPECT_GT(marks->all("line").size(), 60u);
+}
+
+TEST(Legend, ThePitchScalesTheBoxesWithinTheSheet) {
+    std::string svg, error;
+    ASSERT_TRUE(cli::draw_legend(till(), "t", 15, &svg, &error)) << error;
+    auto root = parse_xml(svg);
+    for (const Element* rect : root->all("rect")) EXPECT_DOUBLE_EQ(rect->number("width"), 15);
+    for (double pitch : {9.0, 25.0}) {
+        EXPECT_FALSE(cli::draw_legend(till(), "t", pitch, &svg, &error)) << pitch;
+        EXPECT_NE(error.find("mm apart to fit one A4 or Letter sheet"), std::string::npos) << error;
+    }
+}
+
+}  // namespace
