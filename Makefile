@@ -39,8 +39,11 @@ FUZZ_SOURCES := src/files/image.cpp src/files/load.cpp src/files/name_prompt.cpp
 	src/core/keymap.cpp src/core/panel.cpp src/core/labels.cpp \
 	src/screen/windows.cpp src/screen/draw.cpp src/screen/input.cpp \
 	src/platform/console.cpp src/platform/frontend.cpp src/platform/scripted_frontend.cpp \
-	src/platform/key_event.cpp src/platform/clock.cpp src/platform/ports.cpp
-FUZZ_RUN = -max_total_time=$(FUZZ_SECONDS) -dict=fuzz/image.dict -artifact_prefix=$(FUZZ_DIR)/
+	src/platform/key_event.cpp src/platform/clock.cpp src/platform/ports.cpp \
+	src/platform/cp437.cpp src/files/file_replace.cpp \
+	src/cli/keymap_text.cpp src/cli/snapshot.cpp src/cli/map_files.cpp \
+	src/sim/keypad.cpp src/sim/keypad_image.cpp src/sim/keypad_memory.cpp
+FUZZ_RUN = -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_DIR)/
 
 fuzz-deps:
 	@tools/ensure-deps fuzz
@@ -50,9 +53,15 @@ $(FUZZ_DIR)/%: fuzz/%.cpp fuzz/keymap_checks.h $(FUZZ_SOURCES) $(wildcard src/*/
 	clang++ $(FUZZ_CXXFLAGS) $< $(FUZZ_SOURCES) -o $@
 
 # The longest inputs hold an image that fills the whole buffer: as a file, and in transfer form.
-fuzz: $(FUZZ_DIR)/fuzz_image_file $(FUZZ_DIR)/fuzz_readout_stream
-	@mkdir -p $(FUZZ_DIR)/corpus-image $(FUZZ_DIR)/corpus-readout
-	$(FUZZ_DIR)/fuzz_image_file $(FUZZ_RUN) -max_len=10000 $(FUZZ_DIR)/corpus-image \
-		fuzz/seeds/image
-	$(FUZZ_DIR)/fuzz_readout_stream $(FUZZ_RUN) -max_len=20000 $(FUZZ_DIR)/corpus-readout \
-		fuzz/seeds/readout
+# A text key map of every key fits in 20000 bytes; a programming run of a full keypad in 5000.
+FUZZ_TARGETS := fuzz_image_file fuzz_readout_stream fuzz_keymap_text fuzz_sim_keypad
+fuzz: $(addprefix $(FUZZ_DIR)/,$(FUZZ_TARGETS))
+	@mkdir -p $(addprefix $(FUZZ_DIR)/corpus-,image readout text keypad)
+	$(FUZZ_DIR)/fuzz_image_file $(FUZZ_RUN) -dict=fuzz/image.dict -max_len=10000 \
+		$(FUZZ_DIR)/corpus-image fuzz/seeds/image
+	$(FUZZ_DIR)/fuzz_readout_stream $(FUZZ_RUN) -dict=fuzz/image.dict -max_len=20000 \
+		$(FUZZ_DIR)/corpus-readout fuzz/seeds/readout
+	$(FUZZ_DIR)/fuzz_keymap_text $(FUZZ_RUN) -dict=fuzz/text.dict -max_len=20000 \
+		$(FUZZ_DIR)/corpus-text fuzz/seeds/text
+	$(FUZZ_DIR)/fuzz_sim_keypad $(FUZZ_RUN) -dict=fuzz/keypad.dict -max_len=5000 \
+		$(FUZZ_DIR)/corpus-keypad fuzz/seeds/keypad
