@@ -6,7 +6,7 @@ BUILD_DIR := build-sanitize
 CMAKE_FLAGS += -DVRN_SANITIZE=ON
 endif
 
-.PHONY: all run test bench deps build fuzz fuzz-deps
+.PHONY: all run test bench deps build fuzz fuzz-deps install
 
 all: build
 
@@ -24,6 +24,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j4
+
+# make install [PREFIX=/usr/local] [DESTDIR=/staging]: the program, its manual page, its completion.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 bench: build
 	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b || exit 1; done

@@ -1,0 +1,41 @@
+#!/bin/sh
+# Installs the built program into a staging folder as a packager would, then runs what landed
+# there: the program, its manual page and its bash completion.
+set -eu
+build=$1
+stage=$(mktemp -d /tmp/vrn718-install-XXXXXX)
+trap 'rm -rf "$stage"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR=$stage cmake --install "$build" --prefix /usr/local >/dev/null
+bin=$stage/usr/local/bin/vrn718
+page=$stage/usr/local/share/man/man1/vrn718.1
+completion=$stage/usr/local/share/bash-completion/completions/vrn718
+[ -x "$bin" ] || fail "no program at $bin"
+[ -f "$page" ] || fail "no manual page at $page"
+[ -f "$completion" ] || fail "no completion at $completion"
+
+"$bin" --version | grep -q '^vrn718 [0-9]' || fail "--version of the installed program"
+printf 'A0 ascii "Total\\r"\n' | "$bin" convert - - | "$bin" show - | grep -q '^A0 ascii "Total\\r"$' ||
+    fail "the installed program through a pipe"
+
+# The page renders without a single warning, and names every command.
+warnings=$(groff -ww -man -z "$page" 2>&1)
+[ -z "$warnings" ] || fail "groff: $warnings"
+warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man: $warnings"
+text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+for command in write read verify diff show convert lint legend; do
+    echo "$text" | grep -q "vrn718 .*$command" || fail "the page does not name $command"
+done
+
+# Completion of commands, options and the word keypad.
+complete_words() {
+    bash -c ". '$completion'; COMP_WORDS=($1); COMP_CWORD=\$((\${#COMP_WORDS[@]} - 1)); \
+        _vrn718; echo \"\${COMPREPLY[*]}\""
+}
+[ "$(complete_words "vrn718 sh")" = show ] || fail "completion of a command"
+[ "$(complete_words "vrn718 --ver")" = --version ] || fail "completion of an option"
+[ "$(complete_words "vrn718 --sim-fault ab")" = absent ] || fail "completion of a fault"
+case $(complete_words "vrn718 diff a.txt ke") in keypad*) ;; *) fail "completion of keypad" ;; esac
+echo "installed and ran $bin"
