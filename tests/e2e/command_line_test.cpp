@@ -55,14 +55,42 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
 }
 
-TEST(CommandLine, ABadOptionIsOneLineAndTheUsageOnStandardError) {
-    Result bad = run("--sim-fault nak:zero");
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.out, "") << "nothing may reach the screen";
-    std::string first_line = bad.err.substr(0, bad.err.find('\n') + 1);
-    EXPECT_EQ(first_line,
-              "vrn718: bad fault 'nak:zero' (absent, stuck, nak:N, silent:N or cut:N)\n");
-    EXPECT_EQ(bad.err.substr(first_line.size()).rfind(kUsageStart, 0), 0u) << bad.err;
+TEST(CommandLine, ABadOptionIsOneLineAndAPointerToHelp) {
+    for (const char* arguments : {"--sim-fault nak:zero", "-h --sim-fault nak:zero"}) {
+        Result bad = run(arguments);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(bad.out, "") << "nothing may reach the screen";
+        EXPECT_EQ(bad.err,
+                  "vrn718: bad fault 'nak:zero' (absent, stuck, nak:N, silent:N or cut:N)\n"
+                  "Try 'vrn718 --help' for more information.\n");
+    }
+    EXPECT_EQ(run("-h").out, run("--help").out);
+    EXPECT_EQ(run("-V").out, run("--version").out);
+}
+
+TEST(CommandLine, DashIsStandardInputAndOutput) {
+    char folder[] = "/tmp/vrn718-dash-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string dir = folder;
+    std::string map = dir + "/shop.txt";
+    FILE* f = fopen(map.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("A0 ascii \"Total\\r\"\nC0 special Num\n", f);
+    fclose(f);
+    std::string binary = VRN718_BINARY;
+    // Text in, a key map file out, and back; then one side of a diff from standard input.
+    std::string pipeline = binary + " convert - - <" + map + " >" + dir + "/shop.kmp && " + binary +
+                           " convert " + dir + "/shop.kmp - | " + binary + " show - >" + dir +
+                           "/back.txt && " + binary + " diff - " + map + " <" + dir + "/shop.kmp";
+    EXPECT_EQ(system(pipeline.c_str()), 0) << pipeline;
+    std::string command = "cmp -s " + dir + "/back.txt " + map + ".out";
+    std::string shown = binary + " show " + map + " >" + map + ".out";
+    ASSERT_EQ(system(shown.c_str()), 0);
+    EXPECT_EQ(system(command.c_str()), 0) << "show - of a pipe differs from show of the file";
+    std::string image_head = "head -c1 " + dir + "/shop.kmp | od -An -tx1 | grep -q fc";
+    EXPECT_EQ(system(image_head.c_str()), 0) << "convert - - of text is a key map file";
+    std::string clean = "rm -rf " + dir;
+    ASSERT_EQ(system(clean.c_str()), 0);
 }
 
 TEST(CommandLine, TheFullScreenProgramExitsWithTheSameStatuses) {
