@@ -97,9 +97,10 @@ TEST_F(Apply, ACutReadOutNeverCountsAsUnchanged) {
         std::string fault = "cut:" + std::to_string(cut);
         EXPECT_EQ(run({"apply", path("till.txt"), "--json"}, fault), 3) << fault;
         EXPECT_TRUE(has(out_, "\"changed\": false, \"failed\": true")) << fault << ": " << out_;
-        EXPECT_EQ(err_,
-                  "vrn718: reading the keypad failed: it did not take the read-out request or "
-                  "fell silent; the keypad was not programmed\n");
+        EXPECT_EQ(err_, "vrn718: reading the keypad failed: the read-out broke off after " +
+                            std::to_string(cut) +
+                            " bytes, before its end marker (the keypad fell silent); the keypad "
+                            "was not programmed\n");
         EXPECT_EQ(read_file("keypad.mem"), programmed);
     }
 }

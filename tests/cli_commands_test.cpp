@@ -197,10 +197,24 @@ TEST_F(Commands, BadMapsAndBadUsage) {
               "vrn718: " + path("bad.txt") + ":2:12: expected a byte as two hexadecimal digits\n");
     EXPECT_TRUE(keypad_is_new()) << "a bad map reached the keypad";
 
-    write_file("cut.kmp", "\xFC\x03\x0F\xFA\x02");
-    EXPECT_EQ(run({"show", path("cut.kmp")}), 4);
-    EXPECT_EQ(err_, "vrn718: " + path("cut.kmp") +
-                        ": not a key map file (no end marker within its first 9000 bytes)\n");
+    struct BadFile {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } bad_files[] = {
+        {"cut.kmp", "\xFC\x03\x0F\xFA\x02",
+         ": the key map file is cut short: it ends before its end marker"},
+        {"long.kmp", "\xFC" + std::string(9500, 'a') + "\xFD",
+         ": not a key map file (no end marker within its first 9000 bytes)"},
+        {"empty.kmp", "", ": not a key map file (it is empty)"},
+        {"photo.png", "\x89PNG\r\n",
+         ": not a key map file (it begins neither with 0xFC nor with text)"},
+    };
+    for (const BadFile& bad : bad_files) {
+        write_file(bad.name, bad.bytes);
+        EXPECT_EQ(run({"show", path(bad.name)}), 4);
+        EXPECT_EQ(err_, "vrn718: " + path(bad.name) + bad.reason + "\n");
+    }
     EXPECT_EQ(run({"show", path("missing.kmp")}), 4);
     EXPECT_EQ(err_, "vrn718: " + path("missing.kmp") + ": No such file or directory\n");
 
