@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -148,6 +151,76 @@ TEST_F(Commands, ReadWritesWhatTheKeypadHoldsInEitherForm) {
     EXPECT_EQ(run({"read", path("fail.kmp")}, "cut:100"), 3);
     EXPECT_EQ(err_.substr(0, 31), "vrn718: reading the keypad fail");
     EXPECT_EQ(read_file("fail.kmp"), "") << "a failed read-out wrote a file";
+}
+
+TEST_F(Commands, AFailedReadOutSaysHowItFailedAndWritesNoFile) {
+    struct Case {
+        const char* fault;
+        const char* message;
+    } cases[] = {
+        {"absent", "the keypad did not answer (is it plugged in?)"},
+        {"nak:2", "the keypad refused the read-out request (answered 0xFE)"},
+        {"silent:2", "the keypad stopped answering the read-out request"},
+        {"cut:100",
+         "the read-out broke off after 100 bytes, before its end marker (the keypad "
+         "fell silent)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run({"read", path("fail.kmp")}, c.fault), 3);
+        EXPECT_EQ(err_, std::string("vrn718: reading the keypad failed: ") + c.message +
+                            "; nothing was written\n");
+        EXPECT_EQ(access(path("fail.kmp").c_str(), F_OK), -1) << "a failed read-out wrote a file";
+    }
+}
+
+TEST_F(Commands, LintListsEveryMistakeAndExitsFour) {
+    write_file("good.txt", "A0 ascii \"Total\\r\"\n");
+    EXPECT_EQ(run({"lint", path("good.txt")}), 0) << out_;
+    EXPECT_EQ(out_, "");
+
+    write_file("bad.txt", "options mcrctrl=0xFD\nA0 scan 1C ZZ\nA0 ascii \"x\"\n");
+    EXPECT_EQ(run({"lint", path("bad.txt")}), 4);
+    std::string bad = path("bad.txt");
+    EXPECT_EQ(out_, bad +
+                        ":1:9: expected mcrctrl=N, a number from 0 to 249 (0xF9); a key map "
+                        "file cannot carry more\n" +
+                        bad + ":2:12: expected a byte as two hexadecimal digits\n" + bad +
+                        ":3:1: expected each key only once\n");
+
+    // A map the keypad cannot hold is a mistake too, though no line is wrong.
+    write_file("big.txt", "spare ascii \"" + std::string(60, 'x') + "\"\n");
+    EXPECT_EQ(run({"lint", path("big.txt")}), 4);
+    EXPECT_EQ(out_, path("big.txt") +
+                        ": the key map does not fit the keypad: keyboard memory left -263\n");
+
+    write_file("cut.kmp", "\xFC\x03\x0F\xFA\x02");
+    EXPECT_EQ(run({"lint", path("cut.kmp")}), 4);
+    EXPECT_EQ(out_,
+              path("cut.kmp") + ": the key map file is cut short: it ends before its end marker\n");
+}
+
+TEST_F(Commands, AFailedWriteOfANewFileClaimsNoOldFile) {
+    write_file("shop.txt", kShop);
+    write_file("old.kmp", "old");
+    sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 100;  // a full disk, as the writer sees it
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int new_status = run({"convert", path("shop.txt"), path("new.kmp")});
+    std::string new_error = err_;
+    int old_status = run({"convert", path("shop.txt"), path("old.kmp")});
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(new_status, 4);
+    EXPECT_EQ(new_error,
+              "vrn718: " + path("new.kmp") + ": write failed: File too large; no file was made\n");
+    EXPECT_EQ(access(path("new.kmp").c_str(), F_OK), -1);
+    EXPECT_EQ(old_status, 4);
+    EXPECT_EQ(err_, "vrn718: " + path("old.kmp") +
+                        ": write failed: File too large; the old file is kept\n");
+    EXPECT_EQ(read_file("old.kmp"), "old");
 }
 
 TEST_F(Commands, ConvertRoundTripsByteForByte) {

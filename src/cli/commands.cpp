@@ -41,8 +41,11 @@ void lint_command(const Arguments& args, const platform::Options&, Outcome* outc
     std::vector<std::string> mistakes = map_mistakes(args[0]);
     std::string error;
     KeyMapSnapshot map;
-    if (mistakes.empty() && load_map(args[0], &map, &error) && !keypad_can_hold(map, &error))
+    if (mistakes.empty() && load_map(args[0], &map, &error) && !keypad_can_hold(map, &error)) {
+        // Lint sends nothing, so what keypad_can_hold adds about it does not belong here.
+        error = error.substr(0, error.find("; nothing was sent"));
         mistakes.push_back(shown_name(args[0], false) + ": " + error);
+    }
     for (const std::string& mistake : mistakes) printf("%s\n", mistake.c_str());
     if (!mistakes.empty())
         fail(outcome, Status::kFile,
