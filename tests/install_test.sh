@@ -25,7 +25,7 @@ warnings=$(groff -ww -man -z "$page" 2>&1)
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man: $warnings"
 text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
-for command in write read verify diff show convert lint legend; do
+for command in apply write read verify diff show convert backups lint legend; do
     echo "$text" | grep -q "vrn718 .*$command" || fail "the page does not name $command"
 done
 
