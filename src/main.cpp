@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
 
     // Without a terminal to take over, the program was started where it cannot run.
     platform::TerminalFrontEnd terminal;
+    terminal.use_mouse(!options.no_mouse);
     if (!terminal.start(&error)) {
         fprintf(stderr, "vrn718: %s\n", error.c_str());
         return exit_with(cli::Status::kUsage);
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     platform::set_frontend(&terminal);
     reset_keymap();
     vrn718_main();
+    terminal.present();  // the cleared screen, before the terminal is given back
     platform::set_frontend(nullptr);
     terminal.stop();
     return exit_with(cli::Status::kOk);

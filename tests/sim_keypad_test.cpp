@@ -132,7 +132,7 @@ TEST_F(SimulatedKeypad, ACutStreamStopsWithoutTakingAConsoleKeyUntilIrq1IsUnmask
 
 TEST_F(SimulatedKeypad, HandsTheConsolesNextKeyToAProgramThatPollsWithIrq1Masked) {
     SimKeypad keypad;
-    keys_.add_key(platform::KeyEvent{{0, 0}, 0, {}, 0});  // no set-1 codes: skipped
+    keys_.add_key(platform::KeyEvent{});  // no set-1 codes: skipped
     keys_.add_keys({"A", "b"});
     EXPECT_EQ(drain(3), Bytes{});  // unmasked: the system's keyboard handling takes keys
     mask_irq1();

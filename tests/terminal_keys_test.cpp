@@ -2,6 +2,7 @@
 
 #define NCURSES_NOMACROS
 #include <curses.h>
+#include <term.h>
 
 #include <string>
 #include <vector>
@@ -10,101 +11,215 @@
 
 namespace {
 
-using platform::decode_key;
-using platform::DecodedKey;
+using platform::KeyDecoder;
+using platform::KeyEvent;
+using platform::MouseClick;
 
-std::vector<int> dos_bytes(const DecodedKey& decoded) {
-    return {decoded.key.dos, decoded.key.dos + decoded.key.dos_length};
+// A key as the console reads it: its DOS bytes; a click as -1 (or -2 for a double click) and its
+// cell.
+std::vector<int> form_of(const KeyEvent& key) {
+    if (key.mouse != MouseClick::kNone)
+        return {key.mouse == MouseClick::kClick ? -1 : -2, key.mouse_x, key.mouse_y};
+    return {key.dos, key.dos + key.dos_length};
 }
 
-std::vector<int> set1_codes(const DecodedKey& decoded) {
-    return {decoded.key.set1, decoded.key.set1 + decoded.key.set1_length};
-}
-
-TEST(DecodeKey, TerminalInputBecomesDosCodes) {
-    struct Case {
-        const char* what;
-        std::vector<int> codes;
-        bool utf8;
-        std::vector<int> dos;
-        int used;
-    } cases[] = {
-        {"letter", {'a', 'b'}, true, {'a'}, 1},
-        {"Enter", {0x0D}, true, {0x0D}, 1},
-        {"keypad Enter", {KEY_ENTER}, true, {0x0D}, 1},
-        {"Tab", {0x09}, true, {0x09}, 1},
-        {"Backspace as 0x08", {0x08}, true, {0x08}, 1},
-        {"Backspace as 0x7F", {0x7F}, true, {0x08}, 1},
-        {"Backspace as a curses key", {KEY_BACKSPACE}, true, {0x08}, 1},
-        {"Esc alone", {0x1B}, true, {0x1B}, 1},
-        {"Esc before a non-letter", {0x1B, '['}, true, {0x1B}, 1},
-        {"Esc before Esc", {0x1B, 0x1B}, true, {0x1B}, 1},
-        {"Ctrl+A", {0x01}, true, {0x01}, 1},
-        {"Ctrl+Z", {0x1A}, true, {0x1A}, 1},
-        {"Alt+X after Esc", {0x1B, 'x'}, true, {0, 45}, 2},
-        {"Alt+Shift+X after Esc", {0x1B, 'X'}, true, {0, 45}, 2},
-        {"Alt+Q", {0x1B, 'q'}, true, {0, 16}, 2},
-        {"Alt+P", {0x1B, 'p'}, true, {0, 25}, 2},
-        {"Alt+A", {0x1B, 'a'}, true, {0, 30}, 2},
-        {"Alt+L", {0x1B, 'l'}, true, {0, 38}, 2},
-        {"Alt+Z", {0x1B, 'z'}, true, {0, 44}, 2},
-        {"Alt+M", {0x1B, 'm'}, true, {0, 50}, 2},
-        {"Alt+N by the meta bit", {0x80 | 'n'}, false, {0, 49}, 1},
-        {"Alt+A by the meta bit, no UTF-8 following", {0x80 | 'a', 'b'}, true, {0, 30}, 1},
-        {"e acute in UTF-8", {0xC3, 0xA9, 'x'}, true, {0x82}, 2},
-        {"double line in UTF-8", {0xE2, 0x95, 0x90}, true, {0xCD}, 3},
-        {"no-break space in UTF-8", {0xC2, 0xA0}, true, {0xFF}, 2},
-        {"Up", {KEY_UP}, true, {0, 72}, 1},
-        {"Down", {KEY_DOWN}, true, {0, 80}, 1},
-        {"Left", {KEY_LEFT}, true, {0, 75}, 1},
-        {"Right", {KEY_RIGHT}, true, {0, 77}, 1},
-        {"Home", {KEY_HOME}, true, {0, 71}, 1},
-        {"End", {KEY_END}, true, {0, 79}, 1},
-        {"PgUp", {KEY_PPAGE}, true, {0, 73}, 1},
-        {"PgDn", {KEY_NPAGE}, true, {0, 81}, 1},
-        {"Ins", {KEY_IC}, true, {0, 82}, 1},
-        {"Del", {KEY_DC}, true, {0, 83}, 1},
-        {"F1", {KEY_F(1)}, true, {0, 59}, 1},
-        {"F10", {KEY_F(10)}, true, {0, 68}, 1},
-        {"F11", {KEY_F(11)}, true, {0, 133}, 1},
-        {"F12", {KEY_F(12)}, true, {0, 134}, 1},
-    };
-    for (const Case& c : cases) {
-        DecodedKey decoded = decode_key(c.codes, c.utf8);
-        EXPECT_TRUE(decoded.is_key) << c.what;
-        EXPECT_EQ(dos_bytes(decoded), c.dos) << c.what;
-        EXPECT_EQ(decoded.used, c.used) << c.what;
+// Everything the decoder makes of `bytes`, fed as the terminal front end feeds it: in pieces of
+// `piece` bytes, and once all is in and a sequence still waits, as the Esc time-out does.
+std::vector<KeyEvent> decode_all(KeyDecoder& decoder, const std::string& bytes,
+                                 size_t piece = 1000) {
+    std::vector<KeyEvent> keys;
+    std::vector<uint8_t> input;
+    size_t fed = 0;
+    for (;;) {
+        if (input.empty() && fed == bytes.size()) return keys;
+        bool more = fed < bytes.size();
+        if (input.empty() || more) {
+            size_t n = std::min(piece, bytes.size() - fed);
+            input.insert(input.end(), bytes.begin() + static_cast<long>(fed),
+                         bytes.begin() + static_cast<long>(fed + n));
+            fed += n;
+        }
+        KeyDecoder::Decoded d = decoder.decode(input, true);
+        if (d.result == KeyDecoder::Result::kNeedMore) {
+            if (fed < bytes.size()) continue;
+            d = decoder.decode(input, false);
+            EXPECT_NE(d.result, KeyDecoder::Result::kNeedMore);
+        }
+        EXPECT_GT(d.used, 0);
+        input.erase(input.begin(), input.begin() + d.used);
+        if (d.result == KeyDecoder::Result::kKey) keys.push_back(d.key);
     }
 }
 
-TEST(DecodeKey, InputWithoutADosKeyIsDropped) {
-    struct Case {
-        const char* what;
-        std::vector<int> codes;
-        int used;
-    } cases[] = {
-        {"a NUL", {0x00, 'a'}, 1},
-        {"a curses key the PC has not", {KEY_F(13)}, 1},
-        {"a character outside code page 437", {0xE2, 0x82, 0xAC}, 3},  // the euro sign
-        // Arrows and notes are glyphs of control codes: pasted, they must not act as Esc or Enter.
-        {"a glyph of a control code", {0xE2, 0x86, 0x90}, 3},  // left arrow, the glyph of 0x1B
-        {"a stray continuation byte", {0xA9}, 1},
-    };
+std::vector<std::vector<int>> forms(const std::vector<KeyEvent>& keys) {
+    std::vector<std::vector<int>> result;
+    for (const KeyEvent& k : keys) result.push_back(form_of(k));
+    return result;
+}
+
+std::vector<int> set1_of(const KeyEvent& key) {
+    return {key.set1, key.set1 + key.set1_length};
+}
+
+using Forms = std::vector<std::vector<int>>;
+
+struct Case {
+    const char* what;
+    std::string bytes;
+    Forms keys;
+};
+
+void check_cases(const std::vector<Case>& cases, bool utf8 = true) {
     for (const Case& c : cases) {
-        DecodedKey decoded = decode_key(c.codes, true);
-        EXPECT_FALSE(decoded.is_key) << c.what;
-        EXPECT_EQ(decoded.used, c.used) << c.what;
+        KeyDecoder decoder(utf8);
+        EXPECT_EQ(forms(decode_all(decoder, c.bytes)), c.keys) << c.what;
+        // The same bytes arriving one at a time make the same keys.
+        KeyDecoder bytewise(utf8);
+        EXPECT_EQ(forms(decode_all(bytewise, c.bytes, 1)), c.keys) << c.what << " (byte by byte)";
     }
 }
 
-TEST(DecodeKey, KeysCarryTheirControllerCodes) {
-    // Alt held around X; Up with its E0 prefixes; Backspace from 0x7F is plain Backspace, not
-    // Ctrl+Backspace.
-    EXPECT_EQ(set1_codes(decode_key(std::vector<int>{0x1B, 'x'}, true)),
-              (std::vector<int>{0x38, 0x2D, 0xAD, 0xB8}));
-    EXPECT_EQ(set1_codes(decode_key(std::vector<int>{KEY_UP}, true)),
-              (std::vector<int>{0xE0, 0x48, 0xE0, 0xC8}));
-    EXPECT_EQ(set1_codes(decode_key(std::vector<int>{0x7F}, true)), (std::vector<int>{0x0E, 0x8E}));
+TEST(KeyDecoder, CharactersAndAlt) {
+    check_cases({
+        {"letters", "ab", {{'a'}, {'b'}}},
+        {"Enter, Tab, Backspace", "\r\t\x08", {{0x0D}, {0x09}, {0x08}}},
+        {"DEL is Backspace", "\x7f", {{0x08}}},
+        {"Ctrl+Z and Ctrl+Y", "\x1a\x19", {{0x1A}, {0x19}}},
+        {"Esc alone", "\x1b", {{0x1B}}},
+        {"Esc before Esc", "\x1b\x1b", {{0x1B}, {0x1B}}},
+        {"Alt+X", "\x1bx", {{0, 45}}},
+        {"Alt+Shift+L", "\x1bL", {{0, 38}}},
+        {"Alt+O with nothing after it", "\x1bO", {{0, 24}}},
+        {"Esc before a digit is Esc, then the digit", "\x1b"
+                                                      "1",
+         {{0x1B}, {'1'}}},
+        {"e acute", "\xc3\xa9", {{0x82}}},
+        {"a double line", "\xe2\x95\x90", {{0xCD}}},
+        {"the euro sign has no glyph", "\xe2\x82\xac"
+                                       "a",
+         {{'a'}}},
+        {"the glyph of a control code acts as nothing", "\xe2\x86\x90", {}},
+        {"a NUL", std::string("\0a", 2), {{'a'}}},
+        {"UTF-8 cut short", "\xc3", {}},
+    });
+    check_cases({{"the meta bit is Alt", "\xee", {{0, 49}}}}, false);
+}
+
+TEST(KeyDecoder, CursorAndEditingKeysOfEveryTerminal) {
+    check_cases({
+        {"ASCII editor typing with VT220 Home and End (xterm, PuTTY)",
+         "abc\x1b[1~X\x1b[4~Y",
+         {{'a'}, {'b'}, {'c'}, {0, 71}, {'X'}, {0, 79}, {'Y'}}},
+        {"arrows, normal mode", "\x1b[A\x1b[B\x1b[C\x1b[D", {{0, 72}, {0, 80}, {0, 77}, {0, 75}}},
+        {"arrows, application mode", "\x1bOA\x1bOB\x1bOC\x1bOD",
+         {{0, 72}, {0, 80}, {0, 77}, {0, 75}}},
+        {"xterm Home and End", "\x1b[H\x1b[F\x1bOH\x1bOF", {{0, 71}, {0, 79}, {0, 71}, {0, 79}}},
+        {"rxvt Home and End", "\x1b[7~\x1b[8~", {{0, 71}, {0, 79}}},
+        {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+         {{0, 82}, {0, 83}, {0, 73}, {0, 81}}},
+        {"F1 to F4, xterm", "\x1bOP\x1bOQ\x1bOR\x1bOS", {{0, 59}, {0, 60}, {0, 61}, {0, 62}}},
+        {"F1 and F5, Linux console", "\x1b[[A\x1b[[E", {{0, 59}, {0, 63}}},
+        {"F1 and F5, PuTTY and rxvt", "\x1b[11~\x1b[15~", {{0, 59}, {0, 63}}},
+        {"F10 F11 F12", "\x1b[21~\x1b[23~\x1b[24~", {{0, 68}, {0, 133}, {0, 134}}},
+    });
+}
+
+TEST(KeyDecoder, ModifiedKeysGiveThePcsExtendedCodes) {
+    check_cases({
+        {"Ctrl+Left, Ctrl+Right (xterm, tmux)", "\x1b[1;5D\x1b[1;5C", {{0, 0x73}, {0, 0x74}}},
+        {"Ctrl+Home, Ctrl+End", "\x1b[1;5H\x1b[1;5F", {{0, 0x77}, {0, 0x75}}},
+        {"Ctrl+Up, Ctrl+Down", "\x1b[1;5A\x1b[1;5B", {{0, 0x8D}, {0, 0x91}}},
+        {"Ctrl+PgUp, Ctrl+Del", "\x1b[5;5~\x1b[3;5~", {{0, 0x84}, {0, 0x93}}},
+        {"Alt+Up, Alt+Del", "\x1b[1;3A\x1b[3;3~", {{0, 0x98}, {0, 0xA3}}},
+        {"Shift+arrow is the arrow", "\x1b[1;2D", {{0, 75}}},
+        {"Ctrl+Shift+Left is Ctrl+Left", "\x1b[1;6D", {{0, 0x73}}},
+        {"Shift+Tab", "\x1b[Z", {{0, 0x0F}}},
+        {"F13 of xterm is Shift+F1", "\x1b[1;2P", {{0, 84}}},
+        {"Ctrl+F5, Alt+F12", "\x1b[15;5~\x1b[24;3~", {{0, 98}, {0, 140}}},
+        {"F13 of the Linux console is Shift+F3", "\x1b[25~", {{0, 86}}},
+        {"rxvt Ctrl+Left, Shift+Up", "\x1bOd\x1b[a", {{0, 0x73}, {0, 72}}},
+        {"rxvt Ctrl+Ins, Shift+Home", "\x1b[2^\x1b[7$", {{0, 0x92}, {0, 71}}},
+        {"Esc before a sequence is Alt", "\x1b\x1b[D", {{0, 0x9B}}},
+    });
+}
+
+TEST(KeyDecoder, TheKeypadAsWithNumLockOn) {
+    check_cases({
+        {"keypad 1, 2, Enter in application mode", "\x1bOq\x1bOr\x1bOM",
+         {{'1'}, {'2'}, {0x0D}}},
+        {"keypad 0 and 9", "\x1bOp\x1bOy", {{'0'}, {'9'}}},
+        {"keypad . + - * /", "\x1bOn\x1bOk\x1bOm\x1bOj\x1bOo", {{'.'}, {'+'}, {'-'}, {'*'}, {'/'}}},
+        {"keypad + as PuTTY sends it", "\x1bOl", {{'+'}}},
+        {"keypad 5 without Num Lock", "\x1b[E\x1b[G", {{'5'}, {'5'}}},
+    });
+    KeyDecoder decoder(true);
+    struct {
+        std::string bytes;
+        std::vector<int> set1;
+    } captures[] = {
+        {"\x1bOj", {0x37, 0xB7}},
+        {"\x1bOM", {0xE0, 0x1C, 0xE0, 0x9C}},
+        {"\x1bOo", {0xE0, 0x35, 0xE0, 0xB5}},
+        {"\x1bOq", {0x4F, 0xCF}},
+        {"\x1b[1;5D", {0x1D, 0xE0, 0x4B, 0xE0, 0xCB, 0x9D}},
+        {"\x1b[Z", {0x2A, 0x0F, 0x8F, 0xAA}},
+        {"\x1b[1;3A", {0x38, 0xE0, 0x48, 0xE0, 0xC8, 0xB8}},
+    };
+    for (const auto& c : captures) {
+        std::vector<KeyEvent> keys = decode_all(decoder, c.bytes);
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_EQ(set1_of(keys[0]), c.set1);
+    }
+}
+
+TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
+    check_cases({
+        {"an unknown VT220 key", "a\x1b[99~b", {{'a'}, {'b'}}},
+        {"an unknown final byte", "\x1b[1;5Xz", {{'z'}}},
+        {"an unknown SS3 key", "\x1bOXz", {{'z'}}},
+        {"an answer to a query", "\x1b[?1;2c", {}},
+        {"focus in and out", "\x1b[I\x1b[O", {}},
+        {"a sequence broken by a control code", "\x1b[1\x01", {{0x01}}},
+        {"a sequence that never ends", "\x1b[" + std::string(300, '1'), {}},
+        {"Esc [ with nothing after it", "\x1b[", {}},
+    });
+}
+
+TEST(KeyDecoder, PasteMouseAndTheTerminalsOwnNames) {
+    check_cases({
+        {"bracketed paste", "\x1b[200~hi\nyo\x1b[201~x", {{'h'}, {'i'}, {0x0D}, {'y'}, {'o'}, {'x'}}},
+        {"control codes in a paste do not act", "\x1b[200~a\x1a\x1b"
+                                                "b\x1b[201~",
+         {{'a'}, {'b'}}},
+        {"a left click, SGR", "\x1b[<0;20;5M\x1b[<0;20;5m", {{-1, 20, 5}}},
+        {"other buttons, the wheel, motion", "\x1b[<2;1;1M\x1b[<64;1;1M\x1b[<32;1;1M", {}},
+        {"a left click, X10", "\x1b[M !%\x1b[M#!%", {{-1, 1, 5}}},
+    });
+    std::vector<platform::TerminalSequence> named = {
+        {"\x1b\t", platform::key_for_pc_key(platform::PcKey::kTab, platform::kModShift)}};
+    KeyDecoder with_names(true, named);
+    EXPECT_EQ(forms(decode_all(with_names, "\x1b\t\x1bx")), (Forms{{0, 0x0F}, {0, 45}}));
+    KeyDecoder without(true);
+    EXPECT_EQ(forms(decode_all(without, "\x1b\t")), (Forms{{0x1B}, {0x09}}));
+}
+
+// The names come from the terminal descriptions installed here.
+TEST(KeyDecoder, NamesFromTerminfo) {
+    struct {
+        const char* term;
+        std::string bytes;
+        Forms keys;
+    } cases[] = {
+        {"xterm", "\x1bOH\x1b[1;5D\x1bOM", {{0, 71}, {0, 0x73}, {0x0D}}},
+        {"linux", "\x1b[[A\x1b\t\x1b[G", {{0, 59}, {0, 0x0F}, {'5'}}},
+    };
+    for (const auto& c : cases) {
+        int error = 0;
+        ASSERT_EQ(setupterm(c.term, 1, &error), OK) << c.term;
+        KeyDecoder decoder(true, platform::terminfo_sequences());
+        del_curterm(cur_term);
+        EXPECT_EQ(forms(decode_all(decoder, c.bytes)), c.keys) << c.term;
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "core/navigator.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/keymap.h"
 #include "core/panel.h"
+#include "core/undo.h"
 #include "editors/ascii_editor.h"
 #include "editors/config_window.h"
 #include "editors/scan_editor.h"
@@ -75,21 +77,116 @@ void paste_content(KEYMAP& key, const Clipboard& clip) {
     show_main_counter(left_memory_value, main_win_handler);
 }
 
+// The cell whose label stands at a screen position, or false.
+bool cell_at_screen(int x, int y, int* row, int* col) {
+    for (int r = 0; r <= MAX_ROW; ++r) {
+        for (int c = 0; c <= MAX_COL; ++c) {
+            const KEYMAP& key = gKey[r][c];
+            // Main-window row r is screen row r + 1; a label is two characters wide.
+            if (key.symbol[0] == 0 || y != key.pos[1] + 1 || x < key.pos[0] || x > key.pos[0] + 1)
+                continue;
+            *row = r;
+            *col = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+void open_editor(int row, int col) {
+    if (gKey[row][col].attr == SPECIAL_CODE)
+        enter_special_window(row, col);
+    else if (gKey[row][col].attr == SCAN_CODE)
+        enter_scan_window(row, col);
+    else
+        enter_ascii_window(row, col);
+}
+
+// What a command changes, for the undo steps: the key it works on, or the whole map (row -1).
+UNDO_NOTE change_of(uint16_t keycode, int row, int col) {
+    switch (keycode) {
+        case KEY_DEL:
+            return {"Del", row, col};
+        case KEY_ALT_V:
+            return {"Paste", row, col};
+        case KEY_ALT_L:
+            return {"Load", -1, 0};
+        case KEY_ALT_R:
+            return {"Read", -1, 0};
+        case KEY_ALT_G:
+            return {"Config", -1, 0};
+        default:
+            return {"Edit", row, col};
+    }
+}
+
+// Shows the key map as an undo or redo step left it, with the current key on the key it was made
+// on, and says so on the status line.
+void show_step(const char* done, const char* then, const UNDO_NOTE& note, int* row, int* col) {
+    if (note.row >= 0) {
+        *row = note.row;
+        *col = note.col;
+    }
+    show_main_counter(left_memory_value, main_win_handler);
+    draw_kb_map_table();
+    char text[80];
+    if (note.row >= 0)
+        snprintf(text, sizeof text, "%s: %s on %s  | %s", done, note.what, gKey[*row][*col].symbol,
+                 then);
+    else
+        snprintf(text, sizeof text, "%s: %s  | %s", done, note.what, then);
+    set_status_bar(text, main_win_handler);
+}
+
 }  // namespace
 
 int windowproc() {
     int row = 0;
     int col = 0;
     Clipboard clip{};
+    bool step_shown = false;  // the status line tells of an undo or redo
+    undo_reset();
     set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
     draw_cell(row, col, true);
     for (;;) {
         display_key_string(row, col);
         uint16_t old_row = static_cast<uint16_t>(row);
         uint16_t old_col = static_cast<uint16_t>(col);
+        con::take_mouse_clicks(true);
         uint16_t keycode = get_key();
+        con::take_mouse_clicks(false);
+        if (step_shown) {
+            set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
+            step_shown = false;
+        }
         KEYMAP& key = gKey[row][col];
+        UNDO_NOTE note = change_of(keycode, row, col);
+        undo_begin();
         switch (keycode) {
+            case KEY_CTRL_Z:
+                if (undo_step(&note)) {
+                    show_step("Undone", "Press Ctrl+Y to redo", note, &row, &col);
+                    step_shown = true;
+                } else {
+                    beep();
+                }
+                break;
+            case KEY_CTRL_Y:
+                if (redo_step(&note)) {
+                    show_step("Redone", "Press Ctrl+Z to undo", note, &row, &col);
+                    step_shown = true;
+                } else {
+                    beep();
+                }
+                break;
+            case KEY_CLICK:
+            case KEY_DOUBLE_CLICK:
+                if (cell_at_screen(con::click_x(), con::click_y(), &row, &col) &&
+                    keycode == KEY_DOUBLE_CLICK) {
+                    note = change_of(keycode, row, col);
+                    open_editor(row, col);
+                }
+                break;
             case KEY_ALT_X:
                 return 0;
             case KEY_ALT_C:
@@ -140,17 +237,13 @@ int windowproc() {
                 load_from_file();
                 break;
             case KEY_ENTER:
-                if (key.attr == SPECIAL_CODE)
-                    enter_special_window(row, col);
-                else if (key.attr == SCAN_CODE)
-                    enter_scan_window(row, col);
-                else
-                    enter_ascii_window(row, col);
+                open_editor(row, col);
                 break;
             default:
                 beep();
                 break;
         }
+        if (keycode != KEY_CTRL_Z && keycode != KEY_CTRL_Y) undo_end(note);
         draw_cell(old_row, old_col, false);
         draw_cell(row, col, true);
     }

@@ -11,6 +11,9 @@ namespace {
 Screen the_screen;
 // The scan code of an extended key, handed out on the read after its 0.
 int pending_scan = -1;
+bool mouse_clicks_taken = false;
+int last_click_x = 0;
+int last_click_y = 0;
 
 int window_width() {
     return the_screen.window.right - the_screen.window.left + 1;
@@ -55,6 +58,7 @@ void reset() {
     the_screen.cursor_shape = {6, 7};
     the_screen.bells = 0;
     pending_scan = -1;
+    mouse_clicks_taken = false;
 }
 
 void set_window(int left, int top, int right, int bottom) {
@@ -156,10 +160,26 @@ int read_char() {
     }
     for (;;) {
         platform::KeyEvent key = platform::frontend().next_key();
+        if (key.mouse != platform::MouseClick::kNone && mouse_clicks_taken) {
+            last_click_x = key.mouse_x;
+            last_click_y = key.mouse_y;
+            pending_scan = key.mouse == platform::MouseClick::kClick ? kClickScan : kDoubleClickScan;
+            return 0;
+        }
         if (key.dos_length == 0) continue;  // a key the console does not see, like Shift alone
         if (key.dos_length == 2) pending_scan = key.dos[1];
         return key.dos[0];
     }
+}
+
+void take_mouse_clicks(bool on) {
+    mouse_clicks_taken = on;
+}
+int click_x() {
+    return last_click_x;
+}
+int click_y() {
+    return last_click_y;
 }
 
 void set_cursor_shape(int start, int end) {

@@ -64,6 +64,15 @@ void put_glyph(uint8_t c);
 // One byte from the keyboard without echo; an extended key gives 0, then its scan code.
 int read_char();
 
+// Mouse clicks, for a reader that asks: while on, a click reads as an extended key, 0 and one of
+// these, and its cell is kept; while off (from the start) clicks are passed over.
+constexpr int kClickScan = 0xF0;
+constexpr int kDoubleClickScan = 0xF1;
+void take_mouse_clicks(bool on);
+// The screen cell of the last click read, 1-based.
+int click_x();
+int click_y();
+
 void set_cursor_shape(int start, int end);
 
 // The screen position of the cursor, 1-based.

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <utility>
 #include <string>
 
 namespace platform {
@@ -92,14 +94,21 @@ class Builder {
         for (uint8_t b : bytes) key_->set1[key_->set1_length++] = b;
         return *this;
     }
-    // Press and release of a key, held down with an optional modifier.
-    Builder& stroke(uint8_t make, bool extended, uint8_t modifier = 0) {
-        if (modifier) codes({modifier});
+    // Press and release of a key, held down with the modifiers given (kMod... bits).
+    Builder& stroke(uint8_t make, bool extended, int modifiers = 0) {
+        static const struct {
+            int bit;
+            uint8_t make;
+        } kModifierKeys[] = {{kModCtrl, kCtrl}, {kModAlt, kAlt}, {kModShift, kLeftShift}};
+        for (const auto& m : kModifierKeys)
+            if (modifiers & m.bit) codes({m.make});
         if (extended) codes({0xE0});
         codes({make});
         if (extended) codes({0xE0});
         codes({static_cast<uint8_t>(make | kBreak)});
-        if (modifier) codes({static_cast<uint8_t>(modifier | kBreak)});
+        for (int i = 2; i >= 0; --i)
+            if (modifiers & kModifierKeys[i].bit)
+                codes({static_cast<uint8_t>(kModifierKeys[i].make | kBreak)});
         return *this;
     }
 
@@ -113,19 +122,58 @@ bool is_alt_letter_scan(uint8_t scan) {
            (scan >= 0x2C && scan <= 0x32);
 }
 
-struct ExtendedKey {
+// What the BIOS gives for a PC key: a character, or the extended code with no modifier, Shift,
+// Ctrl and Alt (0 where the PC has none, and the key then gives its plain form).
+struct PcKeyInfo {
     const char* name;
-    uint8_t dos_scan;
     uint8_t make;
     bool e0;
+    uint8_t character;
+    uint8_t extended[4];
 };
 
-constexpr ExtendedKey kExtendedKeys[] = {
-    {"Home", 71, 0x47, true}, {"Up", 72, 0x48, true},    {"PgUp", 73, 0x49, true},
-    {"Left", 75, 0x4B, true}, {"Right", 77, 0x4D, true}, {"End", 79, 0x4F, true},
-    {"Down", 80, 0x50, true}, {"PgDn", 81, 0x51, true},  {"Ins", 82, 0x52, true},
-    {"Del", 83, 0x53, true},  {"F11", 133, 0x57, false}, {"F12", 134, 0x58, false},
+constexpr PcKeyInfo kPcKeys[] = {
+    {"Up", 0x48, true, 0, {72, 72, 0x8D, 0x98}},
+    {"Down", 0x50, true, 0, {80, 80, 0x91, 0xA0}},
+    {"Left", 0x4B, true, 0, {75, 75, 0x73, 0x9B}},
+    {"Right", 0x4D, true, 0, {77, 77, 0x74, 0x9D}},
+    {"Home", 0x47, true, 0, {71, 71, 0x77, 0x97}},
+    {"End", 0x4F, true, 0, {79, 79, 0x75, 0x9F}},
+    {"PgUp", 0x49, true, 0, {73, 73, 0x84, 0x99}},
+    {"PgDn", 0x51, true, 0, {81, 81, 0x76, 0xA1}},
+    {"Ins", 0x52, true, 0, {82, 82, 0x92, 0xA2}},
+    {"Del", 0x53, true, 0, {83, 83, 0x93, 0xA3}},
+    {"Tab", 0x0F, false, 0x09, {0, 0x0F, 0x94, 0xA5}},
+    {"F1", 0x3B, false, 0, {59, 84, 94, 104}},
+    {"F2", 0x3C, false, 0, {60, 85, 95, 105}},
+    {"F3", 0x3D, false, 0, {61, 86, 96, 106}},
+    {"F4", 0x3E, false, 0, {62, 87, 97, 107}},
+    {"F5", 0x3F, false, 0, {63, 88, 98, 108}},
+    {"F6", 0x40, false, 0, {64, 89, 99, 109}},
+    {"F7", 0x41, false, 0, {65, 90, 100, 110}},
+    {"F8", 0x42, false, 0, {66, 91, 101, 111}},
+    {"F9", 0x43, false, 0, {67, 92, 102, 112}},
+    {"F10", 0x44, false, 0, {68, 93, 103, 113}},
+    {"F11", 0x57, false, 0, {133, 135, 137, 139}},
+    {"F12", 0x58, false, 0, {134, 136, 138, 140}},
+    {"KP0", 0x52, false, '0', {}},
+    {"KP1", 0x4F, false, '1', {}},
+    {"KP2", 0x50, false, '2', {}},
+    {"KP3", 0x51, false, '3', {}},
+    {"KP4", 0x4B, false, '4', {}},
+    {"KP5", 0x4C, false, '5', {}},
+    {"KP6", 0x4D, false, '6', {}},
+    {"KP7", 0x47, false, '7', {}},
+    {"KP8", 0x48, false, '8', {}},
+    {"KP9", 0x49, false, '9', {}},
+    {"KP.", 0x53, false, '.', {}},
+    {"KP+", 0x4E, false, '+', {}},
+    {"KP-", 0x4A, false, '-', {}},
+    {"KP*", 0x37, false, '*', {}},
+    {"KP/", 0x35, true, '/', {}},
+    {"KPEnter", 0x1C, true, 0x0D, {}},
 };
+static_assert(std::size(kPcKeys) == static_cast<size_t>(PcKey::kKpEnter) + 1);
 
 // Keys that the console never reads, only the controller sees.
 struct ControllerKey {
@@ -150,6 +198,47 @@ constexpr ControllerKey kControllerKeys[] = {
     {"PrtSc", {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA}, 8},
     {"Pause", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, 6},
 };
+
+// "Ctrl+", "Alt+" and "Shift+" in front of a PC key's name, in any order.
+bool pc_key_from_name(std::string_view name, KeyEvent* key) {
+    static const struct {
+        std::string_view prefix;
+        int bit;
+    } kPrefixes[] = {{"Ctrl+", kModCtrl}, {"Alt+", kModAlt}, {"Shift+", kModShift}};
+    int modifiers = 0;
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        for (const auto& p : kPrefixes) {
+            if (!name.starts_with(p.prefix)) continue;
+            modifiers |= p.bit;
+            name.remove_prefix(p.prefix.size());
+            stripped = true;
+        }
+    }
+    for (size_t i = 0; i < std::size(kPcKeys); ++i) {
+        if (name != kPcKeys[i].name) continue;
+        *key = key_for_pc_key(static_cast<PcKey>(i), modifiers);
+        return true;
+    }
+    return false;
+}
+
+bool click_from_name(std::string_view name, KeyEvent* key) {
+    MouseClick click = MouseClick::kNone;
+    for (auto [prefix, kind] : {std::pair{std::string_view("Click:"), MouseClick::kClick},
+                                std::pair{std::string_view("DoubleClick:"), MouseClick::kDoubleClick}})
+        if (name.starts_with(prefix)) {
+            click = kind;
+            name.remove_prefix(prefix.size());
+        }
+    int x, y;
+    char end;
+    if (click == MouseClick::kNone ||
+        sscanf(std::string(name).c_str(), "%d,%d%c", &x, &y, &end) != 2)
+        return false;
+    *key = key_for_click(click, x, y);
+    return true;
+}
 
 bool char_from_hex(std::string_view name, uint8_t* c) {
     if (name.size() != 4 || name.substr(0, 2) != "0x") return false;
@@ -189,35 +278,52 @@ KeyEvent key_for_char(uint8_t c) {
             b.stroke(0x01, false);
             return key;
         case 0x7F:
-            b.stroke(0x0E, false, kCtrl);
+            b.stroke(0x0E, false, kModCtrl);
             return key;
         default:
             break;
     }
     if (c >= 1 && c <= 26) {
-        b.stroke(us_layout(static_cast<uint8_t>('a' + c - 1)).make, false, kCtrl);
+        b.stroke(us_layout(static_cast<uint8_t>('a' + c - 1)).make, false, kModCtrl);
     } else if (c >= 0x1C && c <= 0x1F) {
         static const uint8_t kCtrlPunctuation[] = {0x2B, 0x1B, 0x07, 0x0C};  // Ctrl+\ ] ^ _
-        b.stroke(kCtrlPunctuation[c - 0x1C], false, kCtrl);
+        b.stroke(kCtrlPunctuation[c - 0x1C], false, kModCtrl);
     } else if (c < 0x80) {
         LayoutKey k = us_layout(c);
-        if (k.make) b.stroke(k.make, false, k.shifted ? kLeftShift : 0);
+        if (k.make) b.stroke(k.make, false, k.shifted ? kModShift : 0);
     }
     return key;
 }
 
 KeyEvent key_for_extended(uint8_t scan) {
+    for (size_t i = 0; i < std::size(kPcKeys); ++i)
+        if (kPcKeys[i].extended[0] == scan) return key_for_pc_key(static_cast<PcKey>(i), 0);
     KeyEvent key;
     Builder b(&key);
     b.dos({0, scan});
-    if (scan >= 59 && scan <= 68) {
-        b.stroke(scan, false);  // F1 to F10 are their own make codes
-    } else if (is_alt_letter_scan(scan)) {
-        b.stroke(scan, false, kAlt);
-    } else {
-        for (const ExtendedKey& k : kExtendedKeys)
-            if (k.dos_scan == scan) b.stroke(k.make, k.e0);
-    }
+    if (is_alt_letter_scan(scan)) b.stroke(scan, false, kModAlt);
+    return key;
+}
+
+KeyEvent key_for_pc_key(PcKey pc_key, int modifiers) {
+    const PcKeyInfo& k = kPcKeys[static_cast<size_t>(pc_key)];
+    int form = modifiers & kModAlt ? 3 : modifiers & kModCtrl ? 2 : modifiers & kModShift ? 1 : 0;
+    uint8_t code = k.extended[form] ? k.extended[form] : k.extended[0];
+    KeyEvent key;
+    Builder b(&key);
+    if (code)
+        b.dos({0, code});
+    else
+        b.dos({k.character});
+    b.stroke(k.make, k.e0, modifiers);
+    return key;
+}
+
+KeyEvent key_for_click(MouseClick click, int x, int y) {
+    KeyEvent key{};
+    key.mouse = click;
+    key.mouse_x = x;
+    key.mouse_y = y;
     return key;
 }
 
@@ -229,8 +335,6 @@ bool key_from_name(std::string_view name, KeyEvent* key) {
                      {"Backspace", 0x08}, {"Space", 0x20}, {"Ctrl+Backspace", 0x7F}};
     for (const auto& k : kCharKeys)
         if (name == k.name) return *key = key_for_char(k.c), true;
-    for (const ExtendedKey& k : kExtendedKeys)
-        if (name == k.name) return *key = key_for_extended(k.dos_scan), true;
     for (const ControllerKey& k : kControllerKeys) {
         if (name != k.name) continue;
         *key = {};
@@ -238,34 +342,18 @@ bool key_from_name(std::string_view name, KeyEvent* key) {
         key->set1_length = k.length;
         return true;
     }
-    if (name == "KP*") {
-        *key = {};
-        Builder(key).dos({'*'}).stroke(0x37, false);
-        return true;
-    }
-    if (name == "KPEnter") {
-        *key = {};
-        Builder(key).dos({0x0D}).stroke(0x1C, true);
-        return true;
-    }
-    if (name.size() >= 2 && name[0] == 'F' && name[1] >= '1' && name[1] <= '9') {
-        int n = 0;
-        if (sscanf(std::string(name.substr(1)).c_str(), "%d", &n) == 1 && n >= 1 && n <= 10 &&
-            name == "F" + std::to_string(n))
-            return *key = key_for_extended(static_cast<uint8_t>(58 + n)), true;
-    }
     if (name.size() == 5 && name.substr(0, 4) == "Alt+") {
         char letter = static_cast<char>(name[4] | 0x20);
-        if (letter < 'a' || letter > 'z') return false;
-        return *key = key_for_extended(us_layout(static_cast<uint8_t>(letter)).make), true;
+        if (letter >= 'a' && letter <= 'z')
+            return *key = key_for_extended(us_layout(static_cast<uint8_t>(letter)).make), true;
     }
     if (name.size() == 6 && name.substr(0, 5) == "Ctrl+") {
         char letter = static_cast<char>(name[5] | 0x20);
         if (letter >= 'a' && letter <= 'z')
             return *key = key_for_char(static_cast<uint8_t>(letter - 'a' + 1)), true;
         if (name[5] == ']') return *key = key_for_char(0x1D), true;
-        return false;
     }
+    if (pc_key_from_name(name, key) || click_from_name(name, key)) return true;
     uint8_t c;
     if (char_from_hex(name, &c)) return *key = key_for_char(c), true;
     if (name.size() == 1 && name[0] >= 0x20 && name[0] < 0x7F)

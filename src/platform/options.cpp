@@ -17,6 +17,7 @@ const char kUsage[] =
     "  --device DEV       the real keypad behind a serio_raw device, e.g. /dev/serio_raw0\n"
     "  --trace FILE       one line per byte on the keypad link: \"> EB\" sent, \"< FA\" received,\n"
     "                     \"< timeout\" for a wait that ran out\n"
+    "  --no-mouse         the screen takes no mouse clicks\n"
     "\n"
     "Without the screen (MAP is a key map file or its text form; messages on stderr):\n"
     "  vrn718 [OPTIONS] apply MAP [--check] [--diff] [--no-verify] [--no-backup]\n"
@@ -87,6 +88,7 @@ enum class Flag {
     kDevice,
     kTrace,
     kNoVerify,
+    kNoMouse,
     kNoBackup,
     kCheck,
     kDiff,
@@ -120,6 +122,7 @@ constexpr OptionName kOptionNames[] = {
     {"--device", Flag::kDevice, true},
     {"--trace", Flag::kTrace, true},
     {"--no-verify", Flag::kNoVerify, false, &Options::no_verify},
+    {"--no-mouse", Flag::kNoMouse, false, &Options::no_mouse},
     {"--no-backup", Flag::kNoBackup, false, &Options::no_backup},
     {"--check", Flag::kCheck, false, &Options::check},
     {"--diff", Flag::kDiff, false, &Options::show_diff},
@@ -209,6 +212,7 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
                 options->trace = value;
                 break;
             case Flag::kNoVerify:
+            case Flag::kNoMouse:
             case Flag::kNoBackup:
             case Flag::kCheck:
             case Flag::kDiff:

@@ -15,6 +15,7 @@ struct Options {
     std::string device;        // serio_raw device of a real keypad; empty for the simulated one
     std::string trace;         // log of the bytes on the keypad link; empty for none
     bool no_verify = false;    // write or apply without reading the keypad back
+    bool no_mouse = false;     // the screen asks the terminal for no mouse clicks
     bool no_backup = false;    // write or apply without saving what the keypad held
     bool check = false;        // apply: say what would change, send nothing
     bool show_diff = false;    // apply: show the key-by-key difference

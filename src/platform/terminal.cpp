@@ -12,21 +12,28 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "platform/cp437.h"
-#include "platform/terminal_keys.h"
 
 namespace platform {
 namespace {
 
-constexpr char kSizeMessage[] = "vrn718 needs a terminal of at least 80x25";
-constexpr int kEscDelayMs = 25;
+constexpr int kLeastRows = con::kRows - 1;  // 24 rows show the screen without its title row
+constexpr int kDoubleClickMs = 400;
+// Mouse reporting of presses and releases, in the SGR form that has no limit on the column.
+constexpr char kMouseOn[] = "\033[?1000h\033[?1006h";
+constexpr char kMouseOff[] = "\033[?1006l\033[?1000l";
+constexpr char kPasteOn[] = "\033[?2004h";
+constexpr char kPasteOff[] = "\033[?2004l";
 constexpr long kSpeakerClockHz = 1193180;  // the PC timer that drives the speaker
 
 // What the signal handlers need, kept where a handler may reach it.
@@ -86,16 +93,41 @@ void restore_signal_handlers() {
         sigaction(kFatalSignals[i], &saved_fatal_actions[i], nullptr);
 }
 
-// The sequences endwin would send, gathered now because a signal handler cannot ask curses.
-void prepare_restore_sequence() {
+const char* capability(const char* name) {
+    const char* sequence = tigetstr(name);
+    return sequence && sequence != reinterpret_cast<char*>(-1) ? sequence : nullptr;
+}
+
+void add_to_restore_sequence(const char* sequence) {
+    size_t length = strlen(sequence);
+    if (restore_length + length > sizeof restore_sequence) return;
+    memcpy(restore_sequence + restore_length, sequence, length);
+    restore_length += length;
+}
+
+// The sequences endwin would send, gathered now because a signal handler cannot ask curses. A
+// terminal without a screen of its own for us is cleared, so nothing of ours is left under the
+// shell's prompt.
+void prepare_restore_sequence(bool reports_on) {
     restore_length = 0;
-    for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
-        const char* sequence = tigetstr(capability);
-        if (!sequence || sequence == reinterpret_cast<char*>(-1)) continue;
-        size_t length = strlen(sequence);
-        if (restore_length + length > sizeof restore_sequence) break;
-        memcpy(restore_sequence + restore_length, sequence, length);
-        restore_length += length;
+    if (reports_on) {
+        add_to_restore_sequence(kMouseOff);
+        add_to_restore_sequence(kPasteOff);
+    }
+    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
+        if (const char* sequence = capability(name)) add_to_restore_sequence(sequence);
+    if (!capability("rmcup"))
+        if (const char* clear = capability("clear")) add_to_restore_sequence(clear);
+}
+
+void write_all(const char* text) {
+    for (size_t left = strlen(text); left > 0;) {
+        ssize_t n = write(STDOUT_FILENO, text, left);
+        if (n <= 0 && errno != EINTR) return;
+        if (n > 0) {
+            text += n;
+            left -= static_cast<size_t>(n);
+        }
     }
 }
 
@@ -155,17 +187,33 @@ bool TerminalFrontEnd::start(std::string* error) {
         *error = std::string("cannot use the terminal type '") + (term ? term : "") + "'";
         return false;
     }
-    if (!getenv("ESCDELAY")) set_escdelay(kEscDelayMs);
+    if (const char* delay = getenv("ESCDELAY")) esc_delay_ms_ = std::clamp(atoi(delay), 1, 1000);
     raw();  // Ctrl+C, Ctrl+S, Ctrl+Z ... are keys like any other
     noecho();
     nonl();  // Enter reads as 0x0D
+    // The keypad's own sequences (application mode), so that keypad 1 is told from the 1 key;
+    // the keys themselves are decoded here, curses only draws.
     keypad(stdscr, TRUE);
-    meta(stdscr, TRUE);
-    nodelay(stdscr, TRUE);  // the waiting is done in poll, which also hears the signals
     intrflush(stdscr, FALSE);
     typeahead(-1);  // keys typed ahead must not hold back the screen
-    prepare_restore_sequence();
-    colours_ = set_up_colours();
+    // Terminals that report a mouse also bracket what is pasted.
+    reports_on_ = mouse_wanted_ && capability("kmous");
+    if (reports_on_) {
+        putp(kMouseOn);
+        putp(kPasteOn);
+    }
+    alternate_screen_ = capability("smcup") != nullptr;
+    prepare_restore_sequence(reports_on_);
+    decoder_ = std::make_unique<KeyDecoder>(utf8_, terminfo_sequences());
+    const char* no_color = getenv("NO_COLOR");
+    if (no_color && *no_color) {
+        look_ = Look::kNoColor;
+    } else {
+        int colours = set_up_colours();
+        look_ = colours == 16 ? Look::kColours16
+                : colours == 8 ? Look::kColours8
+                               : Look::kMonochrome;
+    }
     for (int c = 0; c < 256; ++c)
         glyph_fits_[c] =
             wcwidth(static_cast<wchar_t>(cp437_to_unicode(static_cast<uint8_t>(c)))) == 1;
@@ -176,7 +224,8 @@ bool TerminalFrontEnd::start(std::string* error) {
     fits_ = true;
     sent_valid_ = false;
     cursor_visibility_ = -1;
-    pending_.clear();
+    input_.clear();
+    last_click_ = {};
     return true;
 }
 
@@ -184,7 +233,14 @@ void TerminalFrontEnd::stop() {
     if (!started_) return;
     started_ = false;
     if (vt_speaker_) ioctl(STDOUT_FILENO, KIOCSOUND, 0);
+    if (reports_on_) {
+        putp(kPasteOff);
+        putp(kMouseOff);
+    }
     endwin();
+    // Without a screen of its own the terminal is cleared, the cursor at the top left.
+    if (!alternate_screen_)
+        if (const char* clear = capability("clear")) write_all(clear);
     terminal_taken = 0;
     delscreen(the_screen);
     the_screen = nullptr;
@@ -200,9 +256,11 @@ void TerminalFrontEnd::present() {
 }
 
 void TerminalFrontEnd::draw() {
-    bool fits = LINES >= con::kRows && COLS >= con::kColumns;
-    if (fits != fits_) {
+    bool fits = LINES >= kLeastRows && COLS >= con::kColumns;
+    int first_row = LINES == kLeastRows ? 1 : 0;
+    if (fits != fits_ || first_row != first_row_) {
         fits_ = fits;
+        first_row_ = first_row;
         sent_valid_ = false;
     }
     if (!sent_valid_) werase(stdscr);
@@ -211,16 +269,16 @@ void TerminalFrontEnd::draw() {
         show_cursor(0);
     } else {
         const con::Screen& screen = con::screen();
-        for (int row = 0; row < con::kRows; ++row) {
+        for (int row = first_row_; row < con::kRows; ++row) {
             for (int col = 0; col < con::kColumns; ++col) {
                 con::Cell cell = screen.cells[row][col];
                 if (sent_valid_ && sent_[row][col] == cell) continue;
-                draw_cell(row, col, cell);
+                draw_cell(row - first_row_, col, cell);
                 sent_[row][col] = cell;
             }
         }
         int x = con::cursor_screen_x();
-        int y = con::cursor_screen_y();
+        int y = con::cursor_screen_y() - first_row_;
         if (x >= 1 && x <= con::kColumns && y >= 1 && y <= con::kRows) wmove(stdscr, y - 1, x - 1);
         show_cursor(screen.cursor_shape.is_block() ? 2 : 1);
     }
@@ -231,16 +289,26 @@ void TerminalFrontEnd::draw() {
 void TerminalFrontEnd::draw_cell(int row, int col, con::Cell cell) {
     int foreground = cell.attr & 0x0F;
     int background = (cell.attr >> 4) & 0x07;
-    attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+    bool blink = cell.attr & 0x80;
+    attr_t attrs = blink ? A_BLINK : A_NORMAL;
     short pair = 0;
-    if (colours_ == 16) {
-        pair = pair_number(foreground, background, 16);
-    } else {
-        if (foreground & 8) attrs |= A_BOLD;
-        if (colours_ == 8)
+    switch (look_) {
+        case Look::kColours16:
+            pair = pair_number(foreground, background, 16);
+            break;
+        case Look::kColours8:
+            if (foreground & 8) attrs |= A_BOLD;
             pair = pair_number(foreground & 7, background, 8);
-        else if (background != 0)
-            attrs |= A_REVERSE;
+            break;
+        case Look::kMonochrome:
+            if (foreground & 8) attrs |= A_BOLD;
+            if (background != 0) attrs |= A_REVERSE;
+            break;
+        case Look::kNoColor:
+            // The blinking current key in reverse video, white text (keys with content, frames,
+            // the status line) bold, the rest plain.
+            attrs = (blink ? A_REVERSE : A_NORMAL) | (foreground == 15 ? A_BOLD : A_NORMAL);
+            break;
     }
     // An ERR for the bottom-right cell only says that the cursor could not move on past it.
     if (utf8_ && glyph_fits_[cell.ch]) {
@@ -261,10 +329,27 @@ void TerminalFrontEnd::draw_cell(int row, int col, con::Cell cell) {
     mvwaddch(stdscr, row, col, glyph | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
 }
 
+// The size needed and the size found, broken at blanks to fit the width there is.
 void TerminalFrontEnd::draw_size_message() {
-    int length = static_cast<int>(sizeof kSizeMessage - 1);
-    int x = COLS > length ? (COLS - length) / 2 : 0;
-    mvwaddnstr(stdscr, LINES / 2, x, kSizeMessage, COLS - x);
+    char text[128];
+    snprintf(text, sizeof text, "vrn718 needs a terminal of at least %dx%d; this one is %dx%d",
+             con::kColumns, kLeastRows, COLS, LINES);
+    std::vector<std::string> rows_of_text;
+    std::string line;
+    for (const char* word = strtok(text, " "); word; word = strtok(nullptr, " ")) {
+        if (!line.empty() && static_cast<int>(line.size() + 1 + strlen(word)) > COLS) {
+            rows_of_text.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + std::string(word);
+    }
+    rows_of_text.push_back(line);
+    int top = std::max(0, (LINES - static_cast<int>(rows_of_text.size())) / 2);
+    for (size_t i = 0; i < rows_of_text.size(); ++i) {
+        int length = static_cast<int>(rows_of_text[i].size());
+        int x = COLS > length ? (COLS - length) / 2 : 0;
+        mvwaddnstr(stdscr, top + static_cast<int>(i), x, rows_of_text[i].c_str(), COLS - x);
+    }
 }
 
 void TerminalFrontEnd::show_cursor(int visibility) {
@@ -277,47 +362,56 @@ void TerminalFrontEnd::show_cursor(int visibility) {
 KeyEvent TerminalFrontEnd::next_key() {
     for (;;) {
         present();
-        int codes[4] = {read_code(true)};
-        int count = 1;
-        // Esc with a letter is Alt+letter, and a UTF-8 character comes in up to four bytes; either
-        // arrives in one piece.
-        if (codes[0] == 0x1B || (codes[0] >= 0x80 && codes[0] <= 0xFF)) {
-            while (count < 4) {
-                int code = read_code(false);
-                if (code == ERR) break;
-                codes[count++] = code;
-            }
-        }
-        DecodedKey decoded =
-            decode_key(std::span<const int>(codes, static_cast<size_t>(count)), utf8_);
-        for (int i = count - 1; i >= decoded.used; --i) pending_.push_front(codes[i]);
-        if (decoded.is_key) return decoded.key;
+        if (input_.empty()) read_input(-1);
+        KeyDecoder::Decoded decoded = decoder_->decode(input_, true);
+        // A sequence arrives in one piece; what has not come within the Esc time-out is not part
+        // of it (a lone Esc, Alt+O).
+        while (decoded.result == KeyDecoder::Result::kNeedMore)
+            decoded = decoder_->decode(input_, read_input(esc_delay_ms_));
+        input_.erase(input_.begin(), input_.begin() + decoded.used);
+        if (decoded.result != KeyDecoder::Result::kKey) continue;
+        if (decoded.key.mouse == MouseClick::kNone) return decoded.key;
+        decoded.key.mouse_y += first_row_;
+        return with_double_click(decoded.key);
     }
 }
 
-int TerminalFrontEnd::read_code(bool wait) {
-    if (!pending_.empty()) {
-        int code = pending_.front();
-        pending_.pop_front();
-        return code;
+KeyEvent TerminalFrontEnd::with_double_click(KeyEvent click) {
+    auto now = std::chrono::steady_clock::now();
+    bool twice = last_click_.mouse == MouseClick::kClick && last_click_.mouse_x == click.mouse_x &&
+                 last_click_.mouse_y == click.mouse_y &&
+                 now - last_click_time_ < std::chrono::milliseconds(kDoubleClickMs);
+    if (twice) {
+        click.mouse = MouseClick::kDoubleClick;
+        last_click_ = {};
+    } else {
+        last_click_ = click;
+        last_click_time_ = now;
     }
+    return click;
+}
+
+bool TerminalFrontEnd::read_input(int timeout_ms) {
     for (;;) {
-        int code = wgetch(stdscr);
-        if (code != ERR) return code;
-        if (!wait) return ERR;
-        wait_for_input();
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
+        int ready = poll(fds, 2, timeout_ms);
+        if (ready == 0) return false;
+        if (ready < 0) continue;  // a signal: its byte is in the pipe
+        if (fds[1].revents && take_signals()) draw();
+        if (fds[0].revents & POLLIN) {
+            uint8_t bytes[256];
+            ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+            if (n > 0) {
+                input_.insert(input_.end(), bytes, bytes + n);
+                return true;
+            }
+            if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                end_by_signal(SIGHUP);  // readable with nothing to read: the terminal has gone
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            end_by_signal(SIGHUP);
+        }
+        if (timeout_ms >= 0) return false;
     }
-}
-
-void TerminalFrontEnd::wait_for_input() {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) return;  // a signal: its byte is read on the next round
-    if (fds[1].revents && take_signals()) draw();
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) end_by_signal(SIGHUP);
-    int available = 0;
-    if ((fds[0].revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &available) == 0 &&
-        available == 0)
-        end_by_signal(SIGHUP);  // readable with nothing to read: the terminal has gone
 }
 
 bool TerminalFrontEnd::take_signals() {

@@ -2,11 +2,14 @@
 // keys read as the keys of a PC keyboard.
 #pragma once
 
-#include <deque>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/frontend.h"
+#include "platform/terminal_keys.h"
 
 namespace platform {
 
@@ -18,6 +21,8 @@ class TerminalFrontEnd : public FrontEnd {
   public:
     ~TerminalFrontEnd() override { stop(); }
 
+    // Mouse clicks are asked of the terminal unless this is turned off before start().
+    void use_mouse(bool on) { mouse_wanted_ = on; }
     // Takes over the terminal; false, with `error` saying why, when there is none to take.
     bool start(std::string* error);
     // Gives the terminal back as it was before start().
@@ -33,24 +38,35 @@ class TerminalFrontEnd : public FrontEnd {
     void draw_cell(int row, int col, con::Cell cell);
     void draw_size_message();
     void show_cursor(int visibility);
-    // The next code from the terminal (a byte or a curses KEY_ code); with `wait`, blocks until
-    // there is one, else gives ERR when none has arrived.
-    int read_code(bool wait);
-    void wait_for_input();
+    // Reads what the terminal has sent into input_; with `timeout_ms` -1 waits until something
+    // comes. False when nothing came in time.
+    bool read_input(int timeout_ms);
+    // A click twice on one cell in quick succession is a double click.
+    KeyEvent with_double_click(KeyEvent click);
     // Acts on the signals that arrived; true when the terminal changed size.
     bool take_signals();
     [[noreturn]] void end_by_signal(int sig);
 
+    enum class Look { kColours16, kColours8, kMonochrome, kNoColor };
+
     bool started_ = false;
     bool utf8_ = false;
     bool vt_speaker_ = false;  // a Linux virtual console: the PC speaker itself sounds
-    int colours_ = 0;          // 16, 8, or 0 for a terminal that shows no colours
+    bool mouse_wanted_ = true;
+    bool reports_on_ = false;  // mouse and paste reports asked of the terminal
+    bool alternate_screen_ = false;  // the terminal keeps the shell's screen while we run
+    Look look_ = Look::kMonochrome;
     bool glyph_fits_[256] = {};
-    bool fits_ = true;         // the terminal has at least 80x25 cells
+    bool fits_ = true;         // the terminal has at least 80x24 cells
+    int first_row_ = 0;        // 1 in a terminal of 24 rows: the title row is left out
     bool sent_valid_ = false;  // false: the whole screen is sent again
     con::Cell sent_[con::kRows][con::kColumns] = {};
     int cursor_visibility_ = -1;
-    std::deque<int> pending_;  // codes read ahead that belong to the next keys
+    int esc_delay_ms_ = 25;
+    std::unique_ptr<KeyDecoder> decoder_;
+    std::vector<uint8_t> input_;  // bytes read ahead that belong to the next keys
+    KeyEvent last_click_ = {};
+    std::chrono::steady_clock::time_point last_click_time_;
 };
 
 }  // namespace platform

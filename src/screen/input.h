@@ -29,9 +29,14 @@ constexpr uint16_t KEY_END = 79;
 constexpr uint16_t KEY_DOWN = 80;
 constexpr uint16_t KEY_INS = 82;
 constexpr uint16_t KEY_DEL = 83;
+// Mouse clicks, read as extended codes where the reader asks for them (con::take_mouse_clicks).
+constexpr uint16_t KEY_CLICK = 0xF0;
+constexpr uint16_t KEY_DOUBLE_CLICK = 0xF1;
 constexpr uint16_t KEY_BACKSPACE = 0x0800;
 constexpr uint16_t KEY_TAB = 0x0900;
 constexpr uint16_t KEY_ENTER = 0x0D00;
+constexpr uint16_t KEY_CTRL_Y = 0x1900;
+constexpr uint16_t KEY_CTRL_Z = 0x1A00;
 constexpr uint16_t KEY_ESC = 0x1B00;
 constexpr uint16_t KEY_SPACE = 0x2000;
 

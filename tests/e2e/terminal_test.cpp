@@ -107,10 +107,12 @@ TEST(Terminal, SignalsGiveTheTerminalBack) {
 
 TEST(Terminal, SmallTerminalGetsAMessageUntilItIsLargeEnough) {
     ProgramRun run;
-    run.width = 60;
+    run.width = 30;
     run.height = 20;
     TmuxSession session(run);
-    ASSERT_TRUE(session.wait_for_text("vrn718 needs a terminal of at least 80x25"))
+    // Broken at blanks to fit 30 columns.
+    ASSERT_TRUE(session.wait_for_text("vrn718 needs a terminal of at")) << session.text();
+    EXPECT_NE(session.text().find("least 80x24; this one is 30x20"), std::string::npos)
         << session.text();
     EXPECT_EQ(session.text().find("VRN-718"), std::string::npos);
 
