@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -297,8 +298,6 @@ TEST_F(FileCommands, RefusedFilesLeaveTheKeyMapAndTheCounterAlone) {
     no_end[0] = 0xFC;
     Bytes end_too_late = no_end;
     end_too_late.push_back(0xFD);
-    write_file("empty", {});
-    write_file("notimage", {0x00, 0xFC, 0xFD});
     write_file("noend", no_end);
     write_file("late", end_too_late);
     write_file("short", {0xFC, 0x03, 0x0F, 0xFA, 0x02});
@@ -306,12 +305,15 @@ TEST_F(FileCommands, RefusedFilesLeaveTheKeyMapAndTheCounterAlone) {
     sysctrl = 0x05;
     KeymapState before = KeymapState::now();
 
-    for (const char* name : {"empty", "notimage", "noend", "late", "short"}) {
+    for (const char* name : {"noend", "late", "short"}) {
         load(name);
         expect_waiting_with(kLoadError);
         then([] { EXPECT_EQ(status_line(), kIdle); });
     }
-    for (const char* name : {"missing", ""}) {
+    // Only a regular file is opened: a FIFO without a writer must not hold the program.
+    std::filesystem::create_directory("folder");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    for (const char* name : {"missing", "", "folder", "fifo", "/dev/null"}) {
         load(name);
         expect_waiting_with(kCannotOpen);
     }
@@ -321,6 +323,69 @@ TEST_F(FileCommands, RefusedFilesLeaveTheKeyMapAndTheCounterAlone) {
     press({"Alt+X"});
     run_program();
     expect_keymap(before, "after refused files");
+    EXPECT_EQ(left_memory_value, 3457);
+}
+
+TEST_F(FileCommands, TheTextFormSavesAndLoads) {
+    sysctrl = 0x06;
+    mcrctrl = 0x0B;
+    set_key(0, 0, SCAN_CODE, {0x1C, 0xE0, 0x75});
+    set_key(2, 4, ASCII_CODE, {'H', 'i', 13, DELAY_CODE});
+    set_key(4, 10, SPECIAL_CODE, {NUM_LOCK_CODE});
+    KeymapState saved = KeymapState::now();
+    save_as("map.txt");
+    expect_waiting_with(kSaved);
+    press({"Alt+X"});
+    run_program();
+    Bytes file = read_file("map.txt");
+    std::string text(file.begin(), file.end());
+    EXPECT_NE(text.find("\nA0 scan 1C E0 75"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nE2 ascii \"Hi\\r\\d\"\n"), std::string::npos) << text;
+
+    // Keys the text does not name are left without content.
+    reset_keymap();
+    set_key(1, 1, SCAN_CODE, {0x32});
+    restart();
+    load("map.txt");
+    expect_waiting_with(kLoaded);
+    then([] {
+        EXPECT_EQ(memory_counter(), 3457 - 8);
+        EXPECT_EQ(attr_at(20, 5), 0x9F);  // A0 has content now
+    });
+    press({"Alt+X"});
+    run_program();
+    expect_keymap(saved, "loaded from text");
+}
+
+TEST_F(FileCommands, ATextWithAMistakeNamesItsPlaceAndChangesNothing) {
+    auto write_text = [this](const char* name, const std::string& text) {
+        write_file(name, Bytes(text.begin(), text.end()));
+    };
+    const std::string options =
+        "options beep=yes send-break-code=yes beep-nop-key=no sysctrl-other=0 mcrctrl=15\n";
+    write_text("bad.txt", options + "A0 scan 1C ZZ\n");
+    write_text("empty", "");
+    write_text("binary", "\x01\x02\xFD");
+    set_key(0, 0, ASCII_CODE, {'k', 'e', 'e', 'p'});
+    KeymapState before = KeymapState::now();
+    struct Case {
+        const char* name;
+        const char* status;
+    } cases[] = {
+        // What was expected, where the status line has room for it.
+        {"bad.txt", "Load data error!!! line 2, column 12 | Press any key to continue"},
+        {"empty", "Line 1, column 1: expected an options line | Press any key to continue"},
+        {"binary", "Load data error!!! line 1, column 1 | Press any key to continue"},
+    };
+    for (const Case& c : cases) {
+        load(c.name);
+        then([c] { EXPECT_EQ(status_line(), c.status) << c.name; });
+        press({"x"});
+        then([] { EXPECT_EQ(status_line(), kIdle); });
+    }
+    press({"Alt+X"});
+    run_program();
+    expect_keymap(before, "after texts with mistakes");
     EXPECT_EQ(left_memory_value, 3457);
 }
 

@@ -90,8 +90,8 @@ int option_index(const std::string& name) {
 
 class Parser {
   public:
-    Parser(std::string_view text, const std::string& file_name)
-        : text_(text), file_name_(file_name) {}
+    Parser(std::string_view text, const std::string& file_name, TextError* where)
+        : text_(text), file_name_(file_name), where_(where) {}
 
     // Reads every line; each mistake goes to `mistakes`, and the line it is on is left there.
     KeyMapSnapshot parse(std::vector<std::string>* mistakes) {
@@ -118,9 +118,10 @@ class Parser {
                     ok = parse_cell(&snapshot.cells[cell]);
                 if (cell >= 0) seen[cell] = true;
             }
-            if (!ok)
-                mistakes->push_back(file_name_ + ":" + std::to_string(line_number_) + ":" +
-                                    std::to_string(error_column_) + ": expected " + expected_);
+            if (ok) continue;
+            if (where_ && mistakes->empty()) *where_ = {line_number_, error_column_, expected_};
+            mistakes->push_back(file_name_ + ":" + std::to_string(line_number_) + ":" +
+                                std::to_string(error_column_) + ": expected " + expected_);
         }
         return snapshot;
     }
@@ -330,6 +331,7 @@ class Parser {
 
     std::string_view text_;
     std::string file_name_;
+    TextError* where_;
     size_t next_start_ = 0, line_start_ = 0, line_end_ = 0, pos_ = 0;
     int line_number_ = 0;
     int word_column_ = 1;
@@ -375,9 +377,9 @@ std::string format_keymap_text(const KeyMapSnapshot& snapshot) {
 }
 
 bool parse_keymap_text(std::string_view text, const std::string& file_name,
-                       KeyMapSnapshot* snapshot, std::string* error) {
+                       KeyMapSnapshot* snapshot, std::string* error, TextError* where) {
     std::vector<std::string> mistakes;
-    KeyMapSnapshot parsed = Parser(text, file_name).parse(&mistakes);
+    KeyMapSnapshot parsed = Parser(text, file_name, where).parse(&mistakes);
     if (!mistakes.empty()) {
         *error = mistakes.front();
         return false;
@@ -388,7 +390,7 @@ bool parse_keymap_text(std::string_view text, const std::string& file_name,
 
 std::vector<std::string> keymap_text_mistakes(std::string_view text, const std::string& file_name) {
     std::vector<std::string> mistakes;
-    Parser(text, file_name).parse(&mistakes);
+    Parser(text, file_name, nullptr).parse(&mistakes);
     return mistakes;
 }
 

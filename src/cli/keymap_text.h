@@ -25,12 +25,19 @@ std::string format_keymap_text(const KeyMapSnapshot& snapshot);
 // One cell's kind and content as its line in the text form has them, without the key's name.
 std::string describe_cell(const CellContent& content);
 
+// Where a text key map went wrong, for a reader that shows it in its own words.
+struct TextError {
+    int line;
+    int column;
+    std::string expected;
+};
+
 // Parses a text key map. The options line may be left out or give only some options: the others
 // keep the values of a new keypad (0x03 and 0x0F). A UTF-8 byte-order mark and CRLF line ends are
 // taken. On an error, `error` names the file, line and column of the first mistake and what was
-// expected, and `snapshot` is left as it was.
+// expected (and `where` holds them, if given), and `snapshot` is left as it was.
 bool parse_keymap_text(std::string_view text, const std::string& file_name,
-                       KeyMapSnapshot* snapshot, std::string* error);
+                       KeyMapSnapshot* snapshot, std::string* error, TextError* where = nullptr);
 // Every mistake of a text key map, one "file:line:column: expected ..." each; empty for none.
 std::vector<std::string> keymap_text_mistakes(std::string_view text, const std::string& file_name);
 

@@ -1,9 +1,16 @@
 #include "files/load.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "core/keymap.h"
 #include "core/panel.h"
 #include "files/image.h"
 #include "files/name_prompt.h"
+#include "files/text_form.h"
 #include "screen/draw.h"
 #include "screen/windows.h"
 
@@ -15,7 +22,36 @@ uint8_t next_byte(FILE* file) {
     return c == EOF ? 0xFF : static_cast<uint8_t>(c);
 }
 
+// The whole file as text; false when it is larger than any text form or cannot be read.
+bool read_text(FILE* file, std::string* text) {
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        text->append(chunk, n);
+        if (text->size() > TEXT_FORM_MAX_SIZE) return false;
+    }
+    return !ferror(file);
+}
+
 }  // namespace
+
+FILE* open_regular_file(const char* name) {
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    int refusal = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    // Blocking again, for the reads that follow.
+    int flags = refusal ? 0 : fcntl(fd, F_GETFL);
+    if (!refusal && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) refusal = errno;
+    if (refusal) {
+        close(fd);
+        errno = refusal;
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
+}
 
 int read_disk_image(FILE* file, uint8_t* buff) {
     uint8_t byte = next_byte(file);
@@ -29,17 +65,23 @@ int read_disk_image(FILE* file, uint8_t* buff) {
     return byte == MARK_END ? DISK_READ_OK : DISK_NOT_AN_IMAGE;
 }
 
-int get_disk_buff(uint8_t* buff) {
+int get_disk_buff(uint8_t* buff, std::string* text) {
     show_name_prompt("Load from file  |  Input file name: ");
     char name[NAME_BUFF_SIZE];
     if (get_name(name) == 0x1B) return DISK_NAME_ESCAPED;
-    FILE* file = fopen(name, "rb");
+    FILE* file = open_regular_file(name);
     if (!file) {
         set_status_bar("Cannot open file", main_win_handler);
         return DISK_CANNOT_OPEN;
     }
     set_status_bar("Open file OK", main_win_handler);
-    int result = read_disk_image(file, buff);
+    int first = fgetc(file);
+    if (first != EOF) ungetc(first, file);
+    int result;
+    if (text && first != MARK_CONFIG)
+        result = read_text(file, text) ? DISK_TEXT_FORM : DISK_NOT_AN_IMAGE;
+    else
+        result = read_disk_image(file, buff);
     fclose(file);
     return result;
 }
@@ -52,7 +94,18 @@ void load_disk_image(const uint8_t* buff) {
 
 int load_from_file() {
     uint8_t buff[DISK_BUFF_SIZE];
-    switch (get_disk_buff(buff)) {
+    std::string text;
+    int result = get_disk_buff(buff, &text);
+    if (result == DISK_TEXT_FORM) {
+        char status[80];
+        if (!text_form_to_image(text, buff, status)) {
+            set_status_bar1(status, status_bar_handler);
+            set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
+            return 0;
+        }
+        result = DISK_READ_OK;
+    }
+    switch (result) {
         case DISK_NAME_ESCAPED:
             break;
         case DISK_CANNOT_OPEN:

@@ -3,20 +3,27 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Results of get_disk_buff.
 constexpr int DISK_READ_OK = 0;
 constexpr int DISK_NAME_ESCAPED = 1;
 constexpr int DISK_CANNOT_OPEN = 2;
 constexpr int DISK_NOT_AN_IMAGE = 3;
+constexpr int DISK_TEXT_FORM = 4;  // the file holds the text form, not an image
 
 // The checks of a key map file: it must begin with MARK_CONFIG and hold MARK_END within its first
 // DISK_BUFF_SIZE bytes. Copies the image, through its end marker, into buff (DISK_BUFF_SIZE
 // bytes); nothing behind the end marker is read. DISK_READ_OK or DISK_NOT_AN_IMAGE.
 int read_disk_image(FILE* file, uint8_t* buff);
 
-// Asks for the name and reads the file into buff (DISK_BUFF_SIZE bytes).
-int get_disk_buff(uint8_t* buff);
+// Opens a file for reading without waiting on it; anything but a regular file (a folder, a FIFO, a
+// device) is refused. Null when it cannot be opened, errno telling why.
+FILE* open_regular_file(const char* name);
+
+// Asks for the name and reads the file into buff (DISK_BUFF_SIZE bytes). With `text`, a file whose
+// first byte is not MARK_CONFIG is read into it whole as the text form (DISK_TEXT_FORM).
+int get_disk_buff(uint8_t* buff, std::string* text = nullptr);
 
 // Takes a checked image into the key map and recounts the free keypad memory from where the parse
 // stopped.
