@@ -184,4 +184,24 @@ TEST_F(Navigator, OnlyTheContentBeforeTheFirstZeroCounts) {
     EXPECT_EQ(memory_counter(), 3459);
 }
 
+TEST_F(Navigator, AClickMakesAKeyCurrentAndADoubleClickOpensItsEditor) {
+    set_key(0, 8, SCAN_CODE, {0x1C});
+    // B0's label stands at screen columns 23 and 24 of row 5; I0's at 50 and 51.
+    press({"Click:24,5"});
+    then([] { EXPECT_EQ(panel_label(), "B0"); });
+    press({"Click:1,1", "Click:22,5"});  // beside any label: nothing, and no beep
+    then([] { EXPECT_EQ(panel_label(), "B0"); });
+    press({"Click:50,5", "DoubleClick:50,5"});
+    then([] {
+        EXPECT_EQ(status_line().substr(0, 19), "Edit scan code mode");
+        EXPECT_EQ(panel_label(), "I0");
+    });
+    // Editors take no clicks: the key typed goes to I0.
+    press({"Click:23,5", "a", "Alt+N"});
+    press({"Alt+X"});
+    run_program();
+    EXPECT_TRUE(tones().empty());
+    EXPECT_EQ(content_of(0, 8), (std::vector<uint8_t>{0x1C, 0x1C}));
+}
+
 }  // namespace

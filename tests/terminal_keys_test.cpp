@@ -90,13 +90,15 @@ TEST(KeyDecoder, CharactersAndAlt) {
         {"Alt+X", "\x1bx", {{0, 45}}},
         {"Alt+Shift+L", "\x1bL", {{0, 38}}},
         {"Alt+O with nothing after it", "\x1bO", {{0, 24}}},
-        {"Esc before a digit is Esc, then the digit", "\x1b"
-                                                      "1",
+        {"Esc before a digit is Esc, then the digit",
+         "\x1b"
+         "1",
          {{0x1B}, {'1'}}},
         {"e acute", "\xc3\xa9", {{0x82}}},
         {"a double line", "\xe2\x95\x90", {{0xCD}}},
-        {"the euro sign has no glyph", "\xe2\x82\xac"
-                                       "a",
+        {"the euro sign has no glyph",
+         "\xe2\x82\xac"
+         "a",
          {{'a'}}},
         {"the glyph of a control code acts as nothing", "\xe2\x86\x90", {}},
         {"a NUL", std::string("\0a", 2), {{'a'}}},
@@ -111,12 +113,12 @@ TEST(KeyDecoder, CursorAndEditingKeysOfEveryTerminal) {
          "abc\x1b[1~X\x1b[4~Y",
          {{'a'}, {'b'}, {'c'}, {0, 71}, {'X'}, {0, 79}, {'Y'}}},
         {"arrows, normal mode", "\x1b[A\x1b[B\x1b[C\x1b[D", {{0, 72}, {0, 80}, {0, 77}, {0, 75}}},
-        {"arrows, application mode", "\x1bOA\x1bOB\x1bOC\x1bOD",
+        {"arrows, application mode",
+         "\x1bOA\x1bOB\x1bOC\x1bOD",
          {{0, 72}, {0, 80}, {0, 77}, {0, 75}}},
         {"xterm Home and End", "\x1b[H\x1b[F\x1bOH\x1bOF", {{0, 71}, {0, 79}, {0, 71}, {0, 79}}},
         {"rxvt Home and End", "\x1b[7~\x1b[8~", {{0, 71}, {0, 79}}},
-        {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
-         {{0, 82}, {0, 83}, {0, 73}, {0, 81}}},
+        {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {{0, 82}, {0, 83}, {0, 73}, {0, 81}}},
         {"F1 to F4, xterm", "\x1bOP\x1bOQ\x1bOR\x1bOS", {{0, 59}, {0, 60}, {0, 61}, {0, 62}}},
         {"F1 and F5, Linux console", "\x1b[[A\x1b[[E", {{0, 59}, {0, 63}}},
         {"F1 and F5, PuTTY and rxvt", "\x1b[11~\x1b[15~", {{0, 59}, {0, 63}}},
@@ -145,8 +147,7 @@ TEST(KeyDecoder, ModifiedKeysGiveThePcsExtendedCodes) {
 
 TEST(KeyDecoder, TheKeypadAsWithNumLockOn) {
     check_cases({
-        {"keypad 1, 2, Enter in application mode", "\x1bOq\x1bOr\x1bOM",
-         {{'1'}, {'2'}, {0x0D}}},
+        {"keypad 1, 2, Enter in application mode", "\x1bOq\x1bOr\x1bOM", {{'1'}, {'2'}, {0x0D}}},
         {"keypad 0 and 9", "\x1bOp\x1bOy", {{'0'}, {'9'}}},
         {"keypad . + - * /", "\x1bOn\x1bOk\x1bOm\x1bOj\x1bOo", {{'.'}, {'+'}, {'-'}, {'*'}, {'/'}}},
         {"keypad + as PuTTY sends it", "\x1bOl", {{'+'}}},
@@ -187,9 +188,12 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
 
 TEST(KeyDecoder, PasteMouseAndTheTerminalsOwnNames) {
     check_cases({
-        {"bracketed paste", "\x1b[200~hi\nyo\x1b[201~x", {{'h'}, {'i'}, {0x0D}, {'y'}, {'o'}, {'x'}}},
-        {"control codes in a paste do not act", "\x1b[200~a\x1a\x1b"
-                                                "b\x1b[201~",
+        {"bracketed paste",
+         "\x1b[200~hi\nyo\x1b[201~x",
+         {{'h'}, {'i'}, {0x0D}, {'y'}, {'o'}, {'x'}}},
+        {"control codes in a paste do not act",
+         "\x1b[200~a\x1a\x1b"
+         "b\x1b[201~",
          {{'a'}, {'b'}}},
         {"a left click, SGR", "\x1b[<0;20;5M\x1b[<0;20;5m", {{-1, 20, 5}}},
         {"other buttons, the wheel, motion", "\x1b[<2;1;1M\x1b[<64;1;1M\x1b[<32;1;1M", {}},

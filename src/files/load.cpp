@@ -39,7 +39,10 @@ FILE* open_regular_file(const char* name) {
     int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st;
-    int refusal = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    int refusal = fstat(fd, &st) != 0    ? errno
+                  : S_ISDIR(st.st_mode)  ? EISDIR
+                  : !S_ISREG(st.st_mode) ? EINVAL
+                                         : 0;
     // Blocking again, for the reads that follow.
     int flags = refusal ? 0 : fcntl(fd, F_GETFL);
     if (!refusal && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) refusal = errno;

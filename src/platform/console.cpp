@@ -163,7 +163,8 @@ int read_char() {
         if (key.mouse != platform::MouseClick::kNone && mouse_clicks_taken) {
             last_click_x = key.mouse_x;
             last_click_y = key.mouse_y;
-            pending_scan = key.mouse == platform::MouseClick::kClick ? kClickScan : kDoubleClickScan;
+            pending_scan =
+                key.mouse == platform::MouseClick::kClick ? kClickScan : kDoubleClickScan;
             return 0;
         }
         if (key.dos_length == 0) continue;  // a key the console does not see, like Shift alone

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -225,8 +225,9 @@ bool pc_key_from_name(std::string_view name, KeyEvent* key) {
 
 bool click_from_name(std::string_view name, KeyEvent* key) {
     MouseClick click = MouseClick::kNone;
-    for (auto [prefix, kind] : {std::pair{std::string_view("Click:"), MouseClick::kClick},
-                                std::pair{std::string_view("DoubleClick:"), MouseClick::kDoubleClick}})
+    for (auto [prefix, kind] :
+         {std::pair{std::string_view("Click:"), MouseClick::kClick},
+          std::pair{std::string_view("DoubleClick:"), MouseClick::kDoubleClick}})
         if (name.starts_with(prefix)) {
             click = kind;
             name.remove_prefix(prefix.size());

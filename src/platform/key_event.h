@@ -15,16 +15,51 @@ struct KeyEvent {
     int dos_length;  // 0 for a key the console does not see (Shift alone, Print Screen, Pause)
     uint8_t set1[24];
     int set1_length;
-    MouseClick mouse;  // kNone for a key; a click has no DOS bytes and no scan codes
+    MouseClick mouse;      // kNone for a key; a click has no DOS bytes and no scan codes
     int mouse_x, mouse_y;  // the cell clicked, 1-based screen coordinates
 };
 
 // The keys that are not characters, and the keypad, as a PC keyboard has them.
 enum class PcKey : uint8_t {
-    kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kTab,
-    kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-    kKp0, kKp1, kKp2, kKp3, kKp4, kKp5, kKp6, kKp7, kKp8, kKp9,
-    kKpDot, kKpPlus, kKpMinus, kKpStar, kKpSlash, kKpEnter,
+    kUp,
+    kDown,
+    kLeft,
+    kRight,
+    kHome,
+    kEnd,
+    kPgUp,
+    kPgDn,
+    kIns,
+    kDel,
+    kTab,
+    kF1,
+    kF2,
+    kF3,
+    kF4,
+    kF5,
+    kF6,
+    kF7,
+    kF8,
+    kF9,
+    kF10,
+    kF11,
+    kF12,
+    kKp0,
+    kKp1,
+    kKp2,
+    kKp3,
+    kKp4,
+    kKp5,
+    kKp6,
+    kKp7,
+    kKp8,
+    kKp9,
+    kKpDot,
+    kKpPlus,
+    kKpMinus,
+    kKpStar,
+    kKpSlash,
+    kKpEnter,
 };
 // Modifier bits, as terminals number them (their modifier parameter minus 1).
 constexpr int kModShift = 1;

@@ -210,7 +210,7 @@ bool TerminalFrontEnd::start(std::string* error) {
         look_ = Look::kNoColor;
     } else {
         int colours = set_up_colours();
-        look_ = colours == 16 ? Look::kColours16
+        look_ = colours == 16  ? Look::kColours16
                 : colours == 8 ? Look::kColours8
                                : Look::kMonochrome;
     }

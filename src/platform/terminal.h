@@ -53,7 +53,7 @@ class TerminalFrontEnd : public FrontEnd {
     bool utf8_ = false;
     bool vt_speaker_ = false;  // a Linux virtual console: the PC speaker itself sounds
     bool mouse_wanted_ = true;
-    bool reports_on_ = false;  // mouse and paste reports asked of the terminal
+    bool reports_on_ = false;        // mouse and paste reports asked of the terminal
     bool alternate_screen_ = false;  // the terminal keeps the shell's screen while we run
     Look look_ = Look::kMonochrome;
     bool glyph_fits_[256] = {};

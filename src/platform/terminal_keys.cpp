@@ -54,20 +54,20 @@ struct FinalKey {
     PcKey key;
 };
 constexpr FinalKey kCsiFinals[] = {
-    {'A', PcKey::kUp},  {'B', PcKey::kDown}, {'C', PcKey::kRight}, {'D', PcKey::kLeft},
-    {'H', PcKey::kHome}, {'F', PcKey::kEnd}, {'P', PcKey::kF1},    {'Q', PcKey::kF2},
-    {'R', PcKey::kF3},  {'S', PcKey::kF4},   {'E', PcKey::kKp5},   {'G', PcKey::kKp5},
+    {'A', PcKey::kUp},   {'B', PcKey::kDown}, {'C', PcKey::kRight}, {'D', PcKey::kLeft},
+    {'H', PcKey::kHome}, {'F', PcKey::kEnd},  {'P', PcKey::kF1},    {'Q', PcKey::kF2},
+    {'R', PcKey::kF3},   {'S', PcKey::kF4},   {'E', PcKey::kKp5},   {'G', PcKey::kKp5},
 };
 // Application keypad mode: the keypad as SS3 sequences (l is the VT220's keypad comma, which
 // PuTTY and the Linux console send for +).
 constexpr FinalKey kSs3Finals[] = {
-    {'A', PcKey::kUp},     {'B', PcKey::kDown},     {'C', PcKey::kRight},   {'D', PcKey::kLeft},
-    {'H', PcKey::kHome},   {'F', PcKey::kEnd},      {'P', PcKey::kF1},      {'Q', PcKey::kF2},
-    {'R', PcKey::kF3},     {'S', PcKey::kF4},       {'E', PcKey::kKp5},     {'M', PcKey::kKpEnter},
-    {'j', PcKey::kKpStar}, {'k', PcKey::kKpPlus},   {'l', PcKey::kKpPlus},  {'m', PcKey::kKpMinus},
-    {'n', PcKey::kKpDot},  {'o', PcKey::kKpSlash},  {'p', PcKey::kKp0},     {'q', PcKey::kKp1},
-    {'r', PcKey::kKp2},    {'s', PcKey::kKp3},      {'t', PcKey::kKp4},     {'u', PcKey::kKp5},
-    {'v', PcKey::kKp6},    {'w', PcKey::kKp7},      {'x', PcKey::kKp8},     {'y', PcKey::kKp9},
+    {'A', PcKey::kUp},     {'B', PcKey::kDown},    {'C', PcKey::kRight},  {'D', PcKey::kLeft},
+    {'H', PcKey::kHome},   {'F', PcKey::kEnd},     {'P', PcKey::kF1},     {'Q', PcKey::kF2},
+    {'R', PcKey::kF3},     {'S', PcKey::kF4},      {'E', PcKey::kKp5},    {'M', PcKey::kKpEnter},
+    {'j', PcKey::kKpStar}, {'k', PcKey::kKpPlus},  {'l', PcKey::kKpPlus}, {'m', PcKey::kKpMinus},
+    {'n', PcKey::kKpDot},  {'o', PcKey::kKpSlash}, {'p', PcKey::kKp0},    {'q', PcKey::kKp1},
+    {'r', PcKey::kKp2},    {'s', PcKey::kKp3},     {'t', PcKey::kKp4},    {'u', PcKey::kKp5},
+    {'v', PcKey::kKp6},    {'w', PcKey::kKp7},     {'x', PcKey::kKp8},    {'y', PcKey::kKp9},
 };
 
 // CSI n ~ (VT220 and its followers: xterm, PuTTY, the Linux console, rxvt, screen, tmux).
@@ -78,15 +78,15 @@ struct TildeKey {
 };
 // F13 to F20 come from the Linux console and rxvt for Shift with F3 to F10.
 constexpr TildeKey kTildeKeys[] = {
-    {1, PcKey::kHome, 0},          {2, PcKey::kIns, 0},           {3, PcKey::kDel, 0},
-    {4, PcKey::kEnd, 0},           {5, PcKey::kPgUp, 0},          {6, PcKey::kPgDn, 0},
-    {7, PcKey::kHome, 0},          {8, PcKey::kEnd, 0},           {11, PcKey::kF1, 0},
-    {12, PcKey::kF2, 0},           {13, PcKey::kF3, 0},           {14, PcKey::kF4, 0},
-    {15, PcKey::kF5, 0},           {17, PcKey::kF6, 0},           {18, PcKey::kF7, 0},
-    {19, PcKey::kF8, 0},           {20, PcKey::kF9, 0},           {21, PcKey::kF10, 0},
-    {23, PcKey::kF11, 0},          {24, PcKey::kF12, 0},          {25, PcKey::kF3, kModShift},
-    {26, PcKey::kF4, kModShift},   {28, PcKey::kF5, kModShift},   {29, PcKey::kF6, kModShift},
-    {31, PcKey::kF7, kModShift},   {32, PcKey::kF8, kModShift},   {33, PcKey::kF9, kModShift},
+    {1, PcKey::kHome, 0},         {2, PcKey::kIns, 0},         {3, PcKey::kDel, 0},
+    {4, PcKey::kEnd, 0},          {5, PcKey::kPgUp, 0},        {6, PcKey::kPgDn, 0},
+    {7, PcKey::kHome, 0},         {8, PcKey::kEnd, 0},         {11, PcKey::kF1, 0},
+    {12, PcKey::kF2, 0},          {13, PcKey::kF3, 0},         {14, PcKey::kF4, 0},
+    {15, PcKey::kF5, 0},          {17, PcKey::kF6, 0},         {18, PcKey::kF7, 0},
+    {19, PcKey::kF8, 0},          {20, PcKey::kF9, 0},         {21, PcKey::kF10, 0},
+    {23, PcKey::kF11, 0},         {24, PcKey::kF12, 0},        {25, PcKey::kF3, kModShift},
+    {26, PcKey::kF4, kModShift},  {28, PcKey::kF5, kModShift}, {29, PcKey::kF6, kModShift},
+    {31, PcKey::kF7, kModShift},  {32, PcKey::kF8, kModShift}, {33, PcKey::kF9, kModShift},
     {34, PcKey::kF10, kModShift},
 };
 
@@ -156,8 +156,8 @@ int decode_utf8(std::span<const uint8_t> bytes, char32_t* code_point) {
 }
 
 // What a whole CSI sequence means; `body` lies between ESC [ and the final byte.
-KeyDecoder::Decoded interpret_csi(int used, std::span<const uint8_t> body, uint8_t final,
-                                  int alt, bool* paste_starts) {
+KeyDecoder::Decoded interpret_csi(int used, std::span<const uint8_t> body, uint8_t final, int alt,
+                                  bool* paste_starts) {
     CsiParameters p = parse_parameters(body);
     auto value = [&p](int i, int otherwise) {
         return i < p.count && p.values[i] >= 0 ? p.values[i] : otherwise;
@@ -165,7 +165,7 @@ KeyDecoder::Decoded interpret_csi(int used, std::span<const uint8_t> body, uint8
     if (p.marker == '<' && (final == 'M' || final == 'm') && p.count == 3)
         return mouse_report(used, value(0, 0), value(1, 0), value(2, 0), final == 'M');
     if (p.marker) return dropped(used);  // answers to queries, and what else is not a key
-    if (final == 'M' && p.count == 3)     // the urxvt mouse report
+    if (final == 'M' && p.count == 3)    // the urxvt mouse report
         return mouse_report(used, value(0, 32) - 32, value(1, 0), value(2, 0), true);
     int modifiers = modifiers_of(value(1, 1)) | alt;
     if (final == '~' || final == '$' || final == '^' || final == '@') {
@@ -241,7 +241,8 @@ KeyDecoder::Decoded KeyDecoder::decode_escape(std::span<const uint8_t> bytes, bo
     int length = 0;
     if (second == '[') {
         length = csi_length(bytes);
-        if (length == 0) return more_may_come ? need_more() : dropped(static_cast<int>(bytes.size()));
+        if (length == 0)
+            return more_may_come ? need_more() : dropped(static_cast<int>(bytes.size()));
         if (length < 0) {
             // The rest of a sequence too long to be a key goes the same way.
             if (-length == static_cast<int>(kLongestSequence)) skipping_ = true;
@@ -264,7 +265,8 @@ KeyDecoder::Decoded KeyDecoder::decode_escape(std::span<const uint8_t> bytes, bo
             return dropped(4);
         }
         if (length == 6 && bytes[2] == 'M')
-            return mouse_report(6, bytes[3] - 32, bytes[4] - 32, bytes[5] - 32, (bytes[3] & 3) != 3);
+            return mouse_report(6, bytes[3] - 32, bytes[4] - 32, bytes[5] - 32,
+                                (bytes[3] & 3) != 3);
         bool paste_starts = false;
         Decoded d = interpret_csi(length, bytes.subspan(2, static_cast<size_t>(length - 3)),
                                   bytes[static_cast<size_t>(length - 1)], alt, &paste_starts);
@@ -302,7 +304,8 @@ KeyDecoder::Decoded KeyDecoder::decode_character(std::span<const uint8_t> bytes,
     if (utf8_) {
         char32_t code_point;
         int length = decode_utf8(bytes, &code_point);
-        if (length < 0) return more_may_come ? need_more() : dropped(static_cast<int>(bytes.size()));
+        if (length < 0)
+            return more_may_come ? need_more() : dropped(static_cast<int>(bytes.size()));
         if (length > 0) {
             // Only the upper half: a glyph of a control code (a typed or pasted arrow, say) must
             // not act as Esc or Enter.
@@ -348,12 +351,15 @@ std::vector<TerminalSequence> terminfo_sequences() {
         PcKey key;
         int modifiers;
     } kNamed[] = {
-        {"kcuu1", PcKey::kUp, 0},   {"kcud1", PcKey::kDown, 0},     {"kcub1", PcKey::kLeft, 0},
-        {"kcuf1", PcKey::kRight, 0}, {"khome", PcKey::kHome, 0},    {"kend", PcKey::kEnd, 0},
-        {"kpp", PcKey::kPgUp, 0},   {"knp", PcKey::kPgDn, 0},       {"kich1", PcKey::kIns, 0},
-        {"kdch1", PcKey::kDel, 0},  {"kcbt", PcKey::kTab, kModShift}, {"kent", PcKey::kKpEnter, 0},
-        {"ka1", PcKey::kKp7, 0},    {"ka3", PcKey::kKp9, 0},        {"kb2", PcKey::kKp5, 0},
-        {"kc1", PcKey::kKp1, 0},    {"kc3", PcKey::kKp3, 0},        {"kri", PcKey::kUp, kModShift},
+        {"kcuu1", PcKey::kUp, 0},          {"kcud1", PcKey::kDown, 0},
+        {"kcub1", PcKey::kLeft, 0},        {"kcuf1", PcKey::kRight, 0},
+        {"khome", PcKey::kHome, 0},        {"kend", PcKey::kEnd, 0},
+        {"kpp", PcKey::kPgUp, 0},          {"knp", PcKey::kPgDn, 0},
+        {"kich1", PcKey::kIns, 0},         {"kdch1", PcKey::kDel, 0},
+        {"kcbt", PcKey::kTab, kModShift},  {"kent", PcKey::kKpEnter, 0},
+        {"ka1", PcKey::kKp7, 0},           {"ka3", PcKey::kKp9, 0},
+        {"kb2", PcKey::kKp5, 0},           {"kc1", PcKey::kKp1, 0},
+        {"kc3", PcKey::kKp3, 0},           {"kri", PcKey::kUp, kModShift},
         {"kind", PcKey::kDown, kModShift},
     };
     for (const auto& n : kNamed) add(n.name, key_for_pc_key(n.key, n.modifiers));
@@ -378,9 +384,10 @@ std::vector<TerminalSequence> terminfo_sequences() {
         const char* stem;
         PcKey key;
     } kModified[] = {
-        {"kUP", PcKey::kUp},    {"kDN", PcKey::kDown}, {"kLFT", PcKey::kLeft}, {"kRIT", PcKey::kRight},
-        {"kHOM", PcKey::kHome}, {"kEND", PcKey::kEnd}, {"kPRV", PcKey::kPgUp}, {"kNXT", PcKey::kPgDn},
-        {"kIC", PcKey::kIns},   {"kDC", PcKey::kDel},
+        {"kUP", PcKey::kUp},     {"kDN", PcKey::kDown},  {"kLFT", PcKey::kLeft},
+        {"kRIT", PcKey::kRight}, {"kHOM", PcKey::kHome}, {"kEND", PcKey::kEnd},
+        {"kPRV", PcKey::kPgUp},  {"kNXT", PcKey::kPgDn}, {"kIC", PcKey::kIns},
+        {"kDC", PcKey::kDel},
     };
     for (const auto& m : kModified) {
         add(m.stem, key_for_pc_key(m.key, kModShift));
