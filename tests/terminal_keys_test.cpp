@@ -204,7 +204,11 @@ TEST(KeyDecoder, PasteMouseAndTheTerminalsOwnNames) {
     KeyDecoder with_names(true, named);
     EXPECT_EQ(forms(decode_all(with_names, "\x1b\t\x1bx")), (Forms{{0, 0x0F}, {0, 45}}));
     KeyDecoder without(true);
-    EXPECT_EQ(forms(decode_all(without, "\x1b\t")), (Forms{{0x1B}, {0x09}}));
+    EXPECT_EQ(forms(decode_all(without, "\x1b\t\x1bOQ")), (Forms{{0x1B}, {0x09}, {0, 60}}));
+    // The Linux console's application keypad sends / * - as SS3 Q R S.
+    KeyDecoder linux_console(true, {}, true);
+    EXPECT_EQ(forms(decode_all(linux_console, "\x1bOQ\x1bOR\x1bOS\x1b[[B")),
+              (Forms{{'/'}, {'*'}, {'-'}, {0, 60}}));
 }
 
 // The names come from the terminal descriptions installed here.

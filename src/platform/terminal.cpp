@@ -32,6 +32,8 @@ constexpr int kDoubleClickMs = 400;
 // Mouse reporting of presses and releases, in the SGR form that has no limit on the column.
 constexpr char kMouseOn[] = "\033[?1000h\033[?1006h";
 constexpr char kMouseOff[] = "\033[?1006l\033[?1000l";
+constexpr char kKeypadOn[] = "\033=";
+constexpr char kKeypadOff[] = "\033>";
 constexpr char kPasteOn[] = "\033[?2004h";
 constexpr char kPasteOff[] = "\033[?2004l";
 constexpr long kSpeakerClockHz = 1193180;  // the PC timer that drives the speaker
@@ -116,6 +118,7 @@ void prepare_restore_sequence(bool reports_on) {
     }
     for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
         if (const char* sequence = capability(name)) add_to_restore_sequence(sequence);
+    if (!capability("rmkx")) add_to_restore_sequence(kKeypadOff);
     if (!capability("rmcup"))
         if (const char* clear = capability("clear")) add_to_restore_sequence(clear);
 }
@@ -194,17 +197,20 @@ bool TerminalFrontEnd::start(std::string* error) {
     // The keypad's own sequences (application mode), so that keypad 1 is told from the 1 key;
     // the keys themselves are decoded here, curses only draws.
     keypad(stdscr, TRUE);
+    // A description without it (the Linux console's) still has a VT100's keypad modes.
+    if (!capability("smkx")) write_all(kKeypadOn);
     intrflush(stdscr, FALSE);
     typeahead(-1);  // keys typed ahead must not hold back the screen
     // Terminals that report a mouse also bracket what is pasted.
     reports_on_ = mouse_wanted_ && capability("kmous");
     if (reports_on_) {
-        putp(kMouseOn);
-        putp(kPasteOn);
+        write_all(kMouseOn);
+        write_all(kPasteOn);
     }
     alternate_screen_ = capability("smcup") != nullptr;
     prepare_restore_sequence(reports_on_);
-    decoder_ = std::make_unique<KeyDecoder>(utf8_, terminfo_sequences());
+    decoder_ =
+        std::make_unique<KeyDecoder>(utf8_, terminfo_sequences(), terminfo_has_linux_keypad());
     const char* no_color = getenv("NO_COLOR");
     if (no_color && *no_color) {
         look_ = Look::kNoColor;
@@ -234,9 +240,10 @@ void TerminalFrontEnd::stop() {
     started_ = false;
     if (vt_speaker_) ioctl(STDOUT_FILENO, KIOCSOUND, 0);
     if (reports_on_) {
-        putp(kPasteOff);
-        putp(kMouseOff);
+        write_all(kPasteOff);
+        write_all(kMouseOff);
     }
+    if (!capability("rmkx")) write_all(kKeypadOff);
     endwin();
     // Without a screen of its own the terminal is cleared, the cursor at the top left.
     if (!alternate_screen_)
@@ -371,6 +378,7 @@ KeyEvent TerminalFrontEnd::next_key() {
         input_.erase(input_.begin(), input_.begin() + decoded.used);
         if (decoded.result != KeyDecoder::Result::kKey) continue;
         if (decoded.key.mouse == MouseClick::kNone) return decoded.key;
+        if (!reports_on_) continue;  // clicks were not asked for
         decoded.key.mouse_y += first_row_;
         return with_double_click(decoded.key);
     }

@@ -276,6 +276,11 @@ KeyDecoder::Decoded KeyDecoder::decode_escape(std::span<const uint8_t> bytes, bo
     if (second == 'O') {
         int modifiers = (length == 4 ? modifiers_of(bytes[2] - '0') : 0) | alt;
         uint8_t final = bytes[static_cast<size_t>(length - 1)];
+        if (linux_keypad_ && final >= 'Q' && final <= 'S') {
+            static constexpr PcKey kLinuxKeypad[] = {PcKey::kKpSlash, PcKey::kKpStar,
+                                                     PcKey::kKpMinus};
+            return pc_key(length, kLinuxKeypad[final - 'Q'], modifiers);
+        }
         // rxvt's Ctrl with an arrow.
         if (final >= 'a' && final <= 'd')
             return pc_key(length, find_final(kCsiFinals, static_cast<uint8_t>(final - 0x20))->key,
@@ -337,6 +342,12 @@ KeyDecoder::Decoded KeyDecoder::decode_pasted(std::span<const uint8_t> bytes, bo
     if (c == 0x0A || c == 0x0D) return key(1, key_for_char(0x0D));
     if (c < 0x20 && c != 0x09) return dropped(1);
     return decode_character(bytes, more_may_come);
+}
+
+bool terminfo_has_linux_keypad() {
+    const char* f2 = tigetstr("kf2");
+    return f2 && f2 != reinterpret_cast<char*>(-1) && strcmp(f2, "\033OQ") != 0 &&
+           strcmp(f2, "\033[[B") == 0;
 }
 
 std::vector<TerminalSequence> terminfo_sequences() {

@@ -22,6 +22,8 @@ struct TerminalSequence {
 // The sequences named by the terminfo entry of the terminal in use (tigetstr of kcuu1, khome,
 // kf1..., kLFT5, ...); only those that begin with Esc. Needs a terminal set up by curses.
 std::vector<TerminalSequence> terminfo_sequences();
+// Whether the terminal in use sends F2 as something other than SS3 Q (the Linux console).
+bool terminfo_has_linux_keypad();
 
 class KeyDecoder {
   public:
@@ -38,8 +40,11 @@ class KeyDecoder {
 
     // `utf8`: the terminal sends characters in UTF-8; otherwise a byte with bit 7 set is a key
     // pressed with Meta (Alt). `named` come first, then the sequences every common terminal sends.
-    explicit KeyDecoder(bool utf8, std::vector<TerminalSequence> named = {})
-        : utf8_(utf8), named_(std::move(named)) {}
+    // `linux_keypad`: SS3 Q, R and S are the keypad's / * - (the Linux console, whose F2 to F4 are
+    // other sequences) rather than F2 to F4.
+    explicit KeyDecoder(bool utf8, std::vector<TerminalSequence> named = {},
+                        bool linux_keypad = false)
+        : utf8_(utf8), named_(std::move(named)), linux_keypad_(linux_keypad) {}
 
     // Decodes the key press at the front of `bytes` (not empty). With `more_may_come` false (the
     // Esc timeout has passed without another byte) it never asks for more: a lone Esc is the Esc
@@ -54,6 +59,7 @@ class KeyDecoder {
 
     bool utf8_;
     std::vector<TerminalSequence> named_;
+    bool linux_keypad_;
     bool in_paste_ = false;
     bool skipping_ = false;  // within a sequence too long to be a key, until its final byte
 };

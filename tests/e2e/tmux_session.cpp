@@ -58,6 +58,10 @@ void apply_sgr(const std::string& parameters, PaneCell* pen) {
             pen->bold = true;
         } else if (v == 5) {
             pen->blink = true;
+        } else if (v == 7) {
+            pen->reverse = true;
+        } else if (v == 27) {
+            pen->reverse = false;
         } else if (v == 22) {
             pen->bold = false;
         } else if (v == 25) {
@@ -105,7 +109,8 @@ TmuxSession::TmuxSession(const ProgramRun& run) {
     // No core file from the tests that end the program with a fatal signal.
     std::string program = "ulimit -c 0; echo $$ >" + quote(folder_ + "/pid") +
                           "; exec env TERM=" + term + " LC_ALL=" + run.locale + " " +
-                          quote(VRN718_BINARY) + " --sim-memory " + quote(folder_ + "/keypad.mem");
+                          run.environment + " " + quote(VRN718_BINARY) + " --sim-memory " +
+                          quote(folder_ + "/keypad.mem") + " " + run.arguments;
     std::string pane = "sh -c " + quote(program) + "; echo EXIT=$?; sleep 60";
     tmux("new-session -d -x " + std::to_string(run.width) + " -y " + std::to_string(run.height) +
          " " + quote(pane));
@@ -130,6 +135,22 @@ void TmuxSession::send_keys(std::initializer_list<const char*> keys) {
 
 void TmuxSession::resize(int width, int height) {
     tmux("resize-window -x " + std::to_string(width) + " -y " + std::to_string(height));
+}
+
+void TmuxSession::send_bytes(const std::string& bytes) {
+    std::string arguments = "send-keys -H";
+    char hex[4];
+    for (unsigned char c : bytes) {
+        snprintf(hex, sizeof hex, " %02x", c);
+        arguments += hex;
+    }
+    tmux(arguments);
+}
+
+std::string TmuxSession::format(const std::string& text) {
+    std::string value = tmux("display-message -p " + quote(text));
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
 }
 
 std::string TmuxSession::text() {

@@ -21,6 +21,7 @@ struct PaneCell {
     int bg = -1;
     bool bold = false;
     bool blink = false;
+    bool reverse = false;
     bool line_drawing = false;  // drawn from the terminal's line-drawing set (ACS)
 };
 
@@ -29,6 +30,8 @@ struct ProgramRun {
     std::string locale = "C.UTF-8";
     int width = 80;
     int height = 25;
+    std::string environment = "";  // more VAR=value words for the program's environment
+    std::string arguments = "";    // more command-line words
 };
 
 class TmuxSession {
@@ -43,6 +46,10 @@ class TmuxSession {
     // Keys in tmux's names: "Right", "M-x", "Escape", "a".
     void send_keys(std::initializer_list<const char*> keys);
     void resize(int width, int height);
+    // Bytes written to the program as the terminal would send them (a mouse report, a paste).
+    void send_bytes(const std::string& bytes);
+    // A tmux format of the pane ("#{window_bell_flag}").
+    std::string format(const std::string& text);
 
     std::string text();  // the pane's text, rows joined by newlines
     // `length` cells from (col, row), 1-based.
