@@ -40,7 +40,7 @@ FUZZ_DIR := build-fuzz
 FUZZ_CXXFLAGS := -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
 	-Wall -Wextra -Wpedantic -Wshadow -Isrc -Ifuzz
 FUZZ_SOURCES := src/files/image.cpp src/files/load.cpp src/files/name_prompt.cpp \
-	src/files/text_form.cpp src/files/file_replace.cpp src/cli/keymap_text.cpp src/cli/snapshot.cpp \
+	src/files/text_form.cpp \
 	src/link/readout.cpp src/link/channel.cpp \
 	src/core/keymap.cpp src/core/panel.cpp src/core/labels.cpp \
 	src/screen/windows.cpp src/screen/draw.cpp src/screen/input.cpp \

@@ -3,6 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/outcome.h"
+#include "cli/screen_text_form.h"
 #include "core/keymap.h"
 #include "core/navigator.h"
 #include "platform/backends.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     }
     platform::set_frontend(&terminal);
     reset_keymap();
+    set_text_form(&cli::kScreenTextForm);
     vrn718_main();
     terminal.present();  // the cleared screen, before the terminal is given back
     platform::set_frontend(nullptr);

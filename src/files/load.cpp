@@ -98,10 +98,10 @@ void load_disk_image(const uint8_t* buff) {
 int load_from_file() {
     uint8_t buff[DISK_BUFF_SIZE];
     std::string text;
-    int result = get_disk_buff(buff, &text);
+    int result = get_disk_buff(buff, text_form() ? &text : nullptr);
     if (result == DISK_TEXT_FORM) {
         char status[80];
-        if (!text_form_to_image(text, buff, status)) {
+        if (!text_form()->to_image(text, buff, status)) {
             set_status_bar1(status, status_bar_handler);
             set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
             return 0;

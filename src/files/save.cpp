@@ -29,8 +29,8 @@ void save_to_file() {
     // The file ends with the first end marker.
     const void* end = memchr(buff, MARK_END, static_cast<size_t>(length));
     size_t file_length = static_cast<size_t>(static_cast<const uint8_t*>(end) - buff) + 1;
-    FileWriteResult result = is_text_form_name(name)
-                                 ? write_text_form(name)
+    FileWriteResult result = text_form() && is_text_form_name(name)
+                                 ? text_form()->write(name)
                                  : write_file_replacing(name, buff, file_length);
     switch (result) {
         case FILE_CANNOT_OPEN:

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/screen_text_form.h"
 #include "core/keymap.h"
 #include "core/navigator.h"
 #include "platform/console.h"
@@ -18,6 +19,7 @@ void ProgramTest::SetUp() {
     platform::tone_log().clear();
     platform::set_frontend(&keys_);
     platform::set_clock(&clock_);
+    set_text_form(&cli::kScreenTextForm);  // as the program's start hands it in
 }
 
 void ProgramTest::TearDown() {
