@@ -364,6 +364,7 @@ TEST_F(FileCommands, ATextWithAMistakeNamesItsPlaceAndChangesNothing) {
     const std::string options =
         "options beep=yes send-break-code=yes beep-nop-key=no sysctrl-other=0 mcrctrl=15\n";
     write_text("bad.txt", options + "A0 scan 1C ZZ\n");
+    write_text("short.txt", "A0 ascii \"open\n");
     write_text("empty", "");
     write_text("binary", "\x01\x02\xFD");
     set_key(0, 0, ASCII_CODE, {'k', 'e', 'e', 'p'});
@@ -374,8 +375,10 @@ TEST_F(FileCommands, ATextWithAMistakeNamesItsPlaceAndChangesNothing) {
     } cases[] = {
         // What was expected, where the status line has room for it.
         {"bad.txt", "Load data error!!! line 2, column 12 | Press any key to continue"},
-        {"empty", "Line 1, column 1: expected an options line | Press any key to continue"},
-        {"binary", "Load data error!!! line 1, column 1 | Press any key to continue"},
+        {"short.txt", "Line 1, column 15: expected the closing quote | Press any key to continue"},
+        // Neither an image nor text: no key map at all.
+        {"empty", "Load data error!!!  | Press any key to continue"},
+        {"binary", "Load data error!!!  | Press any key to continue"},
     };
     for (const Case& c : cases) {
         load(c.name);

@@ -11,6 +11,7 @@
 #include "files/file_replace.h"
 #include "files/image.h"
 #include "files/load.h"
+#include "files/text_form.h"
 
 namespace cli {
 namespace {
@@ -21,12 +22,6 @@ constexpr size_t kMaxTextSize = 1 << 20;
 bool ends_with(const std::string& text, const std::string& ending) {
     return text.size() >= ending.size() &&
            text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
-
-// What a text key map may begin with: a byte-order mark, a printable character or a blank.
-bool begins_like_text(int first) {
-    return first == 0xEF || first == '\t' || first == '\n' || first == '\r' ||
-           (first >= 0x20 && first < 0x7F);
 }
 
 bool load_image_file(FILE* file, const std::string& name, KeyMapSnapshot* snapshot,

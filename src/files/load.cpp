@@ -82,7 +82,8 @@ int get_disk_buff(uint8_t* buff, std::string* text) {
     if (first != EOF) ungetc(first, file);
     int result;
     if (text && first != MARK_CONFIG)
-        result = read_text(file, text) ? DISK_TEXT_FORM : DISK_NOT_AN_IMAGE;
+        result =
+            begins_like_text(first) && read_text(file, text) ? DISK_TEXT_FORM : DISK_NOT_AN_IMAGE;
     else
         result = read_disk_image(file, buff);
     fclose(file);

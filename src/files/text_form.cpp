@@ -20,3 +20,8 @@ bool is_text_form_name(const char* name) {
     size_t length = strlen(name);
     return length >= 4 && strcmp(name + length - 4, ".txt") == 0;
 }
+
+bool begins_like_text(int first) {
+    return first == 0xEF || first == '\t' || first == '\n' || first == '\r' ||
+           (first >= 0x20 && first < 0x7F);
+}

@@ -27,3 +27,6 @@ void set_text_form(const TEXT_FORM* text_form);
 const TEXT_FORM* text_form();
 
 bool is_text_form_name(const char* name);
+// What a text key map may begin with (its first byte, EOF for an empty file): a byte-order mark,
+// a printable character or a blank.
+bool begins_like_text(int first);
