@@ -57,15 +57,21 @@ class SimulatedKeypad : public ::testing::Test {
 };
 
 TEST(KeypadImage, DecodesEachTableEntryIntoAKeyRecord) {
+    // Key 2's 130 bytes put key 4's content at 0x283: bit 6 of its entry's first byte is set.
+    Bytes long_content(130, 0x1C);
     sim::Memory memory = programmed_memory(0x03, 0x0D,
-                                           {{2, SCAN_CODE, {0x1C, 0x32}},
+                                           {{2, SCAN_CODE, long_content},
                                             {3, SPECIAL_CODE, {CAPS_LOCK_CODE}},
                                             {4, ASCII_CODE, {'o', 'k'}},
                                             {127, SCAN_CODE, {0xE0, 0x7C}}});
+    ASSERT_EQ(memory[256 + 8], 0x72);
     Bytes expected = {0xFC, 0x03, 0x0D};
     for (int k = 0; k < 128; ++k) {
         Bytes record = {0xFA, static_cast<uint8_t>(k), 0xFB, 0x00};
-        if (k == 2) record = {0xFA, 2, 0xFB, 2, 0x1C, 0x32};
+        if (k == 2) {
+            record = {0xFA, 2, 0xFB, 2};
+            record.insert(record.end(), long_content.begin(), long_content.end());
+        }
         if (k == 3) record = {0xFA, 3, 0xFB, 1, CAPS_LOCK_CODE};
         if (k == 4) record = {0xFA, 4, 0xFB, 3, 'o', 'k'};
         if (k == 127) record = {0xFA, 127, 0xFB, 2, 0xE0, 0x7C};

@@ -21,11 +21,16 @@ int content_address(uint8_t first, uint8_t second) {
     return ((first & 0x0F) << 8) | ((first & 0x40) << 1) | (second & 0x7F);
 }
 
+// The kind is bits 4-5 of the entry's first byte; bit 6 carries bit 7 of the content address.
+uint8_t kind_of(uint8_t first) {
+    return (first >> 4) & 0x03;
+}
+
 // Kinds 0 and 1 hold their one byte (a special code) in the entry itself; the others a content
 // from its address up to its 0, at most 255 bytes.
 void append_content(const Memory& memory, uint8_t first, uint8_t second,
                     std::vector<uint8_t>* image) {
-    if (first >> 4 <= 1) {
+    if (kind_of(first) <= 1) {
         if (second != 0 && carried(second)) image->push_back(second);
         return;
     }
@@ -46,7 +51,7 @@ std::vector<uint8_t> keypad_image(const Memory& memory) {
         uint8_t first = memory[static_cast<size_t>(kKeyTable + 2 * k)];
         uint8_t second = memory[static_cast<size_t>(kKeyTable + 2 * k + 1)];
         image.insert(image.end(), {kMarkKey, static_cast<uint8_t>(k), kMarkData,
-                                   static_cast<uint8_t>(first >> 4)});
+                                   kind_of(first)});
         append_content(memory, first, second, &image);
     }
     image.push_back(kMarkEnd);
