@@ -15,10 +15,11 @@
 
 namespace {
 
-// Real time with every pause a tenth as long: the keypad on the pty answers within microseconds,
-// so the answer wait still has 300 ms.
+// Real time running ten times as fast: the keypad on the pty answers within microseconds, so the
+// answer wait still has 300 ms.
 class QuickClock : public platform::RealClock {
   public:
+    int64_t now_us() override { return RealClock::now_us() * 10; }
     void sleep_us(int64_t us) override { RealClock::sleep_us(us / 10); }
 };
 

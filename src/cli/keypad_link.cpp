@@ -86,6 +86,8 @@ class ReceivedBytes : public platform::PortBackend {
         return value;
     }
     void out(uint16_t port, uint8_t value) override { inner_.out(port, value); }
+    bool wait_byte(int ms) override { return inner_.wait_byte(ms); }
+    std::string failure() const override { return inner_.failure(); }
 
     std::vector<uint8_t> received;
 
@@ -118,7 +120,7 @@ std::string readout_failure(const std::vector<uint8_t>& received) {
 
 void CountingPorts::out(uint16_t port, uint8_t value) {
     inner_.out(port, value);
-    if (port != platform::kPortData) return;
+    if (port != platform::kPortData || !inner_.failure().empty()) return;  // not sent
     ++sent_;
     on_sent();
 }
@@ -155,6 +157,12 @@ bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* 
     }
     platform::set_port_backend(&link);
     if (echo == KBD_ACK) return true;
+    std::string link_failure = platform::link_failure();
+    if (!link_failure.empty()) {
+        *error = link_failure + "; programming stopped after " + std::to_string(sent) + " of " +
+                 std::to_string(programming_bytes()) + " bytes";
+        return false;
+    }
     char answer[8];
     snprintf(answer, sizeof answer, "0x%02X", echo);
     *error = "programming failed: the keypad " +
@@ -172,7 +180,9 @@ bool read_keypad(KeyMapSnapshot* map, std::string* error) {
     int status = load_pos_data(image);
     platform::set_port_backend(&link);
     if (status != 0) {
-        *error = readout_failure(counted.received);
+        std::string link_failure = platform::link_failure();
+        *error = !link_failure.empty() ? link_failure + "; reading the keypad stopped"
+                                       : readout_failure(counted.received);
         return false;
     }
     *map = snapshot_from_image(image, READOUT_BUFF_SIZE, READOUT_SCAN_LIMIT, true);

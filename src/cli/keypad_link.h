@@ -15,6 +15,8 @@ class CountingPorts : public platform::PortBackend {
     explicit CountingPorts(platform::PortBackend& inner) : inner_(inner) {}
     uint8_t in(uint16_t port) override { return inner_.in(port); }
     void out(uint16_t port, uint8_t value) override;
+    bool wait_byte(int ms) override { return inner_.wait_byte(ms); }
+    std::string failure() const override { return inner_.failure(); }
     long sent() const { return sent_; }
 
   protected:

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr uint8_t OUTPUT_BUFFER_FULL = 0x01;
 constexpr int EXTENDED_FLAG = 0xE0;
 constexpr int PAUSE_FLAG = 0xE1;
 constexpr int PAUSE_CODE = 0xE168;
@@ -23,8 +22,7 @@ bool ends_capture(int code) {
 }  // namespace
 
 uint8_t get_kk() {
-    while (!(inportb(platform::kPortStatus) & OUTPUT_BUFFER_FULL)) {
-    }
+    if (!platform::wait_for_byte(platform::kNoTimeLimit)) return 0;  // the link has failed
     uint8_t byte = inportb(platform::kPortData);
     pulse_port_b();
     return byte;
@@ -42,9 +40,9 @@ int get_scan_code() {
             get_kk();
             code = PAUSE_CODE;
         }
-    } while (!ends_capture(code));
+    } while (!ends_capture(code) && platform::link_failure().empty());
     unmask_irq1();
-    return code;
+    return ends_capture(code) ? code : NO_KEY;
 }
 
 // Stands in for the video BIOS cursor call (interrupt 0x10, function 0x01).

@@ -6,9 +6,11 @@
 #include <cstdint>
 
 // The raw code of the next key press: a set-1 make code 0x01 to 0x7F; 0xE0 in the high byte and
-// the code after the prefix in the low byte for an extended key; 0xE168 for Pause.
+// the code after the prefix in the low byte for an extended key; 0xE168 for Pause. NO_KEY when
+// the link failed before a key came.
 int get_scan_code();
-// The next byte from the controller; waits for it without a time limit.
+constexpr int NO_KEY = 0;
+// The next byte from the controller; waits for it without a time limit (0 once the link failed).
 uint8_t get_kk();
 // The text cursor's shape: 2 a full block, 1 the usual underline.
 void cursor(int cur);

@@ -47,6 +47,10 @@ void capture_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
     cursor(2);
     int scancode = get_scan_code();
     cursor(1);
+    if (scancode == NO_KEY) {
+        beep();
+        return;
+    }
     uint8_t bytes[2];
     int count = bytes_of_capture(scancode, bytes);
     if (store_byte(line, editor, bytes[0]) != -1 && count == 2) store_byte(line, editor, bytes[1]);

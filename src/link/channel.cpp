@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr uint8_t OUTPUT_BUFFER_FULL = 0x01;
 constexpr uint8_t INPUT_BUFFER_FULL = 0x02;
 constexpr uint8_t IRQ1_MASK_BIT = 0x02;
 constexpr uint8_t PORT_B_ACKNOWLEDGE = 0x80;
@@ -40,13 +39,7 @@ void unmask_irq1() {
 }
 
 bool wait_keyboard_byte() {
-    for (int32_t polls = 1;; ++polls) {
-        if (inportb(platform::kPortStatus) & OUTPUT_BUFFER_FULL) return true;
-        if (polls == ANSWER_POLLS) break;
-        platform::delay(1);
-    }
-    platform::trace_timeout();
-    return false;
+    return platform::wait_for_byte(ANSWER_POLLS);
 }
 
 int send_cmd(uint8_t och) {

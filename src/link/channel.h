@@ -15,6 +15,6 @@ void mask_irq1();
 void unmask_irq1();
 // Pulses bit 7 of port B after a byte is read from the controller; the other bits stay.
 void pulse_port_b();
-// Reads the status port up to 3000 times, 1 ms apart, until a byte from the keypad waits at the
-// data port; false when none came.
+// Waits up to 3000 ms (3000 status reads, 1 ms apart) for a byte from the keypad at the data
+// port; false when none came.
 bool wait_keyboard_byte();

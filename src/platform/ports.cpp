@@ -1,5 +1,7 @@
 #include "platform/ports.h"
 
+#include "platform/clock.h"
+
 namespace platform {
 namespace {
 
@@ -25,6 +27,15 @@ void UnconnectedPorts::out(uint16_t port, uint8_t value) {
     if (port == kPortSystemControl) system_control_ = value;
 }
 
+bool PortBackend::wait_byte(int ms) {
+    constexpr uint8_t kOutputBufferFull = 0x01;
+    for (int polls = 1;; ++polls) {
+        if (in(kPortStatus)&kOutputBufferFull) return true;
+        if (polls == ms) return false;
+        delay(1);
+    }
+}
+
 PortBackend& port_backend() {
     return *current_backend;
 }
@@ -40,6 +51,16 @@ void trace_timeout() {
     if (trace_file) fputs("< timeout\n", trace_file);
 }
 
+bool wait_for_byte(int ms) {
+    if (current_backend->wait_byte(ms)) return true;
+    if (current_backend->failure().empty()) trace_timeout();
+    return false;
+}
+
+std::string link_failure() {
+    return current_backend->failure();
+}
+
 }  // namespace platform
 
 uint8_t inportb(uint16_t port) {
@@ -49,8 +70,10 @@ uint8_t inportb(uint16_t port) {
     return value;
 }
 
+// Only a byte that went out is logged: once the link has failed, nothing more is sent.
 void outportb(uint16_t port, uint8_t value) {
-    if (port == platform::kPortData && platform::trace_file)
+    platform::PortBackend& backend = platform::port_backend();
+    backend.out(port, value);
+    if (port == platform::kPortData && platform::trace_file && backend.failure().empty())
         fprintf(platform::trace_file, "> %02X\n", value);
-    platform::port_backend().out(port, value);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace platform {
 
@@ -12,11 +13,20 @@ constexpr uint16_t kPortStatus = 0x64;
 constexpr uint16_t kPortIrqMask = 0x21;
 constexpr uint16_t kPortSystemControl = 0x61;
 
+// No time limit for wait_byte: a raw key capture waits for the next key as long as it takes.
+constexpr int kNoTimeLimit = -1;
+
 class PortBackend {
   public:
     virtual ~PortBackend() = default;
     virtual uint8_t in(uint16_t port) = 0;
     virtual void out(uint16_t port, uint8_t value) = 0;
+    // True once a byte from the keypad waits at the data port, false when none came within ms
+    // milliseconds (or the link has failed). As the PC does it: status reads 1 ms apart.
+    virtual bool wait_byte(int ms);
+    // Empty while the link works; once a write or the device failed, "DEVICE: reason", and from
+    // then on no byte is sent or received.
+    virtual std::string failure() const { return {}; }
 };
 
 // A controller with nothing behind it: no byte ever arrives, every byte written is taken.
@@ -38,6 +48,11 @@ void set_port_backend(PortBackend* backend);
 void set_port_trace(FILE* trace);
 // Logs "< timeout" for a wait on the keypad that ran out.
 void trace_timeout();
+
+// The back end's wait_byte; a wait that ran out on a working link is logged as a timeout.
+bool wait_for_byte(int ms);
+// The back end's failure, if any.
+std::string link_failure();
 
 }  // namespace platform
 

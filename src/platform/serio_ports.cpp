@@ -2,87 +2,241 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 
 #include "platform/clock.h"
 #include "platform/frontend.h"
+#include "platform/serio_sysfs.h"
 
 namespace platform {
 namespace {
 
 constexpr uint8_t kOutputBufferFull = 0x01;
-constexpr size_t kQueueLimit = 256;
-constexpr int kTightPollWaitMs = 10;
+constexpr uint8_t kIrq1 = 0x02;
+constexpr uint8_t kReadData = 0xEC;
+constexpr uint8_t kReadAll = 0x80;
+constexpr uint8_t kAck = 0xFA;
+// While a wait goes on the screen is shown and end signals are taken at this rate; the terminal
+// is never drawn more often than this while bytes keep coming.
+constexpr int64_t kPresentEveryUs = 50000;
+// How long a write may wait for the device to take its byte.
+constexpr int kWriteWaitMs = 3000;
+
+std::string reason(const std::string& device, int error_number) {
+    return device + ": " + strerror(error_number);
+}
+
+// An untranslated port hands a raw key capture the keypad's own set 2.
+bool port_untranslated(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    std::optional<SerioPort> port = serio_port_of_device(st.st_rdev);
+    return port && !port->translated;
+}
 
 }  // namespace
 
 std::unique_ptr<SerioPorts> SerioPorts::open(const std::string& device, std::string* error) {
-    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        *error = device + ": " + strerror(errno);
+        *error = reason(device, errno);
         return nullptr;
     }
-    std::unique_ptr<SerioPorts> ports(new SerioPorts(fd));
-    // Bytes from before the start (keys pressed on the keypad) would be taken for answers.
-    ports->read_ready_bytes();
-    ports->received_.clear();
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+        *error = device + ": not a character device (give the serio_raw device, /dev/serio_rawN)";
+        close(fd);
+        return nullptr;
+    }
+    // serio_raw lets every opener share the port: two programs would take each other's answers.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *error =
+            errno == EWOULDBLOCK ? device + " is in use by another program" : reason(device, errno);
+        close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<SerioPorts> ports(new SerioPorts(fd, device, port_untranslated(fd)));
+    if (pipe2(ports->stop_pipe_, O_CLOEXEC) != 0) {
+        *error = reason(device, errno);
+        return nullptr;
+    }
+    ports->reader_ = std::thread(&SerioPorts::drain_device, ports.get());
     return ports;
 }
 
+SerioPorts::SerioPorts(int fd, std::string device, bool translate_captures)
+    : fd_(fd), device_(std::move(device)), translate_captures_(translate_captures) {}
+
 SerioPorts::~SerioPorts() {
+    if (reader_.joinable()) {
+        [[maybe_unused]] ssize_t written = write(stop_pipe_[1], "", 1);
+        reader_.join();
+    }
+    for (int fd : stop_pipe_)
+        if (fd >= 0) close(fd);
     close(fd_);
 }
 
-bool SerioPorts::readable() const {
-    pollfd p = {fd_, POLLIN, 0};
-    int ready;
-    while ((ready = poll(&p, 1, 0)) < 0 && errno == EINTR) {
+// The reader thread: takes every byte the moment the driver has it, so that its small queue
+// never fills, however long the screen takes to draw.
+void SerioPorts::drain_device() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals are the main thread's
+    for (;;) {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+            return;
+        }
+        if (fds[1].revents) return;
+        uint8_t bytes[64];
+        ssize_t n = read(fd_, bytes, sizeof bytes);
+        if (n > 0) {
+            std::lock_guard lock(mutex_);
+            received_.insert(received_.end(), bytes, bytes + n);
+            arrived_.notify_all();
+            continue;
+        }
+        bool gone = fds[0].revents & (POLLHUP | POLLERR | POLLNVAL);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN) && !gone) continue;
+        fail(n < 0 && errno != EAGAIN ? errno : ENODEV);  // the port went away
+        return;
     }
-    return ready > 0 && (p.revents & POLLIN);
 }
 
-void SerioPorts::wait_readable() {
-    // The screen is shown and an end signal taken while the wait goes on.
-    frontend().present();
-    pollfd p = {fd_, POLLIN, 0};
-    int ready = poll(&p, 1, kTightPollWaitMs);
-    if (ready <= 0) return;
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL))  // gone: nothing will come, poll won't wait
-        clock().sleep_us(kTightPollWaitMs * 1000);
-    else
-        read_ready_bytes();
+void SerioPorts::fail(int error_number) {
+    std::lock_guard lock(mutex_);
+    if (failure_.empty()) failure_ = reason(device_, error_number);
+    arrived_.notify_all();
 }
 
-void SerioPorts::read_ready_bytes() {
-    while (received_.size() < kQueueLimit && readable()) {
-        uint8_t byte;
-        ssize_t n = read(fd_, &byte, 1);
+std::string SerioPorts::failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+// With mutex_ held. Outside an exchange, a read-out or a capture nothing is ready for the
+// program: the system's keyboard handling would take it.
+bool SerioPorts::byte_ready() {
+    if (flight_ == Flight::kNone || flight_ == Flight::kReadOutArmed) return false;
+    if (flight_ != Flight::kCapture || !translate_captures_) return !received_.empty();
+    while (!translated_ && !received_.empty()) {
+        translated_ = translator_.take(received_.front());
+        received_.pop_front();
+    }
+    return translated_.has_value();
+}
+
+bool SerioPorts::wait_byte(int ms) {
+    using std::chrono::microseconds;
+    int64_t deadline = ms < 0 ? INT64_MAX : clock().now_us() + int64_t{ms} * 1000;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        int64_t now = clock().now_us();
+        if (now - last_present_us_ >= kPresentEveryUs) {
+            last_present_us_ = now;
+            lock.unlock();
+            frontend().present();
+            lock.lock();
+            continue;
+        }
+        if (byte_ready()) return true;
+        if (!failure_.empty() || now >= deadline) return false;
+        int64_t wake = std::min(deadline, last_present_us_ + kPresentEveryUs);
+        arrived_.wait_for(lock, microseconds(std::min(wake - now, kPresentEveryUs)));
+    }
+}
+
+uint8_t SerioPorts::take_byte() {
+    std::lock_guard lock(mutex_);
+    if (!byte_ready()) return last_data_;  // with nothing waiting, the data port keeps its byte
+    if (translated_) {
+        last_data_ = *translated_;
+        translated_.reset();
+    } else {
+        last_data_ = received_.front();
+        received_.pop_front();
+    }
+    if (flight_ == Flight::kExchange) {
+        bool taken = last_data_ == kAck;
+        if (request_ == Request::kReadSent)
+            request_ = taken ? Request::kReadTaken : Request::kNone;
+        else if (request_ == Request::kAllSent)
+            request_ = taken ? Request::kAllTaken : Request::kNone;
+    }
+    return last_data_;
+}
+
+void SerioPorts::write_byte(uint8_t value) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!failure_.empty()) return;
+        // Whatever came before this byte went out cannot be its answer.
+        received_.clear();
+        flight_ = Flight::kExchange;
+        if (value == kReadData)
+            request_ = Request::kReadSent;
+        else if (value == kReadAll && request_ == Request::kReadTaken)
+            request_ = Request::kAllSent;
+        else
+            request_ = Request::kNone;
+    }
+    // One byte a call: the driver takes at most 32, and the keypad answers each on its own.
+    for (;;) {
+        ssize_t n = write(fd_, &value, 1);
+        if (n == 1) return;
         if (n < 0 && errno == EINTR) continue;
-        if (n != 1) return;  // the device is gone; no answer will come
-        received_.push_back(byte);
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p = {fd_, POLLOUT, 0};
+            if (poll(&p, 1, kWriteWaitMs) > 0 && (p.revents & POLLOUT)) continue;
+        }
+        fail(n < 0 ? errno : EIO);
+        return;
     }
+}
+
+void SerioPorts::set_irq_mask(uint8_t value) {
+    bool was_masked = irq_mask_ & kIrq1;
+    bool masked = value & kIrq1;
+    irq_mask_ = value;
+    if (was_masked == masked) return;
+    std::lock_guard lock(mutex_);
+    if (masked && flight_ == Flight::kReadOutArmed) {
+        flight_ = Flight::kReadOut;  // the stream that followed the request is the program's
+        return;
+    }
+    if (!masked && request_ == Request::kAllTaken) {
+        flight_ = Flight::kReadOutArmed;
+        request_ = Request::kNone;
+        return;
+    }
+    // What came while nothing was in flight, and what is left of an exchange or a capture (a
+    // late answer, the rest of a key's codes, its break code), the keyboard handling takes.
+    received_.clear();
+    translated_.reset();
+    translator_.reset();
+    flight_ = masked ? Flight::kCapture : Flight::kNone;
 }
 
 uint8_t SerioPorts::in(uint16_t port) {
     switch (port) {
         case kPortStatus: {
-            if (received_.empty()) read_ready_bytes();
-            // A capture polls without a pause and without a time limit: it waits here for the
-            // byte instead of spinning. The answer waits pause between polls and never wait here.
-            if (received_.empty() && pause_count() == pauses_at_empty_poll_) wait_readable();
-            if (received_.empty()) pauses_at_empty_poll_ = pause_count();
-            return received_.empty() ? 0 : kOutputBufferFull;
+            std::lock_guard lock(mutex_);
+            return byte_ready() ? kOutputBufferFull : 0;
         }
         case kPortData:
-            if (received_.empty()) read_ready_bytes();
-            if (!received_.empty()) {
-                last_data_ = received_.front();
-                received_.pop_front();
-            }
-            return last_data_;
+            return take_byte();
         case kPortIrqMask:
             return irq_mask_;
         case kPortSystemControl:
@@ -95,12 +249,10 @@ uint8_t SerioPorts::in(uint16_t port) {
 void SerioPorts::out(uint16_t port, uint8_t value) {
     switch (port) {
         case kPortData:
-            // A byte the device does not take is never answered; the answer wait tells.
-            while (write(fd_, &value, 1) < 0 && errno == EINTR) {
-            }
+            write_byte(value);
             break;
         case kPortIrqMask:
-            irq_mask_ = value;
+            set_irq_mask(value);
             break;
         case kPortSystemControl:
             system_control_ = value;

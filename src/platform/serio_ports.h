@@ -1,22 +1,31 @@
 // A real keypad on a PS/2 port that Linux's serio_raw driver hands over as a character device
 // (/dev/serio_rawN): a write to the data port writes the byte to the device, status bit 0 says
-// whether a byte from it is ready, a read of the data port reads it. The kernel owns the
-// interrupt and the controller, so status bit 1 reads 0 and ports 0x21 and 0x61 only keep what
-// is written to them.
+// whether a byte from it is ready, a read of the data port takes it. The kernel owns the
+// interrupt and the controller, so status bit 1 reads 0, and the IRQ1 mask and port B only mark
+// when an exchange, a read-out or a raw key capture is in flight.
+//
+// The driver's queue holds 63 bytes, shared by every opener, and drops the newest when full, so a
+// thread of its own drains the device into a queue here whatever the program is doing.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/ports.h"
+#include "platform/scan_translation.h"
 
 namespace platform {
 
 class SerioPorts : public PortBackend {
   public:
-    // Nothing, with `error` naming the device and the reason, when it cannot be opened.
+    // Nothing, with `error` naming the device and the reason, when it cannot be opened or
+    // another program has it.
     static std::unique_ptr<SerioPorts> open(const std::string& device, std::string* error);
     ~SerioPorts() override;
     SerioPorts(const SerioPorts&) = delete;
@@ -24,18 +33,41 @@ class SerioPorts : public PortBackend {
 
     uint8_t in(uint16_t port) override;
     void out(uint16_t port, uint8_t value) override;
+    bool wait_byte(int ms) override;
+    std::string failure() const override;
 
   private:
-    explicit SerioPorts(int fd) : fd_(fd) {}
-    bool readable() const;
-    void wait_readable();
-    void read_ready_bytes();
+    // What the bytes that arrive now belong to. Outside an exchange, a read-out or a capture
+    // they are the keypad's own key presses, which the system's keyboard handling takes.
+    enum class Flight { kNone, kExchange, kReadOutArmed, kReadOut, kCapture };
+    // How far a read-out request has got: 0xEC sent, answered, 0x80 sent, answered.
+    enum class Request { kNone, kReadSent, kReadTaken, kAllSent, kAllTaken };
 
-    int fd_;
-    // The driver keeps only 64 bytes and drops the rest, so whatever is ready is read at once.
-    std::deque<uint8_t> received_;
-    // The pause count when a status read last found nothing; none yet at the start.
-    uint64_t pauses_at_empty_poll_ = UINT64_MAX;
+    SerioPorts(int fd, std::string device, bool translate_captures);
+    void drain_device();
+    void fail(int error_number);
+    bool byte_ready();
+    void set_irq_mask(uint8_t value);
+    void write_byte(uint8_t value);
+    uint8_t take_byte();
+
+    const int fd_;
+    const std::string device_;
+    // An untranslated port hands a capture set 2; the controller would have given set 1.
+    const bool translate_captures_;
+    int stop_pipe_[2] = {-1, -1};
+
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<uint8_t> received_;  // guarded by mutex_
+    std::string failure_;           // guarded by mutex_
+    std::thread reader_;
+
+    Flight flight_ = Flight::kNone;
+    Request request_ = Request::kNone;
+    Set1Translator translator_;
+    std::optional<uint8_t> translated_;  // a capture's byte, translated; guarded by mutex_
+    int64_t last_present_us_ = 0;
     uint8_t last_data_ = 0;
     uint8_t irq_mask_ = 0xB8;
     uint8_t system_control_ = 0;

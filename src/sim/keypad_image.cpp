@@ -50,8 +50,7 @@ std::vector<uint8_t> keypad_image(const Memory& memory) {
     for (int k = 0; k < kKeyNumbers; ++k) {
         uint8_t first = memory[static_cast<size_t>(kKeyTable + 2 * k)];
         uint8_t second = memory[static_cast<size_t>(kKeyTable + 2 * k + 1)];
-        image.insert(image.end(), {kMarkKey, static_cast<uint8_t>(k), kMarkData,
-                                   kind_of(first)});
+        image.insert(image.end(), {kMarkKey, static_cast<uint8_t>(k), kMarkData, kind_of(first)});
         append_content(memory, first, second, &image);
     }
     image.push_back(kMarkEnd);
