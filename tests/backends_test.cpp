@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "platform/options.h"
 #include "platform/ports.h"
 #include "sim/keypad_image.h"
+#include "sim/keypad_memory.h"
 #include "support/program_test.h"
 #include "support/sim_keypad.h"
 
@@ -120,6 +123,15 @@ TEST_F(Backends, TheSimulatedKeypadKeepsItsKeyMapForTheNextRun) {
 TEST_F(Backends, WhatCannotBeOpenedIsNamedWithTheReason) {
     std::ofstream(in_folder("short.mem")) << "too short";
     fs::create_directories(in_folder("a-folder"));
+    // Another program holds this memory file, and this device.
+    std::string error;
+    std::unique_ptr<sim::MemoryFile> held = sim::MemoryFile::open(in_folder("held.mem"), &error);
+    ASSERT_NE(held, nullptr) << error;
+    int pty = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_TRUE(pty >= 0 && grantpt(pty) == 0 && unlockpt(pty) == 0);
+    std::string held_device = ptsname(pty);
+    int holder = open(held_device.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
     auto options = [](std::string device, std::string sim_memory, std::string trace) {
         platform::Options o;
         o.device = std::move(device);
@@ -142,8 +154,17 @@ TEST_F(Backends, WhatCannotBeOpenedIsNamedWithTheReason) {
          in_folder("a-folder") + ": Is a directory"},
         {"trace", options("", in_folder("keypad.mem"), in_folder("none/trace")),
          in_folder("none/trace") + ": No such file or directory"},
+        {"memory file in use", options("", in_folder("held.mem"), ""),
+         in_folder("held.mem") + " is in use by another program"},
+        {"device in use", options(held_device, "", ""),
+         held_device + " is in use by another program"},
+        {"device that is a file", options(in_folder("short.mem"), "", ""),
+         in_folder("short.mem") +
+             ": not a character device (give the serio_raw device, /dev/serio_rawN)"},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::open_backends(c.options), c.error) << c.name;
+    close(holder);
+    close(pty);
 }
 
 // Sets an environment variable, or removes it, for as long as it lives.

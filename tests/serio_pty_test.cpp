@@ -85,7 +85,7 @@ TEST_F(SerioOverPty, AKeypadOnTheFarSideReceivesTheSameBytesAsTheSimulatedOne) {
 
         SetUp();
         set_keys();
-        PtyKeypad keypad(sim::new_keypad_memory(), c.fault);
+        PtyKeypad keypad(sim::new_keypad_memory(), {c.fault});
         open_device(keypad);
         program_keypad(c.outcome);
         platform::close_backends();

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands.h"
 #include "core/keymap.h"
 #include "link/channel.h"
 #include "platform/clock.h"
 #include "platform/frontend.h"
+#include "platform/options.h"
 #include "platform/ports.h"
 #include "platform/scripted_frontend.h"
+#include "sim/keypad.h"
 #include "sim/keypad_image.h"
 #include "support/sim_keypad.h"
 
@@ -195,7 +200,6 @@ TEST_F(SimulatedKeypad, ADataRunFillsItsFieldOrRunsToTheZeroOfItsContent) {
     };
     for (uint8_t byte : run) EXPECT_EQ(send_cmd(byte), 0xFA);
     sim::Memory expected = sim::new_keypad_memory();
-    EXPECT_EQ(keypad.file_memory(), expected);  // not yet closed
     expected[0x190] = 0xED;
     expected[0x191] = 0xEB;
     expected[2] = 0x7F;
@@ -204,6 +208,7 @@ TEST_F(SimulatedKeypad, ADataRunFillsItsFieldOrRunsToTheZeroOfItsContent) {
     expected[0x201] = 0xED;
     expected[0x300] = 0x61;
     EXPECT_EQ(keypad.memory(), expected);
+    EXPECT_EQ(keypad.file_memory(), expected);  // in the file before the run is closed
     EXPECT_EQ(send_cmd(0xED), 0xFA);
     EXPECT_EQ(send_cmd(0x00), 0xFA);
     EXPECT_EQ(keypad.file_memory(), expected);
@@ -238,6 +243,9 @@ TEST_F(MemoryFile, RefusesFilesOfAnotherSize) {
         std::string error;
         EXPECT_FALSE(sim::load_memory_file(path, &memory, &error)) << size;
         EXPECT_EQ(error, path + ": not a keypad memory file (it must hold exactly 4096 bytes)");
+        error.clear();
+        EXPECT_EQ(sim::MemoryFile::open(path, &error), nullptr) << size;
+        EXPECT_EQ(error, path + ": not a keypad memory file (it must hold exactly 4096 bytes)");
     }
 }
 
@@ -258,17 +266,86 @@ TEST_F(MemoryFile, SavingReplacesTheFileAndLeavesNothingElseBehind) {
     EXPECT_EQ(error, nowhere + ": No such file or directory");
 }
 
-TEST_F(MemoryFile, AKeypadThatCannotKeepItsRunAnswersTheCloseWithResend) {
-    std::string path = (folder_ / "gone" / "keypad.mem").string();
-    sim::Keypad keypad(sim::new_keypad_memory(), {}, path);
-    std::vector<int> answers;
-    for (uint8_t byte : {0xEB, 0x02, 0x00, 0xEA, 0x41, 0x00, 0xED, 0x00})
-        answers.push_back(keypad.receive(byte).value_or(-1));
-    EXPECT_EQ(answers, (std::vector<int>{0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xFE}));
-    std::filesystem::create_directories(folder_ / "gone");
-    EXPECT_EQ(keypad.receive(0xED), 0xFA);
-    EXPECT_EQ(keypad.receive(0x00), 0xFA);  // tried again at the next close
+// The bytes of every "> XX" line of a link trace.
+Bytes sent_in_trace(const std::string& path) {
+    std::ifstream trace(path);
+    Bytes sent;
+    std::string line;
+    while (std::getline(trace, line))
+        if (line.size() == 4 && line[0] == '>')
+            sent.push_back(std::stoi(line.substr(2), nullptr, 16));
+    return sent;
+}
+
+// What a new keypad holds after taking the first `count` bytes of a sequence.
+sim::Memory after_bytes(const Bytes& sequence, size_t count) {
+    sim::Keypad keypad(sim::new_keypad_memory(), {});
+    for (size_t i = 0; i < count && i < sequence.size(); ++i) keypad.receive(sequence[i]);
+    return keypad.memory();
+}
+
+TEST_F(MemoryFile, AKilledProgramLeavesTheKeypadHoldingEveryByteItTook) {
+    std::string map = (folder_ / "map.txt").string();
+    std::ofstream(map) << "options beep=yes send-break-code=yes beep-nop-key=no "
+                          "sysctrl-other=0x00 mcrctrl=0x0F\n"
+                       << "A0 ascii \"" << std::string(200, 'a') << "\"\nB2 scan 1C E0 75\n"
+                       << "K5 ascii \"" << std::string(200, 'k') << "\"\n";
+    auto write_command = [&](const std::string& name) {
+        platform::Options options;
+        options.sim_memory = (folder_ / (name + ".mem")).string();
+        options.trace = (folder_ / (name + ".log")).string();
+        options.no_verify = true;
+        options.arguments = {"write", map};
+        return options;
+    };
+    // The whole sequence, from a run on the virtual clock.
+    platform::VirtualClock clock;
+    platform::set_clock(&clock);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cli::run_command(write_command("whole")), 0);
+    testing::internal::GetCapturedStderr();
+    platform::set_clock(nullptr);
+    Bytes whole = sent_in_trace((folder_ / "whole.log").string());
+    ASSERT_GT(whole.size(), 1000u);
+
+    // The same run on the real clock, 5 ms a byte, killed after a second.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        freopen("/dev/null", "w", stderr);
+        _exit(cli::run_command(write_command("killed")));
+    }
+    usleep(1000000);
+    kill(child, SIGKILL);
+    int status;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    Bytes sent = sent_in_trace((folder_ / "killed.log").string());
+    ASSERT_GT(sent.size(), 8u);
+    ASSERT_LT(sent.size(), whole.size());
+    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), whole.begin()));
+    std::string path = (folder_ / "killed.mem").string();
     EXPECT_EQ(std::filesystem::file_size(path), 4096u);
+    sim::Memory kept{};
+    std::string error;
+    ASSERT_TRUE(sim::load_memory_file(path, &kept, &error)) << error;
+    // The byte in flight at the kill may have been stored before its trace line was written.
+    EXPECT_TRUE(kept == after_bytes(whole, sent.size()) ||
+                kept == after_bytes(whole, sent.size() + 1))
+        << sent.size() << " bytes sent";
+    EXPECT_NE(kept, sim::new_keypad_memory());
+}
+
+TEST_F(MemoryFile, OneProgramAtATime) {
+    std::string path = (folder_ / "keypad.mem").string();
+    std::string error;
+    std::unique_ptr<sim::MemoryFile> first = sim::MemoryFile::open(path, &error);
+    ASSERT_NE(first, nullptr) << error;
+    EXPECT_EQ(sim::MemoryFile::open(path, &error), nullptr);
+    EXPECT_EQ(error, path + " is in use by another program");
+    first.reset();
+    EXPECT_NE(sim::MemoryFile::open(path, &error), nullptr) << error;
 }
 
 }  // namespace

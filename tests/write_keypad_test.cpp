@@ -131,15 +131,17 @@ TEST_F(WriteKeypad, EveryFailureOfTheKeypadEndsInTheErrorTextAndAWorkingProgram)
         sim::Fault fault;
         Bytes sent;
         int64_t elapsed_ms;  // the pauses and waits of send_cmd, on the virtual clock
+        std::vector<std::pair<int, uint8_t>> kept;  // what the keypad took before the fault
     } cases[] = {
-        {"nak:3", {sim::Fault::kNak, 3}, {0xEB, 0x00, 0x00, 0xED, 0x00}, 5 * 5},
-        {"absent", {sim::Fault::kAbsent, 0}, {0xEB, 0xED, 0x00}, 3 * (5 + 2999)},
-        // Silent from the second content byte of key 2 on.
+        {"nak:3", {sim::Fault::kNak, 3}, {0xEB, 0x00, 0x00, 0xED, 0x00}, 5 * 5, {}},
+        {"absent", {sim::Fault::kAbsent, 0}, {0xEB, 0xED, 0x00}, 3 * (5 + 2999), {}},
+        // Silent from the second content byte of key 2 on: its entry and first byte are kept.
         {"silent:32",
          {sim::Fault::kSilent, 32},
          Bytes(example.begin(), example.begin() + 32) + Bytes{0xED, 0x00},
-         34 * 5 + 3 * 2999},
-        {"stuck", {sim::Fault::kStuck, 0}, {}, 0},
+         34 * 5 + 3 * 2999,
+         {{256 + 4, 0x22}, {256 + 5, 0x00}, {0x200, 0x1C}}},
+        {"stuck", {sim::Fault::kStuck, 0}, {}, 0, {}},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -158,7 +160,9 @@ TEST_F(WriteKeypad, EveryFailureOfTheKeypadEndsInTheErrorTextAndAWorkingProgram)
         run_program();
         EXPECT_EQ(keypad_->sent(), c.sent) << c.name;
         EXPECT_EQ(content_of(0, 1), (Bytes{0x1C})) << c.name;
-        EXPECT_EQ(keypad_->file_memory(), sim::new_keypad_memory()) << c.name;
+        sim::Memory kept = sim::new_keypad_memory();
+        for (auto [address, byte] : c.kept) kept[static_cast<size_t>(address)] = byte;
+        EXPECT_EQ(keypad_->file_memory(), kept) << c.name;
         TearDown();
     }
 }

@@ -53,11 +53,11 @@ std::string open_simulated(const Options& options) {
         std::filesystem::create_directories(folder, ec);
         if (ec) return folder.string() + ": " + ec.message();
     }
-    sim::Memory memory;
     std::string error;
-    if (!sim::load_memory_file(path, &memory, &error)) return error;
+    std::unique_ptr<sim::MemoryFile> memory = sim::MemoryFile::open(path, &error);
+    if (!memory) return error;
     sim::Fault fault = fault_of(options);
-    keypad = std::make_unique<sim::Keypad>(memory, fault, path);
+    keypad = std::make_unique<sim::Keypad>(std::move(memory), fault);
     controller = std::make_unique<sim::Controller>(*keypad, fault.kind == sim::Fault::kStuck);
     set_port_backend(controller.get());
     return {};

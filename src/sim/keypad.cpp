@@ -18,8 +18,17 @@ constexpr uint8_t kClose = 0xED;
 
 }  // namespace
 
-Keypad::Keypad(const Memory& memory, Fault fault, std::string memory_file)
-    : memory_(memory), fault_(fault), memory_file_(std::move(memory_file)) {}
+Keypad::Keypad(const Memory& memory, Fault fault)
+    : own_memory_(memory), memory_(own_memory_.data()), fault_(fault) {}
+
+Keypad::Keypad(std::unique_ptr<MemoryFile> memory_file, Fault fault)
+    : memory_file_(std::move(memory_file)), memory_(memory_file_->bytes()), fault_(fault) {}
+
+Memory Keypad::memory() const {
+    Memory copy;
+    std::copy(memory_, memory_ + kMemorySize, copy.begin());
+    return copy;
+}
 
 bool Keypad::answers(long count) const {
     switch (fault_.kind) {
@@ -73,7 +82,7 @@ uint8_t Keypad::take(uint8_t byte) {
             return close_run(byte) ? kAck : kResend;
         case State::kReadArgument:
             if (byte == kReadAll) {
-                readout_ = transfer_encode(keypad_image(memory_));
+                readout_ = transfer_encode(keypad_image(memory()));
                 if (fault_.kind == Fault::kCut)
                     readout_.resize(std::min(readout_.size(), static_cast<size_t>(fault_.n)));
             }
@@ -101,7 +110,7 @@ bool Keypad::command_may_follow() const {
 }
 
 void Keypad::store(uint8_t byte) {
-    memory_[static_cast<size_t>(address_)] = byte;
+    memory_[address_] = byte;
     address_ = (address_ + 1) % kMemorySize;
     if (field_left_ > 0) --field_left_;
     ++run_length_;
@@ -109,11 +118,10 @@ void Keypad::store(uint8_t byte) {
     changed_ = true;
 }
 
-// False when the memory file could not be written; the next close tries again.
+// False when the memory file could not be brought to disk; the next close tries again.
 bool Keypad::close_run(uint8_t argument) {
-    if (argument != 0 || !changed_ || memory_file_.empty()) return true;
-    std::string error;
-    if (!save_memory_file(memory_file_, memory_, &error)) return false;
+    if (argument != 0 || !changed_ || !memory_file_) return true;
+    if (!memory_file_->sync()) return false;
     changed_ = false;
     return true;
 }

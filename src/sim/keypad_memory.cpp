@@ -1,11 +1,15 @@
 #include "sim/keypad_memory.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "files/file_replace.h"
 
@@ -27,6 +31,21 @@ ssize_t read_up_to(int fd, uint8_t* bytes, size_t size) {
         got += static_cast<size_t>(n);
     }
     return static_cast<ssize_t>(got);
+}
+
+// A new keypad's file comes into place whole, and never over one another program has just made.
+bool create_memory_file(const std::string& path, std::string* error) {
+    std::string temporary = path + ".new-" + std::to_string(getpid());
+    if (!save_memory_file(temporary, new_keypad_memory(), error)) {
+        *error = failure(path, errno);
+        return false;
+    }
+    int made = link(temporary.c_str(), path.c_str());
+    int reason = errno;
+    unlink(temporary.c_str());
+    if (made == 0 || reason == EEXIST) return true;
+    *error = failure(path, reason);
+    return false;
 }
 
 }  // namespace
@@ -72,6 +91,46 @@ bool save_memory_file(const std::string& path, const Memory& memory, std::string
         return true;
     *error = failure(path, errno);
     return false;
+}
+
+std::unique_ptr<MemoryFile> MemoryFile::open(const std::string& path, std::string* error) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        if (!create_memory_file(path, error)) return nullptr;
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        *error = failure(path, errno);
+        return nullptr;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *error =
+            errno == EWOULDBLOCK ? path + " is in use by another program" : failure(path, errno);
+        close(fd);
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size != kMemorySize) {
+        *error = path + ": not a keypad memory file (it must hold exactly 4096 bytes)";
+        close(fd);
+        return nullptr;
+    }
+    void* mapping = mmap(nullptr, kMemorySize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapping == MAP_FAILED) {
+        *error = failure(path, errno);
+        close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<MemoryFile>(new MemoryFile(fd, static_cast<uint8_t*>(mapping)));
+}
+
+MemoryFile::~MemoryFile() {
+    munmap(bytes_, kMemorySize);
+    close(fd_);
+}
+
+bool MemoryFile::sync() {
+    return msync(bytes_, kMemorySize, MS_SYNC) == 0;
 }
 
 }  // namespace sim

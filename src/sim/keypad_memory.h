@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace sim {
@@ -28,5 +29,28 @@ bool load_memory_file(const std::string& path, Memory* memory, std::string* erro
 // Replaces the file at once or not at all: a temporary file in the same folder, synced, then
 // renamed over it.
 bool save_memory_file(const std::string& path, const Memory& memory, std::string* error);
+
+// A memory file in use: mapped, so that every byte stored is in the file at once and stays there
+// when the program is cut off, killed or not; and locked, so that one program at a time has it.
+class MemoryFile {
+  public:
+    // Opens the file, creating it holding a new keypad's memory when it does not exist yet.
+    // Nothing, with `error` naming the file and the reason, when it cannot be opened or mapped,
+    // does not hold exactly 4096 bytes, or another program has it.
+    static std::unique_ptr<MemoryFile> open(const std::string& path, std::string* error);
+    ~MemoryFile();
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    uint8_t* bytes() { return bytes_; }
+    const uint8_t* bytes() const { return bytes_; }
+    // Waits until the file on disk holds what is mapped; false when that failed.
+    bool sync();
+
+  private:
+    MemoryFile(int fd, uint8_t* bytes) : fd_(fd), bytes_(bytes) {}
+    int fd_;
+    uint8_t* bytes_;
+};
 
 }  // namespace sim

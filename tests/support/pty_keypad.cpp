@@ -3,18 +3,25 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
 
 #include "sim/keypad.h"
 
 namespace {
+
+constexpr int kDriverQueue = 63;
+constexpr int64_t kLineByteUs = 1000;
 
 std::string temporary_file(const char* name) {
     std::string path = ::testing::TempDir() + name + "-XXXXXX";
@@ -34,64 +41,145 @@ void write_all(int fd, const uint8_t* bytes, size_t size) {
     }
 }
 
+int64_t now_us() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1000000 + ts.tv_nsec / 1000;
+}
+
+// What the keypad has to send, each byte at its time when the line is paced.
+class Outgoing {
+  public:
+    Outgoing(int master, int slave, bool paced) : master_(master), slave_(slave), paced_(paced) {}
+
+    void add(const std::vector<uint8_t>& bytes) {
+        if (!paced_) {
+            write_all(master_, bytes.data(), bytes.size());
+            return;
+        }
+        if (queue_.empty()) due_us_ = now_us() + kLineByteUs;
+        queue_.insert(queue_.end(), bytes.begin(), bytes.end());
+    }
+    // The poll time-out until the next byte is due.
+    int wait_ms() const {
+        if (queue_.empty()) return -1;
+        int64_t left = due_us_ - now_us();
+        return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+    }
+    // Sends what is due; a byte that finds the driver's queue full is lost.
+    void send_due() {
+        while (!queue_.empty() && now_us() >= due_us_) {
+            int waiting = 0;
+            ioctl(slave_, FIONREAD, &waiting);
+            if (waiting >= kDriverQueue)
+                ++dropped_;
+            else
+                write_all(master_, &queue_.front(), 1);
+            queue_.pop_front();
+            due_us_ += kLineByteUs;
+        }
+    }
+    long dropped() const { return dropped_; }
+
+  private:
+    int master_;
+    int slave_;
+    bool paced_;
+    std::deque<uint8_t> queue_;
+    int64_t due_us_ = 0;
+    long dropped_ = 0;
+};
+
 }  // namespace
 
-PtyKeypad::PtyKeypad(const sim::Memory& memory, sim::Fault fault)
-    : memory_file_(temporary_file("pty-keypad")), received_file_(temporary_file("pty-received")) {
+PtyKeypad::PtyKeypad(const sim::Memory& memory, PtyLine line)
+    : memory_file_(temporary_file("pty-keypad")),
+      received_file_(temporary_file("pty-received")),
+      dropped_file_(temporary_file("pty-dropped")) {
     std::string error;
     if (!sim::save_memory_file(memory_file_, memory, &error)) abort();
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) abort();
-    device_ = ptsname(master_);
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) abort();
+    device_ = ptsname(master);
     // Raw both ways: no echo, no line editing, no flow control, no output processing.
     termios raw;
-    tcgetattr(master_, &raw);
+    tcgetattr(master, &raw);
     cfmakeraw(&raw);
-    tcsetattr(master_, TCSANOW, &raw);
-    int stop[2];
-    if (pipe(stop) != 0) abort();
+    tcsetattr(master, TCSANOW, &raw);
+    int stop[2], keys[2];
+    if (pipe(stop) != 0 || pipe(keys) != 0) abort();
     server_ = fork();
     if (server_ < 0) abort();
     if (server_ == 0) {
         close(stop[1]);
-        serve(memory, fault, stop[0]);
+        close(keys[1]);
+        serve(line, master, stop[0], keys[0]);
         _exit(0);
     }
+    // Only the keypad's process holds the master, so the port goes away when it lets go.
+    close(master);
     close(stop[0]);
+    close(keys[0]);
     stop_ = stop[1];
+    keys_ = keys[1];
 }
 
 // Runs in the keypad's process until the stop pipe closes.
-void PtyKeypad::serve(const sim::Memory& memory, sim::Fault fault, int stop) {
+void PtyKeypad::serve(PtyLine line, int master, int stop, int keys) {
+    prctl(PR_SET_TIMERSLACK, 1UL);
     // Holding the slave open keeps the master readable before and after the program's turn.
     int slave = open(device_.c_str(), O_RDWR | O_NOCTTY);
     int received = open(received_file_.c_str(), O_WRONLY | O_TRUNC);
-    sim::Keypad keypad(memory, fault, memory_file_);
+    std::string error;
+    std::unique_ptr<sim::MemoryFile> file = sim::MemoryFile::open(memory_file_, &error);
+    if (!file) abort();
+    sim::Keypad keypad(std::move(file), line.fault);
+    Outgoing outgoing(master, slave, line.paced);
+    long count = 0;
     for (;;) {
-        pollfd fds[2] = {{master_, POLLIN, 0}, {stop, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
+        pollfd fds[3] = {{stop, POLLIN, 0}, {keys, POLLIN, 0}, {master, POLLIN, 0}};
+        int ready = poll(fds, master >= 0 ? 3 : 2, outgoing.wait_ms());
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || fds[0].revents) break;
+        uint8_t bytes[64];
+        if (fds[1].revents & POLLIN) {
+            ssize_t n = read(keys, bytes, sizeof bytes);
+            if (n > 0) outgoing.add({bytes, bytes + n});
         }
-        if (fds[1].revents) break;
-        uint8_t byte;
-        if (read(master_, &byte, 1) != 1) continue;
-        write_all(received, &byte, 1);
-        if (std::optional<uint8_t> answer = keypad.receive(byte)) write_all(master_, &*answer, 1);
-        std::vector<uint8_t> readout = keypad.take_readout();
-        write_all(master_, readout.data(), readout.size());
+        if (master >= 0 && (fds[2].revents & POLLIN) && read(master, bytes, 1) == 1) {
+            write_all(received, bytes, 1);
+            if (++count == line.hang_up_at) {
+                close(master);
+                close(slave);
+                master = slave = -1;
+                continue;
+            }
+            std::vector<uint8_t> reply;
+            if (std::optional<uint8_t> answer = keypad.receive(bytes[0])) reply.push_back(*answer);
+            std::vector<uint8_t> readout = keypad.take_readout();
+            reply.insert(reply.end(), readout.begin(), readout.end());
+            outgoing.add(reply);
+        }
+        if (master >= 0) outgoing.send_due();
     }
+    std::ofstream(dropped_file_) << outgoing.dropped();
     close(received);
-    close(slave);
+    if (slave >= 0) close(slave);
+}
+
+void PtyKeypad::press(const std::vector<uint8_t>& bytes) {
+    write_all(keys_, bytes.data(), bytes.size());
 }
 
 std::vector<uint8_t> PtyKeypad::finish() {
     if (stop_ >= 0) {
         close(stop_);
-        stop_ = -1;
+        close(keys_);
+        stop_ = keys_ = -1;
         int status;
         waitpid(server_, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::ifstream(dropped_file_) >> dropped_;
     }
     std::ifstream file(received_file_, std::ios::binary);
     std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
@@ -100,7 +188,7 @@ std::vector<uint8_t> PtyKeypad::finish() {
 
 PtyKeypad::~PtyKeypad() {
     finish();
-    close(master_);
     unlink(memory_file_.c_str());
     unlink(received_file_.c_str());
+    unlink(dropped_file_.c_str());
 }

@@ -22,6 +22,16 @@ std::string temporary_memory_file(const sim::Memory& memory) {
     return path;
 }
 
+std::unique_ptr<sim::MemoryFile> open_memory_file(const std::string& path) {
+    std::string error;
+    std::unique_ptr<sim::MemoryFile> file = sim::MemoryFile::open(path, &error);
+    if (!file) {
+        fprintf(stderr, "%s\n", error.c_str());
+        abort();
+    }
+    return file;
+}
+
 }  // namespace
 
 sim::Memory programmed_memory(uint8_t sysctrl, uint8_t mcrctrl,
@@ -53,7 +63,7 @@ sim::Memory programmed_memory(uint8_t sysctrl, uint8_t mcrctrl,
 
 SimKeypad::SimKeypad(sim::Fault fault, const sim::Memory& memory)
     : memory_file_(temporary_memory_file(memory)),
-      keypad_(memory, fault, memory_file_),
+      keypad_(open_memory_file(memory_file_), fault),
       controller_(keypad_, fault.kind == sim::Fault::kStuck),
       recorder_(controller_) {
     platform::set_port_backend(&recorder_);

@@ -40,10 +40,10 @@ class SimKeypad {
     SimKeypad& operator=(const SimKeypad&) = delete;
 
     const std::string& memory_file() const { return memory_file_; }
-    // What the memory file holds now: the starting memory until a programming run closes.
+    // What the memory file holds now.
     sim::Memory file_memory() const;
     // The keypad's memory as it stands.
-    const sim::Memory& memory() const { return keypad_.memory(); }
+    sim::Memory memory() const { return keypad_.memory(); }
     // Every byte the program wrote to the data port, and every byte it read there, in order.
     const std::vector<uint8_t>& sent() const { return recorder_.sent; }
     const std::vector<uint8_t>& received() const { return recorder_.received; }
