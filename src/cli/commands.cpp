@@ -10,6 +10,7 @@
 #include "cli/legend.h"
 #include "cli/map_files.h"
 #include "cli/outcome.h"
+#include "cli/ports_command.h"
 #include "platform/backends.h"
 #include "platform/clock.h"
 #include "platform/ports.h"
@@ -120,6 +121,7 @@ constexpr CommandDef kCommands[] = {
     {"backups", 0, "backups", backups_command, kQuiet},
     {"lint", 1, "lint MAP", lint_command, kQuiet},
     {"legend", 2, "legend MAP OUT.svg [--pitch MM]", legend_command, kQuiet | kPitch},
+    {"ports", 0, "ports", ports_command, kQuiet},
 };
 
 std::string misplaced_among(const platform::Options& options, unsigned allowed) {

@@ -33,6 +33,7 @@ const char kUsage[] =
     "  vrn718 lint MAP                 every mistake in MAP as file:line:column\n"
     "  vrn718 legend MAP OUT.svg [--pitch MM]\n"
     "                          printable keycap labels, keys MM apart (19.05)\n"
+    "  vrn718 ports                    the PS/2 ports, their drivers and serio_raw devices\n"
     "  -            as MAP, IN, OUT, A or B of show, convert, diff: standard input or output\n"
     "  --           ends the options\n"
     "  --check      apply: say what would change and send nothing\n"

@@ -1,0 +1,20 @@
+// `vrn718 ports`: the machine's PS/2 ports as Linux shows them, to find the one the keypad is on
+// and the serio_raw device to give --device.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/outcome.h"
+#include "platform/options.h"
+#include "platform/serio_sysfs.h"
+
+namespace cli {
+
+// The table of ports and what to do next; `serio_raw_loaded` says whether the driver is there.
+std::string format_ports(const std::vector<platform::SerioPort>& ports, bool serio_raw_loaded);
+// Prints the ports on standard output.
+void ports_command(const std::vector<std::string>& args, const platform::Options& options,
+                   Outcome* outcome);
+
+}  // namespace cli
