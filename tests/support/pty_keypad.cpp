@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
@@ -60,11 +61,12 @@ class Outgoing {
         if (queue_.empty()) due_us_ = now_us() + kLineByteUs;
         queue_.insert(queue_.end(), bytes.begin(), bytes.end());
     }
-    // The poll time-out until the next byte is due.
-    int wait_ms() const {
-        if (queue_.empty()) return -1;
-        int64_t left = due_us_ - now_us();
-        return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+    // How long to wait for the next byte to be due; nullptr for as long as it takes.
+    const timespec* wait() {
+        if (queue_.empty()) return nullptr;
+        int64_t left = std::max<int64_t>(0, due_us_ - now_us());
+        wait_ = {static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
+        return &wait_;
     }
     // Sends what is due; a byte that finds the driver's queue full is lost.
     void send_due() {
@@ -87,6 +89,7 @@ class Outgoing {
     bool paced_;
     std::deque<uint8_t> queue_;
     int64_t due_us_ = 0;
+    timespec wait_ = {};
     long dropped_ = 0;
 };
 
@@ -138,7 +141,7 @@ void PtyKeypad::serve(PtyLine line, int master, int stop, int keys) {
     long count = 0;
     for (;;) {
         pollfd fds[3] = {{stop, POLLIN, 0}, {keys, POLLIN, 0}, {master, POLLIN, 0}};
-        int ready = poll(fds, master >= 0 ? 3 : 2, outgoing.wait_ms());
+        int ready = ppoll(fds, master >= 0 ? 3 : 2, outgoing.wait(), nullptr);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0 || fds[0].revents) break;
         uint8_t bytes[64];
