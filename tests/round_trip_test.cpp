@@ -160,6 +160,7 @@ TEST_F(RoundTrip, WriteThenReadBringsBackEveryRandomMap) {
     auto run_command = [&](std::vector<std::string> arguments) {
         platform::Options options;
         options.sim_memory = (folder / "keypad.mem").string();
+        options.no_backup = arguments[0] == "write";  // no backups in the user's home
         options.arguments = std::move(arguments);
         testing::internal::CaptureStderr();
         int status = cli::run_command(options);
@@ -172,7 +173,7 @@ TEST_F(RoundTrip, WriteThenReadBringsBackEveryRandomMap) {
         std::string written = (folder / "written.kmp").string();
         std::string read = (folder / "read.kmp").string();
         std::string error;
-        ASSERT_TRUE(cli::save_map(written, map, &error)) << error;
+        ASSERT_TRUE(cli::save_map(written, cli::MapForm::kImage, map, &error)) << error;
         ASSERT_EQ(run_command({"write", written}), 0);
         ASSERT_EQ(run_command({"read", read}), 0);
         cli::KeyMapSnapshot back;

@@ -270,6 +270,7 @@ CommandRun write_over(const PtyKeypad& keypad) {
     platform::Options options;
     options.device = keypad.device();
     options.trace = folder + "/link.log";
+    options.no_backup = true;
     options.arguments = {"write", folder + "/map.txt"};
     testing::internal::CaptureStderr();
     CommandRun run;

@@ -295,6 +295,7 @@ TEST_F(MemoryFile, AKilledProgramLeavesTheKeypadHoldingEveryByteItTook) {
         options.sim_memory = (folder_ / (name + ".mem")).string();
         options.trace = (folder_ / (name + ".log")).string();
         options.no_verify = true;
+        options.no_backup = true;
         options.arguments = {"write", map};
         return options;
     };
