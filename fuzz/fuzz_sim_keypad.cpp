@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,24 +82,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::Fault fault = fault_from(data[0], data[1]);
     const std::string path = memory_file();
     unlink(path.c_str());
-    sim::Memory memory;
     std::string error;
-    fuzz::require(sim::load_memory_file(path, &memory, &error));
-    sim::Keypad keypad(memory, fault, path);
-    reset_keymap();
-    for (size_t i = 2; i < size; ++i) {
-        long count = static_cast<long>(i - 1);
-        std::optional<uint8_t> answer = keypad.receive(data[i]);
-        fuzz::require(answer.has_value() == expected_to_answer(fault, count));
-        if (answer) {
-            bool refused = fault.kind == sim::Fault::kNak && count == fault.n;
-            fuzz::require(*answer == (refused ? 0xFE : 0xFA));
+    std::unique_ptr<sim::MemoryFile> memory_file = sim::MemoryFile::open(path, &error);
+    fuzz::require(memory_file != nullptr);
+    {
+        sim::Keypad keypad(std::move(memory_file), fault);
+        reset_keymap();
+        for (size_t i = 2; i < size; ++i) {
+            long count = static_cast<long>(i - 1);
+            std::optional<uint8_t> answer = keypad.receive(data[i]);
+            fuzz::require(answer.has_value() == expected_to_answer(fault, count));
+            if (answer) {
+                bool refused = fault.kind == sim::Fault::kNak && count == fault.n;
+                fuzz::require(*answer == (refused ? 0xFE : 0xFA));
+            }
+            std::vector<uint8_t> readout = keypad.take_readout();
+            if (!readout.empty()) check_readout(readout, fault);
         }
-        std::vector<uint8_t> readout = keypad.take_readout();
-        if (!readout.empty()) check_readout(readout, fault);
     }
+    // The keypad has let its file go: it is whole and a next program may take it.
     struct stat file;
     fuzz::require(stat(path.c_str(), &file) == 0 && file.st_size == sim::kMemorySize);
+    sim::Memory memory;
     fuzz::require(sim::load_memory_file(path, &memory, &error));
+    fuzz::require(sim::MemoryFile::open(path, &error) != nullptr);
     return 0;
 }
