@@ -6,7 +6,7 @@ BUILD_DIR := build-sanitize
 CMAKE_FLAGS += -DVRN_SANITIZE=ON
 endif
 
-.PHONY: all run test bench deps build fuzz fuzz-deps install
+.PHONY: all run test bench deps build fuzz fuzz-deps install vm-test vm-deps
 
 all: build
 
@@ -71,3 +71,11 @@ fuzz: $(addprefix $(FUZZ_DIR)/,$(FUZZ_TARGETS))
 		$(FUZZ_DIR)/corpus-text fuzz/seeds/text
 	$(FUZZ_DIR)/fuzz_sim_keypad $(FUZZ_RUN) -dict=fuzz/keypad.dict -max_len=5000 \
 		$(FUZZ_DIR)/corpus-keypad fuzz/seeds/keypad
+
+# The tests through the real Linux driver, in QEMU (tools/vm-test): the cases, then the time per
+# exchange.
+vm-deps:
+	@tools/ensure-deps vm
+
+vm-test: vm-deps build
+	tools/vm-test $(BUILD_DIR)

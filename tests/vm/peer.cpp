@@ -1,0 +1,308 @@
+// The simulated keypad behind a PS/2 port of the kernel's own: it registers a port through
+// /dev/userio and plays the keypad on it, paced as a PS/2 line is. An answer goes out about 1 ms
+// after the byte it answers and stream bytes about 1 ms apart; a keypad never talks over the
+// host, so what it still has to send waits behind the answer to a new byte.
+//
+//   vrn718_vm_peer [--memory FILE] [--received FILE] [--answer-us N] [--gap-us N]
+//                  [--silent-from N] [--unplug-at N] [--stray-after N:XX,XX...] [--control FIFO]
+//
+// --received appends every byte taken from the host to FILE as it comes. --silent-from N answers
+// nothing from the N-th byte on; --unplug-at N takes the N-th byte and then unregisters the port,
+// as a pulled cable does. --stray-after N sends the given key bytes 2 ms after the answer to the
+// N-th byte, as a key pressed between two commands. Lines written to the control FIFO:
+// "send XX XX ..." sends key bytes; "unplug" unregisters the port.
+// On exit (SIGTERM, SIGINT, or the port unplugged) it prints how many bytes it took and the mean
+// time between two of them.
+#include <fcntl.h>
+#include <linux/serio.h>
+#include <linux/userio.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/keypad.h"
+#include "sim/keypad_memory.h"
+
+namespace {
+
+constexpr int64_t kStrayDelayUs = 2000;
+
+volatile sig_atomic_t g_stop = 0;
+
+void on_stop(int) {
+    g_stop = 1;
+}
+
+int64_t now_us() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+[[noreturn]] void die(const std::string& message) {
+    fprintf(stderr, "vrn718_vm_peer: %s\n", message.c_str());
+    exit(2);
+}
+
+// "1C,F0,1C" or "1C F0 1C".
+std::vector<uint8_t> parse_bytes(std::string_view text) {
+    std::vector<uint8_t> bytes;
+    std::string word;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != ',' && text[i] != ' ' && text[i] != '\n') {
+            word += text[i];
+            continue;
+        }
+        if (word.empty()) continue;
+        char* end;
+        unsigned long value = strtoul(word.c_str(), &end, 16);
+        if (*end || value > 0xFF) die("bad byte '" + word + "'");
+        bytes.push_back(static_cast<uint8_t>(value));
+        word.clear();
+    }
+    return bytes;
+}
+
+long parse_count(const char* text) {
+    char* end;
+    long value = strtol(text, &end, 10);
+    if (*end || value < 1) die(std::string("bad count '") + text + "'");
+    return value;
+}
+
+struct Settings {
+    std::string memory_file;
+    std::string received_file;
+    std::string control_fifo;
+    int64_t answer_us = 1000;
+    int64_t gap_us = 1000;
+    long silent_from = 0;
+    long unplug_at = 0;
+    long stray_after = 0;
+    std::vector<uint8_t> stray;
+};
+
+Settings parse_settings(int argc, char** argv) {
+    Settings s;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view name = argv[i];
+        if (i + 1 == argc) die("option '" + std::string(name) + "' needs a value");
+        const char* value = argv[++i];
+        if (name == "--memory") {
+            s.memory_file = value;
+        } else if (name == "--received") {
+            s.received_file = value;
+        } else if (name == "--control") {
+            s.control_fifo = value;
+        } else if (name == "--answer-us") {
+            s.answer_us = parse_count(value);
+        } else if (name == "--gap-us") {
+            s.gap_us = parse_count(value);
+        } else if (name == "--silent-from") {
+            s.silent_from = parse_count(value);
+        } else if (name == "--unplug-at") {
+            s.unplug_at = parse_count(value);
+        } else if (name == "--stray-after") {
+            std::string_view spec = value;
+            size_t colon = spec.find(':');
+            if (colon == std::string_view::npos) die("--stray-after takes N:XX,XX...");
+            s.stray_after = parse_count(std::string(spec.substr(0, colon)).c_str());
+            s.stray = parse_bytes(spec.substr(colon + 1));
+        } else {
+            die("unknown option '" + std::string(name) + "'");
+        }
+    }
+    return s;
+}
+
+class Peer {
+  public:
+    Peer(const Settings& settings, const sim::Memory& memory)
+        : settings_(settings),
+          keypad_(memory, fault_of(settings), settings.memory_file),
+          userio_(open("/dev/userio", O_RDWR | O_CLOEXEC)) {
+        if (userio_ < 0) die(std::string("/dev/userio: ") + strerror(errno));
+        // The port type must be set before the port is registered.
+        command(USERIO_CMD_SET_PORT_TYPE, SERIO_8042);
+        command(USERIO_CMD_REGISTER, 0);
+        if (!settings.received_file.empty()) {
+            received_ = open(settings.received_file.c_str(),
+                             O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (received_ < 0) die(settings.received_file + ": " + strerror(errno));
+        }
+        if (!settings.control_fifo.empty()) {
+            // Read and write, so that a writer closing it never reads as its end.
+            control_ = open(settings.control_fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            if (control_ < 0) die(settings.control_fifo + ": " + strerror(errno));
+        }
+    }
+
+    void run(const sigset_t& waking_signals) {
+        while (!g_stop && userio_ >= 0) {
+            pollfd fds[2] = {{userio_, POLLIN, 0}, {control_, POLLIN, 0}};
+            timespec wait{};
+            timespec* timeout = nullptr;
+            if (!pending_.empty()) {
+                int64_t left = pending_.front().due_us - now_us();
+                if (left < 0) left = 0;
+                wait.tv_sec = left / 1000000;
+                wait.tv_nsec = (left % 1000000) * 1000;
+                timeout = &wait;
+            }
+            int ready = ppoll(fds, control_ >= 0 ? 2 : 1, timeout, &waking_signals);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                die(std::string("poll: ") + strerror(errno));
+            }
+            if (fds[0].revents & POLLIN) take_host_bytes();
+            if (control_ >= 0 && (fds[1].revents & POLLIN)) take_control_lines();
+            send_due_bytes();
+        }
+    }
+
+    void print_summary() const {
+        double mean_ms = taken_ > 1 ? static_cast<double>(last_us_ - first_us_) / 1000.0 /
+                                          static_cast<double>(taken_ - 1)
+                                    : 0.0;
+        printf("peer: took %ld bytes, %.4f ms apart on average\n", taken_, mean_ms);
+        fflush(stdout);
+    }
+
+  private:
+    struct Pending {
+        int64_t due_us;
+        uint8_t byte;
+    };
+
+    static sim::Fault fault_of(const Settings& s) {
+        sim::Fault fault;
+        if (s.silent_from > 0) fault = {sim::Fault::kSilent, s.silent_from};
+        return fault;
+    }
+
+    void command(uint8_t type, uint8_t data) {
+        userio_cmd cmd = {type, data};
+        if (write(userio_, &cmd, sizeof cmd) != sizeof cmd)
+            die(std::string("/dev/userio: ") + strerror(errno));
+    }
+
+    void take_host_bytes() {
+        uint8_t bytes[16];
+        ssize_t n = read(userio_, bytes, sizeof bytes);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        if (n <= 0) die(std::string("/dev/userio: ") + (n < 0 ? strerror(errno) : "closed"));
+        for (ssize_t i = 0; i < n && userio_ >= 0; ++i) take_host_byte(bytes[i]);
+    }
+
+    void take_host_byte(uint8_t byte) {
+        int64_t now = now_us();
+        if (taken_++ == 0) first_us_ = now;
+        last_us_ = now;
+        if (received_ >= 0 && write(received_, &byte, 1) != 1)
+            die(settings_.received_file + ": " + strerror(errno));
+        if (taken_ == settings_.unplug_at) return unplug();
+
+        // The answer goes first; a read-out it starts follows; what was waiting comes after.
+        std::deque<Pending> waiting;
+        waiting.swap(pending_);
+        int64_t due = now;
+        if (std::optional<uint8_t> answer = keypad_.receive(byte))
+            append({due = now + settings_.answer_us, *answer});
+        for (uint8_t b : keypad_.take_readout()) append({due += settings_.gap_us, b});
+        if (taken_ == settings_.stray_after) {
+            due += kStrayDelayUs - settings_.gap_us;
+            for (uint8_t b : settings_.stray) append({due += settings_.gap_us, b});
+        }
+        for (Pending p : waiting) append(p);
+    }
+
+    // Queues a byte no sooner than one line gap after the one before it.
+    void append(Pending p) {
+        if (!pending_.empty() && p.due_us < pending_.back().due_us + settings_.gap_us)
+            p.due_us = pending_.back().due_us + settings_.gap_us;
+        pending_.push_back(p);
+    }
+
+    void take_control_lines() {
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(control_, buffer, sizeof buffer)) > 0) control_text_.append(buffer, n);
+        size_t end;
+        while ((end = control_text_.find('\n')) != std::string::npos) {
+            std::string line = control_text_.substr(0, end);
+            control_text_.erase(0, end + 1);
+            if (line == "unplug") return unplug();
+            if (line.starts_with("send ")) {
+                int64_t now = now_us();
+                for (uint8_t b : parse_bytes(std::string_view(line).substr(5)))
+                    append({now, b});
+            } else {
+                fprintf(stderr, "vrn718_vm_peer: unknown control line '%s'\n", line.c_str());
+            }
+        }
+    }
+
+    void send_due_bytes() {
+        while (userio_ >= 0 && !pending_.empty() && pending_.front().due_us <= now_us()) {
+            command(USERIO_CMD_SEND_INTERRUPT, pending_.front().byte);
+            pending_.pop_front();
+        }
+    }
+
+    // Closing /dev/userio unregisters the port: to the driver it is gone.
+    void unplug() {
+        close(userio_);
+        userio_ = -1;
+        pending_.clear();
+    }
+
+    const Settings& settings_;
+    sim::Keypad keypad_;
+    int userio_;
+    int received_ = -1;
+    int control_ = -1;
+    std::string control_text_;
+    std::deque<Pending> pending_;
+    long taken_ = 0;
+    int64_t first_us_ = 0;
+    int64_t last_us_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings = parse_settings(argc, argv);
+    sim::Memory memory = sim::new_keypad_memory();
+    std::string error;
+    if (!settings.memory_file.empty() &&
+        !sim::load_memory_file(settings.memory_file, &memory, &error))
+        die(error);
+
+    // The stop signals are only taken inside ppoll, so none is lost between two waits.
+    sigset_t stop_signals, waking;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    sigprocmask(SIG_BLOCK, &stop_signals, &waking);
+    struct sigaction action = {};
+    action.sa_handler = on_stop;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    Peer peer(settings, memory);
+    peer.run(waking);
+    peer.print_summary();
+    return 0;
+}
