@@ -96,4 +96,6 @@ wait_until() {
 # The bytes the program's trace shows as sent, and the bytes the keypad took.
 sent_in_trace() { grep -c '^>' "$1"; }
 taken_by_peer() { wc -c <"$W/received" | tr -d ' '; }
+# sent_and_taken N TRACE: the trace shows N bytes sent and the keypad took N.
+sent_and_taken() { [ "$(sent_in_trace "$2")" = "$1" ] && [ "$(taken_by_peer)" = "$1" ]; }
 peer_took_at_least() { [ "$(taken_by_peer)" -ge "$1" ]; }
