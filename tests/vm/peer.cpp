@@ -246,8 +246,7 @@ class Peer {
             if (line == "unplug") return unplug();
             if (line.starts_with("send ")) {
                 int64_t now = now_us();
-                for (uint8_t b : parse_bytes(std::string_view(line).substr(5)))
-                    append({now, b});
+                for (uint8_t b : parse_bytes(std::string_view(line).substr(5))) append({now, b});
             } else {
                 fprintf(stderr, "vrn718_vm_peer: unknown control line '%s'\n", line.c_str());
             }
