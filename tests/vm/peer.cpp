@@ -12,7 +12,8 @@
 // N-th byte, as a key pressed between two commands. Lines written to the control FIFO:
 // "send XX XX ..." sends key bytes; "unplug" unregisters the port.
 // On exit (SIGTERM, SIGINT, or the port unplugged) it prints how many bytes it took and the mean
-// time between two of them.
+// time of an exchange: from a byte taken to the next one, where only the answer went out between
+// them (a read-out stream or key bytes in between make it no exchange).
 #include <fcntl.h>
 #include <linux/serio.h>
 #include <linux/userio.h>
@@ -173,10 +174,11 @@ class Peer {
     }
 
     void print_summary() const {
-        double mean_ms = taken_ > 1 ? static_cast<double>(last_us_ - first_us_) / 1000.0 /
-                                          static_cast<double>(taken_ - 1)
-                                    : 0.0;
-        printf("peer: took %ld bytes, %.4f ms apart on average\n", taken_, mean_ms);
+        double mean_ms = exchanges_ > 0 ? static_cast<double>(exchange_us_) / 1000.0 /
+                                              static_cast<double>(exchanges_)
+                                        : 0.0;
+        printf("peer: took %ld bytes; %ld exchanges of %.4f ms on average\n", taken_, exchanges_,
+               mean_ms);
         fflush(stdout);
     }
 
@@ -208,8 +210,12 @@ class Peer {
 
     void take_host_byte(uint8_t byte) {
         int64_t now = now_us();
-        if (taken_++ == 0) first_us_ = now;
-        last_us_ = now;
+        if (taken_++ > 0 && sent_since_taken_ == 1) {
+            exchange_us_ += now - last_taken_us_;
+            ++exchanges_;
+        }
+        last_taken_us_ = now;
+        sent_since_taken_ = 0;
         if (received_ >= 0 && write(received_, &byte, 1) != 1)
             die(settings_.received_file + ": " + strerror(errno));
         if (taken_ == settings_.unplug_at) return unplug();
@@ -257,6 +263,7 @@ class Peer {
         while (userio_ >= 0 && !pending_.empty() && pending_.front().due_us <= now_us()) {
             command(USERIO_CMD_SEND_INTERRUPT, pending_.front().byte);
             pending_.pop_front();
+            ++sent_since_taken_;
         }
     }
 
@@ -275,8 +282,10 @@ class Peer {
     std::string control_text_;
     std::deque<Pending> pending_;
     long taken_ = 0;
-    int64_t first_us_ = 0;
-    int64_t last_us_ = 0;
+    int64_t last_taken_us_ = 0;
+    long sent_since_taken_ = 0;
+    long exchanges_ = 0;
+    int64_t exchange_us_ = 0;
 };
 
 }  // namespace
