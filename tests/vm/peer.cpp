@@ -28,9 +28,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/keypad.h"
@@ -130,9 +132,9 @@ Settings parse_settings(int argc, char** argv) {
 
 class Peer {
   public:
-    Peer(const Settings& settings, const sim::Memory& memory)
+    Peer(const Settings& settings, std::unique_ptr<sim::Keypad> keypad)
         : settings_(settings),
-          keypad_(memory, fault_of(settings), settings.memory_file),
+          keypad_(std::move(keypad)),
           userio_(open("/dev/userio", O_RDWR | O_CLOEXEC)) {
         if (userio_ < 0) die(std::string("/dev/userio: ") + strerror(errno));
         // The port type must be set before the port is registered.
@@ -188,12 +190,6 @@ class Peer {
         uint8_t byte;
     };
 
-    static sim::Fault fault_of(const Settings& s) {
-        sim::Fault fault;
-        if (s.silent_from > 0) fault = {sim::Fault::kSilent, s.silent_from};
-        return fault;
-    }
-
     void command(uint8_t type, uint8_t data) {
         userio_cmd cmd = {type, data};
         if (write(userio_, &cmd, sizeof cmd) != sizeof cmd)
@@ -224,9 +220,9 @@ class Peer {
         std::deque<Pending> waiting;
         waiting.swap(pending_);
         int64_t due = now;
-        if (std::optional<uint8_t> answer = keypad_.receive(byte))
+        if (std::optional<uint8_t> answer = keypad_->receive(byte))
             append({due = now + settings_.answer_us, *answer});
-        for (uint8_t b : keypad_.take_readout()) append({due += settings_.gap_us, b});
+        for (uint8_t b : keypad_->take_readout()) append({due += settings_.gap_us, b});
         if (taken_ == settings_.stray_after) {
             due += kStrayDelayUs - settings_.gap_us;
             for (uint8_t b : settings_.stray) append({due += settings_.gap_us, b});
@@ -275,7 +271,7 @@ class Peer {
     }
 
     const Settings& settings_;
-    sim::Keypad keypad_;
+    std::unique_ptr<sim::Keypad> keypad_;
     int userio_;
     int received_ = -1;
     int control_ = -1;
@@ -288,15 +284,22 @@ class Peer {
     int64_t exchange_us_ = 0;
 };
 
+// A new keypad, its memory kept in the memory file when there is one.
+std::unique_ptr<sim::Keypad> make_keypad(const Settings& settings) {
+    sim::Fault fault;
+    if (settings.silent_from > 0) fault = {sim::Fault::kSilent, settings.silent_from};
+    if (settings.memory_file.empty())
+        return std::make_unique<sim::Keypad>(sim::new_keypad_memory(), fault);
+    std::string error;
+    std::unique_ptr<sim::MemoryFile> file = sim::MemoryFile::open(settings.memory_file, &error);
+    if (!file) die(error);
+    return std::make_unique<sim::Keypad>(std::move(file), fault);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Settings settings = parse_settings(argc, argv);
-    sim::Memory memory = sim::new_keypad_memory();
-    std::string error;
-    if (!settings.memory_file.empty() &&
-        !sim::load_memory_file(settings.memory_file, &memory, &error))
-        die(error);
 
     // The stop signals are only taken inside ppoll, so none is lost between two waits.
     sigset_t stop_signals, waking;
@@ -309,7 +312,7 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 
-    Peer peer(settings, memory);
+    Peer peer(settings, make_keypad(settings));
     peer.run(waking);
     peer.print_summary();
     return 0;
