@@ -3,7 +3,7 @@
 # 1 ms answer, 6 ms at best.
 case_start bench
 start_peer
-run write --device "$DEV" write --no-verify /vm/full_map.txt
+run write --device "$DEV" write --no-verify --no-backup /vm/full_map.txt
 stop_peer
 if status_is write 0; then
     awk '/^peer: took/ {
