@@ -8,8 +8,8 @@ _vrn718() {
         words=("${COMP_WORDS[@]}")
         cword=$COMP_CWORD
     }
-    local commands="apply write read verify diff show convert backups lint legend"
-    local options="--sim-memory --sim-fault --device --trace --no-verify --no-backup --check --diff --json --quiet --pitch --help --version"
+    local commands="apply write read verify diff show convert backups ports lint legend"
+    local options="--sim-memory --sim-fault --device --trace --no-mouse --no-verify --no-backup --check --diff --json --quiet --pitch --help --version"
 
     case $prev in
         --sim-memory | --trace)

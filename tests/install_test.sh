@@ -19,13 +19,16 @@ completion=$stage/usr/local/share/bash-completion/completions/vrn718
 printf 'A0 ascii "Total\\r"\n' | "$bin" convert - - | "$bin" show - | grep -q '^A0 ascii "Total\\r"$' ||
     fail "the installed program through a pipe"
 
-# The page renders without a single warning, and names every command.
+# The page renders without a single warning, and names every command the program's usage lists;
+# the completion offers each of them.
+commands=$("$bin" --help | sed -n 's/^  vrn718 \(\[OPTIONS\] \)\{0,1\}\([a-z][a-z]*\).*/\2/p')
+[ -n "$commands" ] || fail "no command in the usage"
 warnings=$(groff -ww -man -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff: $warnings"
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man: $warnings"
 text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
-for command in apply write read verify diff show convert backups lint legend; do
+for command in $commands; do
     echo "$text" | grep -q "vrn718 .*$command" || fail "the page does not name $command"
 done
 
@@ -35,6 +38,10 @@ complete_words() {
         _vrn718; echo \"\${COMPREPLY[*]}\""
 }
 [ "$(complete_words "vrn718 sh")" = show ] || fail "completion of a command"
+offered=" $(complete_words "vrn718 ''") "
+for command in $commands; do
+    case $offered in *" $command "*) ;; *) fail "completion does not offer $command" ;; esac
+done
 [ "$(complete_words "vrn718 --ver")" = --version ] || fail "completion of an option"
 [ "$(complete_words "vrn718 --sim-fault ab")" = absent ] || fail "completion of a fault"
 case $(complete_words "vrn718 diff a.txt ke") in keypad*) ;; *) fail "completion of keypad" ;; esac
