@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     switch (platform::parse_options(argc, argv, &options, &error)) {
         case platform::Command::kHelp:
             fputs(platform::kUsage, stdout);
+            fputs(cli::commands_usage().c_str(), stdout);
             return exit_with(cli::Status::kOk);
         case platform::Command::kVersion:
             puts("vrn718 " VRN718_VERSION);

@@ -1,10 +1,12 @@
 #include <sys/resource.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cli/commands.h"
 #include "cli/keymap_text.h"
 #include "cli/snapshot.h"
 #include "files/image.h"
@@ -298,16 +300,60 @@ TEST_F(Commands, BadMapsAndBadUsage) {
         {{"flash", "a"}, "vrn718: unknown command 'flash'"},
         {{"write"}, "vrn718: usage: vrn718 [OPTIONS] write MAP [--no-verify] [--no-backup]"},
         {{"diff", "a"}, "vrn718: usage: vrn718 [OPTIONS] diff A B"},
-        {{"show", "a", "--no-verify"}, "vrn718: --no-verify goes with write and apply only"},
+        {{"show", "a", "--no-verify"}, "vrn718: --no-verify goes with apply and write only"},
         {{"write", "a", "--check"}, "vrn718: --check goes with apply only"},
         {{"verify", "a", "--diff"}, "vrn718: --diff goes with apply only"},
         {{"show", "a", "--json"},
-         "vrn718: --json goes with apply, write, verify, read and diff only"},
+         "vrn718: --json goes with apply, write, read, verify and diff only"},
         {{"backups", "a"}, "vrn718: usage: vrn718 [OPTIONS] backups"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.args), 2) << c.first_line;
         EXPECT_EQ(err_.substr(0, err_.find('\n')), c.first_line);
+    }
+}
+
+// The usage text is made from the command table: each command's line holds the synopsis its usage
+// error shows, and each command option's line names the commands that take it.
+TEST_F(Commands, TheUsageTextAgreesWithWhatEachCommandAccepts) {
+    std::string usage = cli::commands_usage();
+    for (const char* name : {"apply", "write", "read", "verify", "diff", "show", "convert",
+                             "backups", "lint", "legend", "ports"}) {
+        std::vector<std::string> too_many = {name, "a", "b", "c"};
+        EXPECT_EQ(run(too_many), 2) << name;
+        std::string synopsis = err_.substr(0, err_.find('\n'));
+        synopsis = synopsis.substr(synopsis.find(name));
+        size_t at = usage.find(" " + synopsis);
+        ASSERT_NE(at, std::string::npos) << synopsis << "\n" << usage;
+        EXPECT_TRUE(isspace(usage[at + 1 + synopsis.size()])) << synopsis << "\n" << usage;
+    }
+    // Commands with their arguments right, on a map that is not there.
+    std::string m = path("missing.txt");
+    using Call = std::vector<std::string>;
+    Call apply = {"apply", m}, write = {"write", m}, read = {"read", m}, diff = {"diff", m, m},
+         show = {"show", m}, backups = {"backups"};
+    struct Option {
+        std::string flag;
+        const char* line_start;
+        std::vector<Call> taken_by, refused_by;
+    } options[] = {
+        {"--check", "  --check      apply: ", {apply}, {write}},
+        {"--no-verify", "  --no-verify  apply, write: ", {apply, write}, {read, diff}},
+        {"--json", "  --json       apply, write, read, verify, diff: ", {read, diff}, {show}},
+        {"--quiet", "  --quiet      nothing", {show, backups}, {}},
+    };
+    for (const Option& option : options) {
+        EXPECT_NE(usage.find(std::string("\n") + option.line_start), std::string::npos)
+            << option.line_start;
+        for (Call call : option.refused_by) {
+            call.push_back(option.flag);
+            EXPECT_EQ(run(call), 2) << call[0] << " " << option.flag;
+            EXPECT_EQ(err_.rfind("vrn718: " + option.flag + " goes with ", 0), 0u) << err_;
+        }
+        for (Call call : option.taken_by) {
+            call.push_back(option.flag);
+            EXPECT_NE(run(call), 2) << call[0] << " " << option.flag << ": " << err_;
+        }
     }
 }
 

@@ -1,7 +1,11 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/backups.h"
 #include "cli/keymap_text.h"
@@ -72,12 +76,19 @@ void backups_command(const Arguments&, const platform::Options&, Outcome* outcom
     for (const std::string& path : paths) puts(path.c_str());
 }
 
-// The options that belong to some commands only.
+// A mistake in diff's arguments that their count does not show.
+const char* diff_arguments_problem(const Arguments& args) {
+    if (args[0] == kStandardStream && args[1] == kStandardStream)
+        return "only one of A and B can be standard input";
+    return nullptr;
+}
+
+// The options that belong to some commands only, in the order the usage text tells them.
 enum OptionBit : unsigned {
-    kNoVerify = 1,
-    kNoBackup = 2,
-    kCheck = 4,
-    kDiff = 8,
+    kCheck = 1,
+    kDiff = 2,
+    kNoVerify = 4,
+    kNoBackup = 8,
     kJson = 16,
     kQuiet = 32,
     kPitch = 64,
@@ -86,47 +97,120 @@ enum OptionBit : unsigned {
 struct CommandOption {
     bool platform::Options::*given;
     OptionBit bit;
-    const char* misplaced;
+    const char* value;        // the name of its value in a synopsis ("MM"), or nullptr
+    bool in_synopsis;         // named in the synopsis of each command that takes it
+    const char* description;  // its line in the usage text; nullptr when its command's line says it
 };
 
 constexpr CommandOption kCommandOptions[] = {
-    {&platform::Options::no_verify, kNoVerify, "--no-verify goes with write and apply only"},
-    {&platform::Options::no_backup, kNoBackup, "--no-backup goes with write and apply only"},
-    {&platform::Options::check, kCheck, "--check goes with apply only"},
-    {&platform::Options::show_diff, kDiff, "--diff goes with apply only"},
-    {&platform::Options::json, kJson, "--json goes with apply, write, verify, read and diff only"},
-    {&platform::Options::quiet, kQuiet, "--quiet goes with the commands without the screen only"},
-    {&platform::Options::pitch_given, kPitch, "--pitch goes with legend only"},
+    {&platform::Options::check, kCheck, nullptr, true, "say what would change and send nothing"},
+    {&platform::Options::show_diff, kDiff, nullptr, true,
+     "show the keys that differ, the keypad's side first"},
+    {&platform::Options::no_verify, kNoVerify, nullptr, true, "no read-back after programming"},
+    {&platform::Options::no_backup, kNoBackup, nullptr, true,
+     "no copy of what the keypad held (backups are kept in\n"
+     "$XDG_STATE_HOME/vrn718/backups, else ~/.local/state/vrn718/backups)"},
+    {&platform::Options::json, kJson, nullptr, false, "the result as one JSON object on stdout"},
+    {&platform::Options::quiet, kQuiet, nullptr, false,
+     "nothing on stderr but the reason of a failure"},
+    {&platform::Options::pitch_given, kPitch, "MM", true, nullptr},
+};
+
+// What a command needs of the keypad's back end.
+enum class KeypadUse {
+    kNever,
+    kAlways,
+    kWhenAnArgumentIsKeypad,  // an argument is the word "keypad"
 };
 
 struct CommandDef {
     const char* name;
-    size_t arguments;
-    const char* synopsis;
+    const char* arguments;  // their names, one word each ("A B"); empty for none
+    KeypadUse keypad;
+    unsigned options;     // the command options it takes (OptionBit)
+    const char* summary;  // what it does, for the usage text
     void (*run)(const Arguments&, const platform::Options&, Outcome*);
-    unsigned options;
+    // A mistake in the arguments that their count does not show, or nullptr.
+    const char* (*arguments_problem)(const Arguments&) = nullptr;
 };
 
 constexpr unsigned kProgramming = kNoVerify | kNoBackup | kJson | kQuiet;
 
+// In the order the usage text lists them.
 constexpr CommandDef kCommands[] = {
-    {"apply", 1, "apply MAP [--check] [--diff] [--no-verify] [--no-backup]", apply_command,
-     kProgramming | kCheck | kDiff},
-    {"write", 1, "write MAP [--no-verify] [--no-backup]", write_command, kProgramming},
-    {"read", 1, "read MAP", read_command, kJson | kQuiet},
-    {"verify", 1, "verify MAP", verify_command, kJson | kQuiet},
-    {"diff", 2, "diff A B", diff_command, kJson | kQuiet},
-    {"show", 1, "show MAP", show_command, kQuiet},
-    {"convert", 2, "convert IN OUT", convert_command, kQuiet},
-    {"backups", 0, "backups", backups_command, kQuiet},
-    {"lint", 1, "lint MAP", lint_command, kQuiet},
-    {"legend", 2, "legend MAP OUT.svg [--pitch MM]", legend_command, kQuiet | kPitch},
-    {"ports", 0, "ports", ports_command, kQuiet},
+    {"apply", "MAP", KeypadUse::kAlways, kProgramming | kCheck | kDiff,
+     "program the keypad unless it holds MAP already", apply_command},
+    {"write", "MAP", KeypadUse::kAlways, kProgramming,
+     "program the keypad, read it back and compare", write_command},
+    {"read", "MAP", KeypadUse::kAlways, kJson | kQuiet, "read the keypad out into MAP",
+     read_command},
+    {"verify", "MAP", KeypadUse::kAlways, kJson | kQuiet, "compare the keypad with MAP",
+     verify_command},
+    {"diff", "A B", KeypadUse::kWhenAnArgumentIsKeypad, kJson | kQuiet,
+     "compare two key maps (either may be keypad)", diff_command, diff_arguments_problem},
+    {"show", "MAP", KeypadUse::kNever, kQuiet, "print MAP in the text form", show_command},
+    {"convert", "IN OUT", KeypadUse::kNever, kQuiet, "key map file <-> text form (OUT ending .txt)",
+     convert_command},
+    {"backups", "", KeypadUse::kNever, kQuiet, "the keypad's saved maps, newest first",
+     backups_command},
+    {"lint", "MAP", KeypadUse::kNever, kQuiet, "every mistake in MAP as file:line:column",
+     lint_command},
+    {"legend", "MAP OUT.svg", KeypadUse::kNever, kQuiet | kPitch,
+     "printable keycap labels, keys MM apart (19.05)", legend_command},
+    {"ports", "", KeypadUse::kNever, kQuiet, "the PS/2 ports, their drivers and serio_raw devices",
+     ports_command},
 };
+
+std::string option_name(const CommandOption& option) {
+    return std::string(platform::command_option_name(option.given));
+}
+
+size_t argument_count(const CommandDef& command) {
+    std::string_view names = command.arguments;
+    if (names.empty()) return 0;
+    return 1 + static_cast<size_t>(std::count(names.begin(), names.end(), ' '));
+}
+
+// "apply MAP [--check] [--diff] [--no-verify] [--no-backup]".
+std::string synopsis(const CommandDef& command) {
+    std::string text = command.name;
+    if (*command.arguments) text += std::string(" ") + command.arguments;
+    for (const CommandOption& option : kCommandOptions) {
+        if (!(command.options & option.bit) || !option.in_synopsis) continue;
+        text += " [" + option_name(option);
+        if (option.value) text += std::string(" ") + option.value;
+        text += "]";
+    }
+    return text;
+}
+
+// The commands that take the option, "apply, write"; empty when every command does.
+std::vector<std::string> commands_taking(const CommandOption& option) {
+    std::vector<std::string> names;
+    for (const CommandDef& command : kCommands)
+        if (command.options & option.bit) names.push_back(command.name);
+    if (names.size() == std::size(kCommands)) names.clear();
+    return names;
+}
+
+// "a, b and c" with `last` " and ", "a, b, c" with ", ".
+std::string joined(const std::vector<std::string>& names, const char* last) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? last : ", ") + names[i];
+    return text;
+}
+
+// "--no-verify goes with apply and write only".
+std::string misplaced_message(const CommandOption& option) {
+    std::vector<std::string> names = commands_taking(option);
+    std::string which = names.empty() ? "the commands without the screen" : joined(names, " and ");
+    return option_name(option) + " goes with " + which + " only";
+}
 
 std::string misplaced_among(const platform::Options& options, unsigned allowed) {
     for (const CommandOption& option : kCommandOptions)
-        if (options.*option.given && !(allowed & option.bit)) return option.misplaced;
+        if (options.*option.given && !(allowed & option.bit)) return misplaced_message(option);
     return "";
 }
 
@@ -136,10 +220,25 @@ int usage_error(const std::string& message) {
 }
 
 bool needs_keypad(const CommandDef& command, const Arguments& args) {
-    std::string name = command.name;
-    if (name == "apply" || name == "write" || name == "read" || name == "verify") return true;
-    if (name == "diff") return args[0] == kKeypadWord || args[1] == kKeypadWord;
+    switch (command.keypad) {
+        case KeypadUse::kNever:
+            return false;
+        case KeypadUse::kAlways:
+            return true;
+        case KeypadUse::kWhenAnArgumentIsKeypad:
+            return std::find(args.begin(), args.end(), kKeypadWord) != args.end();
+    }
     return false;
+}
+
+// Text in two columns: `left` padded to `width`, or on a line of its own when it is wider, then
+// `right`, whose further lines start at `indent`.
+std::string usage_line(const std::string& left, size_t width, size_t indent,
+                       const std::string& right) {
+    std::string line = left.size() < width ? left + std::string(width - left.size(), ' ')
+                                           : left + "\n" + std::string(indent, ' ');
+    for (char c : right) line += c == '\n' ? "\n" + std::string(indent, ' ') : std::string(1, c);
+    return line + "\n";
 }
 
 // Runs the command with the keypad's back end open, counting the bytes sent to the keypad.
@@ -166,17 +265,40 @@ std::string misplaced_option(const platform::Options& options) {
     return misplaced_among(options, 0);
 }
 
+std::string commands_usage() {
+    std::string text =
+        "\nWithout the screen (MAP is a key map file or its text form; messages on stderr):\n";
+    for (const CommandDef& command : kCommands) {
+        std::string shown = command.keypad == KeypadUse::kNever ? "vrn718 " : "vrn718 [OPTIONS] ";
+        text += usage_line("  " + shown + synopsis(command), 34, 26, command.summary);
+    }
+    text +=
+        "  -            as MAP, IN, OUT, A or B of show, convert, diff: standard input or output\n"
+        "  --           ends the options\n";
+    for (const CommandOption& option : kCommandOptions) {
+        if (!option.description) continue;
+        std::string which = joined(commands_taking(option), ", ");
+        if (!which.empty()) which += ": ";
+        text += usage_line("  " + option_name(option), 15, 15, which + option.description);
+    }
+    return text +
+           "Exit status: 0 success (verify, diff: equal; apply: changed or not), 1 the maps "
+           "differ,\n"
+           "  2 bad usage, 3 the keypad or link failed, 4 a file could not be read, parsed or "
+           "written\n";
+}
+
 int run_command(const platform::Options& options) {
     const std::string& name = options.arguments[0];
     Arguments args(options.arguments.begin() + 1, options.arguments.end());
     for (const CommandDef& command : kCommands) {
         if (name != command.name) continue;
-        if (args.size() != command.arguments)
-            return usage_error(std::string("usage: vrn718 [OPTIONS] ") + command.synopsis);
+        if (args.size() != argument_count(command))
+            return usage_error("usage: vrn718 [OPTIONS] " + synopsis(command));
         std::string misplaced = misplaced_among(options, command.options);
         if (!misplaced.empty()) return usage_error(misplaced);
-        if (name == "diff" && args[0] == kStandardStream && args[1] == kStandardStream)
-            return usage_error("only one of A and B can be standard input");
+        if (command.arguments_problem)
+            if (const char* problem = command.arguments_problem(args)) return usage_error(problem);
         int64_t start_us = platform::clock().now_us();
         Outcome outcome;
         long sent = 0;

@@ -1,5 +1,5 @@
-// The commands that run without the screen: apply, write, read, verify, diff, show, convert and
-// backups.
+// The commands that run without the screen (apply, write, read, show ...): one table holds each
+// command's arguments, the options it takes, whether it needs the keypad and its usage line.
 #pragma once
 
 #include <string>
@@ -12,6 +12,10 @@ namespace cli {
 // 1 the maps differ, 2 bad usage, 3 the keypad or link failed, 4 a file failed. Messages go to
 // standard error, data to standard output.
 int run_command(const platform::Options& options);
+
+// The usage text of the commands, their options and the exit statuses; it follows
+// platform::kUsage in --help.
+std::string commands_usage();
 
 // For the full-screen program: "--json goes with ..." for the first option given that belongs to
 // a command; empty when there is none.

@@ -17,34 +17,7 @@ const char kUsage[] =
     "  --device DEV       the real keypad behind a serio_raw device, e.g. /dev/serio_raw0\n"
     "  --trace FILE       one line per byte on the keypad link: \"> EB\" sent, \"< FA\" received,\n"
     "                     \"< timeout\" for a wait that ran out\n"
-    "  --no-mouse         the screen takes no mouse clicks\n"
-    "\n"
-    "Without the screen (MAP is a key map file or its text form; messages on stderr):\n"
-    "  vrn718 [OPTIONS] apply MAP [--check] [--diff] [--no-verify] [--no-backup]\n"
-    "                          program the keypad unless it holds MAP already\n"
-    "  vrn718 [OPTIONS] write MAP [--no-verify] [--no-backup]\n"
-    "                          program the keypad, read it back and compare\n"
-    "  vrn718 [OPTIONS] read MAP       read the keypad out into MAP\n"
-    "  vrn718 [OPTIONS] verify MAP     compare the keypad with MAP\n"
-    "  vrn718 [OPTIONS] diff A B       compare two key maps (either may be keypad)\n"
-    "  vrn718 show MAP                 print MAP in the text form\n"
-    "  vrn718 convert IN OUT           key map file <-> text form (OUT ending .txt)\n"
-    "  vrn718 backups                  the keypad's saved maps, newest first\n"
-    "  vrn718 lint MAP                 every mistake in MAP as file:line:column\n"
-    "  vrn718 legend MAP OUT.svg [--pitch MM]\n"
-    "                          printable keycap labels, keys MM apart (19.05)\n"
-    "  vrn718 ports                    the PS/2 ports, their drivers and serio_raw devices\n"
-    "  -            as MAP, IN, OUT, A or B of show, convert, diff: standard input or output\n"
-    "  --           ends the options\n"
-    "  --check      apply: say what would change and send nothing\n"
-    "  --diff       apply: show the keys that differ, the keypad's side first\n"
-    "  --no-verify  write, apply: no read-back after programming\n"
-    "  --no-backup  write, apply: no copy of what the keypad held (backups are kept in\n"
-    "               $XDG_STATE_HOME/vrn718/backups, else ~/.local/state/vrn718/backups)\n"
-    "  --json       apply, write, verify, read, diff: the result as one JSON object on stdout\n"
-    "  --quiet      nothing on stderr but the reason of a failure\n"
-    "Exit status: 0 success (verify, diff: equal; apply: changed or not), 1 the maps differ,\n"
-    "  2 bad usage, 3 the keypad or link failed, 4 a file could not be read, parsed or written\n";
+    "  --no-mouse         the screen takes no mouse clicks\n";
 
 const char kHelpPointer[] = "Try 'vrn718 --help' for more information.\n";
 
@@ -114,7 +87,7 @@ struct OptionName {
     std::string_view name;
     Flag flag;
     bool takes_value;
-    bool Options::*switch_on = nullptr;  // the switch a command option turns on
+    bool Options::*switch_on = nullptr;  // what a command option turns on
 };
 
 constexpr OptionName kOptionNames[] = {
@@ -129,7 +102,7 @@ constexpr OptionName kOptionNames[] = {
     {"--diff", Flag::kDiff, false, &Options::show_diff},
     {"--json", Flag::kJson, false, &Options::json},
     {"--quiet", Flag::kQuiet, false, &Options::quiet},
-    {"--pitch", Flag::kPitch, true},
+    {"--pitch", Flag::kPitch, true, &Options::pitch_given},
     {"--help", Flag::kHelp, false},
     {"-h", Flag::kHelp, false},
     {"--version", Flag::kVersion, false},
@@ -142,6 +115,12 @@ Command usage_error(std::string* error, std::string text) {
 }
 
 }  // namespace
+
+std::string_view command_option_name(bool Options::*given) {
+    for (const OptionName& option : kOptionNames)
+        if (option.switch_on == given) return option.name;
+    return {};
+}
 
 std::string state_folder() {
     const char* state = getenv("XDG_STATE_HOME");

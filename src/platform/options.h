@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -30,12 +31,16 @@ struct Options {
 
 enum class Command { kRun, kHelp, kVersion, kUsageError };
 
+// The usage text of the program's own options; the commands add theirs (cli::commands_usage).
 extern const char kUsage[];
 // The line that follows a usage error.
 extern const char kHelpPointer[];
 
 // Reads argv[1..argc-1] into `options`. For kUsageError `error` says in one line what was wrong.
 Command parse_options(int argc, const char* const* argv, Options* options, std::string* error);
+
+// The spelling of the command option that sets `given` ("--no-verify"); empty for none.
+std::string_view command_option_name(bool Options::*given);
 
 // Where the program keeps its state: $XDG_STATE_HOME/vrn718, else ~/.local/state/vrn718; empty
 // when neither variable is set.
