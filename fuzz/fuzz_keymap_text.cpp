@@ -42,13 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::require(same_map(map, again));
     fuzz::require(cli::format_keymap_text(again) == formatted);
 
-    cli::start_empty_keymap();
-    cli::apply_snapshot(map);
+    static KEYMAP_SET keys;
+    empty_keymap_set(&keys);
+    cli::apply_snapshot(map, &keys);
     static uint8_t image[DISK_BUFF_SIZE];
-    int length = sort_disk_buff(image, DISK_BUFF_SIZE);
+    int length = sort_disk_buff(image, DISK_BUFF_SIZE, keys);
     if (length < 0) return 0;  // only a long content on the spare cell is too large
     // A marker byte inside a record would end it early or start another.
-    fuzz::check_keymap();
+    fuzz::check_keymap(keys);
     from_image = cli::snapshot_from_image(image, length, FILE_SCAN_LIMIT, false);
     fuzz::require(same_map(map, from_image));
     return 0;

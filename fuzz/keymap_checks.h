@@ -19,12 +19,12 @@ inline bool reachable(int row, int col) {
 
 // No cell outside the keypad and the spare cell is touched, and nothing the parser stored can be
 // taken for a marker.
-inline void check_keymap() {
-    require(sysctrl < MARK_KEY && mcrctrl < MARK_KEY);
+inline void check_keymap(const KEYMAP_SET& map = gKeymapSet) {
+    require(map.sysctrl < MARK_KEY && map.mcrctrl < MARK_KEY);
     static const KEYMAP untouched{};
     for (int row = 0; row < GRID_ROWS; ++row) {
         for (int col = 0; col < GRID_COLS; ++col) {
-            const KEYMAP& key = gKey[row][col];
+            const KEYMAP& key = map.key[row][col];
             if (!reachable(row, col)) {
                 require(memcmp(&key, &untouched, sizeof key) == 0);
                 continue;

@@ -105,6 +105,33 @@ TEST_F(Image, ParsingWhatTheWriterWroteGivesEveryKeyBack) {
     expect_keymap(saved, "round trip");
 }
 
+// A key map of its own is written and read as the program's is, and the program's stays as it was.
+TEST_F(Image, AKeyMapApartFromTheScreensIsWrittenAndReadWithoutTouchingIt) {
+    sysctrl = 0x07;
+    set_key(2, 3, SCAN_CODE, {0xE0, 0x88, 0x1C});
+    set_key(SPARE_ROW, SPARE_COL, ASCII_CODE, {'s'});
+    Bytes image = written_image();
+    static KEYMAP_SET apart;
+    apart = gKeymapSet;
+    reset_keymap();
+    set_key(0, 0, ASCII_CODE, {'!'});
+    KeymapState screen = KeymapState::now();
+
+    Bytes again(DISK_BUFF_SIZE);
+    again.resize(static_cast<size_t>(sort_disk_buff(again.data(), DISK_BUFF_SIZE, apart)));
+    EXPECT_EQ(again, image);
+    static KEYMAP_SET parsed;
+    empty_keymap_set(&parsed);
+    int size = static_cast<int>(image.size());
+    EXPECT_EQ(parse_disk_buff(image.data(), size, FILE_SCAN_LIMIT, false, parsed), size - 1);
+    EXPECT_EQ(parsed.sysctrl, 0x07);
+    EXPECT_EQ(parsed.key[2][3].attr, SCAN_CODE);
+    EXPECT_STREQ(reinterpret_cast<const char*>(parsed.key[2][3].keyvalue), "\xE0\x88\x1C");
+    EXPECT_EQ(parsed.key[SPARE_ROW][SPARE_COL].keyvalue[0], 's');
+    EXPECT_EQ(parsed.key[0][0].attr, NO_DEFINE);
+    expect_keymap(screen, "the screen's key map");
+}
+
 struct ParseCase {
     const char* name;
     Bytes image;

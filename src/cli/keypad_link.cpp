@@ -128,7 +128,7 @@ void CountingPorts::out(uint16_t port, uint8_t value) {
 // Leaves the map in the grid, as the programming sequence sends it.
 bool keypad_can_hold(const KeyMapSnapshot& map, std::string* error) {
     start_empty_keymap();
-    apply_snapshot(map);
+    apply_snapshot(map, &gKeymapSet);
     left_memory_value = static_cast<int16_t>(max_memory_value - total_content_length());
     if (left_memory_value < 0) {
         *error = "the key map does not fit the keypad: keyboard memory left " +

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "cli/keymap_text.h"
 #include "core/keymap.h"
@@ -101,10 +102,10 @@ class MapFile {
 std::string map_bytes(const std::string& name, MapForm form, const KeyMapSnapshot& snapshot,
                       std::string* error) {
     if (form == MapForm::kText) return format_keymap_text(snapshot);
-    start_empty_keymap();
-    apply_snapshot(snapshot);
+    std::unique_ptr<KEYMAP_SET> map = new_keymap_set();
+    apply_snapshot(snapshot, map.get());
     uint8_t image[DISK_BUFF_SIZE];
-    int length = sort_disk_buff(image, DISK_BUFF_SIZE);
+    int length = sort_disk_buff(image, DISK_BUFF_SIZE, *map);
     if (length >= 0) return std::string(reinterpret_cast<const char*>(image), length);
     *error = name + ": the key map is too large for a key map file (" +
              std::to_string(DISK_BUFF_SIZE) + " bytes at most); nothing was written";
@@ -125,11 +126,17 @@ void start_empty_keymap() {
     left_memory_value = KEYPAD_CONTENT_MEMORY;
 }
 
+std::unique_ptr<KEYMAP_SET> new_keymap_set() {
+    auto map = std::make_unique<KEYMAP_SET>();
+    empty_keymap_set(map.get());
+    return map;
+}
+
 KeyMapSnapshot snapshot_from_image(const uint8_t* image, int size, int scan_limit,
                                    bool readout_conversion) {
-    start_empty_keymap();
-    parse_disk_buff(image, size, scan_limit, readout_conversion);
-    return take_snapshot();
+    std::unique_ptr<KEYMAP_SET> map = new_keymap_set();
+    parse_disk_buff(image, size, scan_limit, readout_conversion, *map);
+    return take_snapshot(*map);
 }
 
 bool load_map(const std::string& path, KeyMapSnapshot* snapshot, std::string* error,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,9 @@ bool save_map(const std::string& path, MapForm form, const KeyMapSnapshot& snaps
 
 // The key map grid emptied and laid out, the memory counters set, the option bytes as new.
 void start_empty_keymap();
-// The map an image describes, parsed into an empty key map.
+// A key map of the command's own, apart from the screen's: empty, as a new program's.
+std::unique_ptr<KEYMAP_SET> new_keymap_set();
+// The map an image describes, parsed into an empty key map of its own.
 KeyMapSnapshot snapshot_from_image(const uint8_t* image, int size, int scan_limit,
                                    bool readout_conversion);
 

@@ -1,8 +1,10 @@
 #include "cli/screen_text_form.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "cli/keymap_text.h"
+#include "cli/map_files.h"
 #include "cli/snapshot.h"
 #include "files/image.h"
 
@@ -25,11 +27,10 @@ bool text_form_to_image(const std::string& text, uint8_t* buff, char* status) {
                      where.line, where.column, kPressAnyKey);
         return false;
     }
-    // The image is built from the grid, which keeps its own map meanwhile.
-    KeyMapSnapshot own = take_snapshot();
-    apply_snapshot(parsed);
-    int length = sort_disk_buff(buff, DISK_BUFF_SIZE);
-    apply_snapshot(own);
+    // The image is built from a key map of its own; the screen's is left as it is.
+    std::unique_ptr<KEYMAP_SET> map = new_keymap_set();
+    apply_snapshot(parsed, map.get());
+    int length = sort_disk_buff(buff, DISK_BUFF_SIZE, *map);
     if (length < 0) {
         snprintf(status, kStatusChars + 1, "Key map too large for a key map image%s", kPressAnyKey);
         return false;
@@ -38,7 +39,7 @@ bool text_form_to_image(const std::string& text, uint8_t* buff, char* status) {
 }
 
 FileWriteResult write_text_form(const char* name) {
-    std::string text = format_keymap_text(take_snapshot());
+    std::string text = format_keymap_text(take_snapshot(gKeymapSet));
     return write_file_replacing(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 

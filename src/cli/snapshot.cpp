@@ -9,9 +9,10 @@ namespace {
 
 constexpr int KEYPAD_COLS = 11;
 
-KEYMAP& grid_cell(int cell) {
-    if (cell == SPARE_CELL) return gKey[SPARE_ROW][SPARE_COL];
-    return gKey[cell / KEYPAD_COLS][cell % KEYPAD_COLS];
+template <typename Set>
+auto& grid_cell(Set& map, int cell) {
+    if (cell == SPARE_CELL) return map.key[SPARE_ROW][SPARE_COL];
+    return map.key[cell / KEYPAD_COLS][cell % KEYPAD_COLS];
 }
 
 }  // namespace
@@ -35,12 +36,12 @@ int cell_from_name(const std::string& name) {
     return -1;
 }
 
-KeyMapSnapshot take_snapshot() {
+KeyMapSnapshot take_snapshot(const KEYMAP_SET& map) {
     KeyMapSnapshot snapshot{};
-    snapshot.sysctrl = sysctrl;
-    snapshot.mcrctrl = mcrctrl;
+    snapshot.sysctrl = map.sysctrl;
+    snapshot.mcrctrl = map.mcrctrl;
     for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
-        const KEYMAP& key = grid_cell(cell);
+        const KEYMAP& key = grid_cell(map, cell);
         CellContent& content = snapshot.cells[cell];
         content.attr = key.attr;
         content.length = content_length(key);
@@ -49,11 +50,11 @@ KeyMapSnapshot take_snapshot() {
     return snapshot;
 }
 
-void apply_snapshot(const KeyMapSnapshot& snapshot) {
-    sysctrl = snapshot.sysctrl;
-    mcrctrl = snapshot.mcrctrl;
+void apply_snapshot(const KeyMapSnapshot& snapshot, KEYMAP_SET* map) {
+    map->sysctrl = snapshot.sysctrl;
+    map->mcrctrl = snapshot.mcrctrl;
     for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
-        KEYMAP& key = grid_cell(cell);
+        KEYMAP& key = grid_cell(*map, cell);
         const CellContent& content = snapshot.cells[cell];
         key.attr = content.attr;
         memset(key.keyvalue, 0, sizeof key.keyvalue);
@@ -63,8 +64,8 @@ void apply_snapshot(const KeyMapSnapshot& snapshot) {
 
 KeyMapSnapshot empty_snapshot() {
     KeyMapSnapshot snapshot{};
-    snapshot.sysctrl = 0x03;
-    snapshot.mcrctrl = 0x0F;
+    snapshot.sysctrl = NEW_SYSCTRL;
+    snapshot.mcrctrl = NEW_MCRCTRL;
     return snapshot;
 }
 

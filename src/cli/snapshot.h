@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/keymap.h"
+
 namespace cli {
 
 constexpr int KEYPAD_CELLS = 66;
@@ -31,9 +33,10 @@ std::string cell_name(int cell);
 // The cell of a name, or -1.
 int cell_from_name(const std::string& name);
 
-// The key map of the program as it stands, and back.
-KeyMapSnapshot take_snapshot();
-void apply_snapshot(const KeyMapSnapshot& snapshot);
+// A whole key map as a snapshot, and back (a cell the snapshot does not hold is left alone); the
+// screen's by default.
+KeyMapSnapshot take_snapshot(const KEYMAP_SET& map = gKeymapSet);
+void apply_snapshot(const KeyMapSnapshot& snapshot, KEYMAP_SET* map = &gKeymapSet);
 
 // An empty key map with the option bytes of a new program.
 KeyMapSnapshot empty_snapshot();

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-KEYMAP gKey[GRID_ROWS][GRID_COLS];
-uint8_t sysctrl = 0x03;
-uint8_t mcrctrl = 0x0F;
+KEYMAP_SET gKeymapSet = {{}, NEW_SYSCTRL, NEW_MCRCTRL};
+KEYMAP (&gKey)[GRID_ROWS][GRID_COLS] = gKeymapSet.key;
+uint8_t& sysctrl = gKeymapSet.sysctrl;
+uint8_t& mcrctrl = gKeymapSet.mcrctrl;
 int16_t max_memory_value = 0;
 int16_t left_memory_value = 0;
 uint16_t max_code = 0;
@@ -69,10 +70,14 @@ int content_length(const KEYMAP& key) {
     return end ? static_cast<int>(static_cast<const uint8_t*>(end) - key.keyvalue) : MAX_CONTENT;
 }
 
+void empty_keymap_set(KEYMAP_SET* set) {
+    memset(set->key, 0, sizeof set->key);
+    set->sysctrl = NEW_SYSCTRL;
+    set->mcrctrl = NEW_MCRCTRL;
+}
+
 void reset_keymap() {
-    memset(gKey, 0, sizeof gKey);
-    sysctrl = 0x03;
-    mcrctrl = 0x0F;
+    empty_keymap_set(&gKeymapSet);
     max_memory_value = 0;
     left_memory_value = 0;
     max_code = 0;

@@ -13,7 +13,17 @@ struct KEYMAP {
 
 constexpr int GRID_ROWS = 8;
 constexpr int GRID_COLS = 20;
-extern KEYMAP gKey[GRID_ROWS][GRID_COLS];
+
+// A whole key map: every cell and the two option bytes, as a key map image holds it.
+struct KEYMAP_SET {
+    KEYMAP key[GRID_ROWS][GRID_COLS];
+    uint8_t sysctrl;
+    uint8_t mcrctrl;
+};
+
+// The program's key map, the one on the screen; gKey, sysctrl and mcrctrl name its parts.
+extern KEYMAP_SET gKeymapSet;
+extern KEYMAP (&gKey)[GRID_ROWS][GRID_COLS];
 
 // The cell that stands for every key number without a key.
 constexpr int SPARE_ROW = 5;
@@ -41,8 +51,11 @@ constexpr uint8_t DELAY_CODE = 0xE3;
 
 constexpr int MAX_CONTENT = 255;
 
-extern uint8_t sysctrl;
-extern uint8_t mcrctrl;
+extern uint8_t& sysctrl;
+extern uint8_t& mcrctrl;
+// The option bytes of a new program.
+constexpr uint8_t NEW_SYSCTRL = 0x03;
+constexpr uint8_t NEW_MCRCTRL = 0x0F;
 
 // The keypad memory counted for key contents.
 constexpr int16_t KEYPAD_CONTENT_MEMORY = 3457;
@@ -58,6 +71,8 @@ int position_key(int key_number);
 void init_kb_map_table();
 // The length of a key's content: the bytes before the first 0, at most 255.
 int content_length(const KEYMAP& key);
-// Everything as it is when the program starts: the grid zeroed, the option bytes 0x03 and 0x0F,
-// the counters 0.
+// Every cell zeroed, the option bytes NEW_SYSCTRL and NEW_MCRCTRL: the key map of a new program.
+void empty_keymap_set(KEYMAP_SET* set);
+// Everything as it is when the program starts: the grid zeroed, the option bytes as new, the
+// counters 0.
 void reset_keymap();

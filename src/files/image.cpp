@@ -15,25 +15,26 @@ uint8_t byte_at(const uint8_t* buff, int size, int j) {
 
 // The cell of a key number, or nullptr for one outside the layout (128 to 249): such a record
 // names no cell, and its data changes nothing.
-KEYMAP* cell_of(int key_number) {
+template <typename Set>
+auto cell_of(Set& map, int key_number) -> decltype(&map.key[0][0]) {
     int cell = position_key(key_number);
     if (cell < 0) return nullptr;
-    return &gKey[cell / 256][cell % 256];
+    return &map.key[cell / 256][cell % 256];
 }
 
 }  // namespace
 
-int sort_disk_buff(uint8_t* buff, int size) {
+int sort_disk_buff(uint8_t* buff, int size, const KEYMAP_SET& map) {
     int i = 0;
     auto put = [&](uint8_t byte) {
         if (i < size) buff[i] = byte;
         ++i;
     };
     put(MARK_CONFIG);
-    put(sysctrl);
-    put(mcrctrl);
+    put(map.sysctrl);
+    put(map.mcrctrl);
     for (int k = 0; k < KEY_NUMBERS; ++k) {
-        const KEYMAP& key = *cell_of(k);
+        const KEYMAP& key = *cell_of(map, k);
         put(MARK_KEY);
         put(static_cast<uint8_t>(k));
         put(MARK_DATA);
@@ -45,18 +46,19 @@ int sort_disk_buff(uint8_t* buff, int size) {
     return i <= size ? i : -1;
 }
 
-int parse_disk_buff(const uint8_t* buff, int size, int scan_limit, bool readout_conversion) {
+int parse_disk_buff(const uint8_t* buff, int size, int scan_limit, bool readout_conversion,
+                    KEYMAP_SET& map) {
     int j = 0;
-    KEYMAP* current = &gKey[0][0];
+    KEYMAP* current = &map.key[0][0];
     auto at = [&](int offset) { return byte_at(buff, size, offset); };
     while (j < scan_limit && at(j) != MARK_END) {
         switch (at(j++)) {
             case MARK_CONFIG:
-                if (!is_marker(at(j))) sysctrl = at(j++);
-                if (!is_marker(at(j))) mcrctrl = at(j++);
+                if (!is_marker(at(j))) map.sysctrl = at(j++);
+                if (!is_marker(at(j))) map.mcrctrl = at(j++);
                 break;
             case MARK_KEY:
-                if (!is_marker(at(j))) current = cell_of(at(j++));
+                if (!is_marker(at(j))) current = cell_of(map, at(j++));
                 break;
             case MARK_DATA: {
                 if (is_marker(at(j))) break;

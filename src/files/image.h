@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/keymap.h"
+
 // Every byte from 0xFA to 0xFD is a marker; operands and content bytes lie below 0xFA.
 constexpr uint8_t MARK_KEY = 0xFA;     // a key number follows; its cell becomes the current one
 constexpr uint8_t MARK_DATA = 0xFB;    // the current cell's kind follows, then its content
@@ -20,16 +22,17 @@ constexpr int DISK_BUFF_SIZE = 9000;
 constexpr int READOUT_SCAN_LIMIT = 9000;
 constexpr int FILE_SCAN_LIMIT = 8000;
 
-// Writes the image of the key map and the option bytes into buff from offset 0, end marker
+// Writes the image of the key map and its option bytes into buff from offset 0, end marker
 // included. Returns its length, or -1 when it would not fit in `size` bytes; nothing is ever
 // written past buff[size - 1].
-int sort_disk_buff(uint8_t* buff, int size);
+int sort_disk_buff(uint8_t* buff, int size, const KEYMAP_SET& map = gKeymapSet);
 
-// Reads an image into the key map: the option bytes and the kind and content of every cell it
-// names. Stops at the end marker, at the first step boundary at or past scan_limit, or at the end
-// of the buffer (`size` bytes); returns the offset where it stopped. With readout_conversion a
+// Reads an image into the key map `map`: the option bytes and the kind and content of every cell
+// it names. Stops at the end marker, at the first step boundary at or past scan_limit, or at the
+// end of the buffer (`size` bytes); returns the offset where it stopped. With readout_conversion a
 // content byte 0x7C after a stored 0xE0 becomes PRTSC_CODE.
-int parse_disk_buff(const uint8_t* buff, int size, int scan_limit, bool readout_conversion);
+int parse_disk_buff(const uint8_t* buff, int size, int scan_limit, bool readout_conversion,
+                    KEYMAP_SET& map = gKeymapSet);
 
 // The free keypad memory once an image's end marker is known to stand at end_offset.
 int16_t memory_left_for(int end_offset);
