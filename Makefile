@@ -6,7 +6,7 @@ BUILD_DIR := build-sanitize
 CMAKE_FLAGS += -DVRN_SANITIZE=ON
 endif
 
-.PHONY: all run test bench deps build fuzz fuzz-deps install vm-test vm-deps
+.PHONY: all run test bench deps build fuzz fuzz-deps fuzz-build install vm-test vm-deps
 
 all: build
 
@@ -33,35 +33,26 @@ install: build
 bench: build
 	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b || exit 1; done
 
-# Fuzzing: each target is built with clang straight from the sources it needs, then run for
-# FUZZ_SECONDS from the seeds in fuzz/seeds, with the corpus it grows kept under build-fuzz/.
+# Fuzzing: CMake builds each target of fuzz/ with clang from the program's own library (in
+# build-fuzz/), then each runs for FUZZ_SECONDS from the seeds in fuzz/seeds, with the corpus it
+# grows kept under build-fuzz/.
 FUZZ_SECONDS ?= 30
 FUZZ_DIR := build-fuzz
-FUZZ_CXXFLAGS := -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-	-Wall -Wextra -Wpedantic -Wshadow -Isrc -Ifuzz
-FUZZ_SOURCES := src/files/image.cpp src/files/load.cpp src/files/name_prompt.cpp \
-	src/files/text_form.cpp \
-	src/link/readout.cpp src/link/channel.cpp \
-	src/core/keymap.cpp src/core/panel.cpp src/core/labels.cpp \
-	src/screen/windows.cpp src/screen/draw.cpp src/screen/input.cpp \
-	src/platform/console.cpp src/platform/frontend.cpp src/platform/scripted_frontend.cpp \
-	src/platform/key_event.cpp src/platform/clock.cpp src/platform/ports.cpp \
-	src/platform/cp437.cpp src/files/file_replace.cpp \
-	src/cli/keymap_text.cpp src/cli/snapshot.cpp src/cli/map_files.cpp \
-	src/sim/keypad.cpp src/sim/keypad_image.cpp src/sim/keypad_memory.cpp
 FUZZ_RUN = -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_DIR)/
 
 fuzz-deps:
 	@tools/ensure-deps fuzz
 
-$(FUZZ_DIR)/%: fuzz/%.cpp fuzz/keymap_checks.h $(FUZZ_SOURCES) $(wildcard src/*/*.h) | fuzz-deps
-	@mkdir -p $(FUZZ_DIR)
-	clang++ $(FUZZ_CXXFLAGS) $< $(FUZZ_SOURCES) -o $@
+$(FUZZ_DIR)/build.ninja: | fuzz-deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DVRN_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+
+fuzz-build: fuzz-deps $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) --target $(FUZZ_TARGETS)
 
 # The longest inputs hold an image that fills the whole buffer: as a file, and in transfer form.
 # A text key map of every key fits in 20000 bytes; a programming run of a full keypad in 5000.
 FUZZ_TARGETS := fuzz_image_file fuzz_readout_stream fuzz_keymap_text fuzz_sim_keypad
-fuzz: $(addprefix $(FUZZ_DIR)/,$(FUZZ_TARGETS))
+fuzz: fuzz-build
 	@mkdir -p $(addprefix $(FUZZ_DIR)/corpus-,image readout text keypad)
 	$(FUZZ_DIR)/fuzz_image_file $(FUZZ_RUN) -dict=fuzz/image.dict -max_len=10000 \
 		$(FUZZ_DIR)/corpus-image fuzz/seeds/image
