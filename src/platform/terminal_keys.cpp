@@ -91,7 +91,6 @@ constexpr TildeKey kTildeKeys[] = {
 };
 
 constexpr int kPasteStart = 200;
-constexpr int kPasteEnd = 201;
 
 const FinalKey* find_final(std::span<const FinalKey> table, uint8_t final) {
     for (const FinalKey& f : table)
