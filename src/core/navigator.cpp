@@ -120,22 +120,29 @@ UNDO_NOTE change_of(uint16_t keycode, int row, int col) {
     }
 }
 
-// Shows the key map as an undo or redo step left it, with the current key on the key it was made
-// on, and says so on the status line.
-void show_step(const char* done, const char* then, const UNDO_NOTE& note, int* row, int* col) {
-    if (note.row >= 0) {
-        *row = note.row;
-        *col = note.col;
+// Takes one undo step (or redo step) and shows the key map as it left it, with the current key on
+// the key it was made on, and says so on the status line; false, with a beep, when there is none.
+bool take_step(bool undo, UNDO_NOTE* note, int* row, int* col) {
+    if (!(undo ? undo_step(note) : redo_step(note))) {
+        beep();
+        return false;
+    }
+    if (note->row >= 0) {
+        *row = note->row;
+        *col = note->col;
     }
     show_main_counter(left_memory_value, main_win_handler);
     draw_kb_map_table();
+    const char* done = undo ? "Undone" : "Redone";
+    const char* then = undo ? "Press Ctrl+Y to redo" : "Press Ctrl+Z to undo";
     char text[80];
-    if (note.row >= 0)
-        snprintf(text, sizeof text, "%s: %s on %s  | %s", done, note.what, gKey[*row][*col].symbol,
+    if (note->row >= 0)
+        snprintf(text, sizeof text, "%s: %s on %s  | %s", done, note->what, gKey[*row][*col].symbol,
                  then);
     else
-        snprintf(text, sizeof text, "%s: %s  | %s", done, note.what, then);
+        snprintf(text, sizeof text, "%s: %s  | %s", done, note->what, then);
     set_status_bar(text, main_win_handler);
+    return true;
 }
 
 }  // namespace
@@ -164,20 +171,8 @@ int windowproc() {
         undo_begin();
         switch (keycode) {
             case KEY_CTRL_Z:
-                if (undo_step(&note)) {
-                    show_step("Undone", "Press Ctrl+Y to redo", note, &row, &col);
-                    step_shown = true;
-                } else {
-                    beep();
-                }
-                break;
             case KEY_CTRL_Y:
-                if (redo_step(&note)) {
-                    show_step("Redone", "Press Ctrl+Z to undo", note, &row, &col);
-                    step_shown = true;
-                } else {
-                    beep();
-                }
+                step_shown = take_step(keycode == KEY_CTRL_Z, &note, &row, &col);
                 break;
             case KEY_CLICK:
             case KEY_DOUBLE_CLICK:
