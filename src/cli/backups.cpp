@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <regex>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 
@@ -32,12 +32,31 @@ std::string utc_stamp() {
 
 // A backup's name read back: its time stamp and its number within that second (1 for the
 // first); false for any other file.
+bool all_digits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// NAME-YYYYMMDDTHHMMSSZ.txt or NAME-YYYYMMDDTHHMMSSZ-N.txt, N of one to three digits.
 bool parse_backup_name(const std::string& name, std::string* stamp, int* number) {
-    static const std::regex kName(R"(.+-(\d{8}T\d{6}Z)(-(\d{1,3}))?\.txt)");
-    std::smatch match;
-    if (!std::regex_match(name, match, kName)) return false;
-    *stamp = match[1];
-    *number = match[3].matched ? std::stoi(match[3]) : 1;
+    constexpr std::string_view kEnding = ".txt";
+    constexpr size_t kStampLength = 16;
+    std::string_view rest(name);
+    if (!rest.ends_with(kEnding)) return false;
+    rest.remove_suffix(kEnding.size());
+    *number = 1;
+    size_t dash = rest.rfind('-');
+    if (dash != std::string_view::npos && rest.size() - dash - 1 <= 3 &&
+        all_digits(rest.substr(dash + 1))) {
+        *number = std::stoi(std::string(rest.substr(dash + 1)));
+        rest = rest.substr(0, dash);
+    }
+    if (rest.size() < kStampLength + 2) return false;
+    std::string_view found = rest.substr(rest.size() - kStampLength);
+    if (rest[rest.size() - kStampLength - 1] != '-' || !all_digits(found.substr(0, 8)) ||
+        found[8] != 'T' || !all_digits(found.substr(9, 6)) || found[15] != 'Z')
+        return false;
+    *stamp = std::string(found);
     return true;
 }
 
