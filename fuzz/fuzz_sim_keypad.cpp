@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The keypad has let its file go: it is whole and a next program may take it.
     struct stat file;
-    fuzz::require(stat(path.c_str(), &file) == 0 && file.st_size == sim::kMemorySize);
+    fuzz::require(stat(path.c_str(), &file) == 0 && file.st_size == KEYPAD_MEMORY_SIZE);
     sim::Memory memory;
     fuzz::require(sim::load_memory_file(path, &memory, &error));
     fuzz::require(sim::MemoryFile::open(path, &error) != nullptr);

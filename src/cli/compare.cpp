@@ -5,17 +5,19 @@
 
 #include "cli/keymap_text.h"
 #include "core/keymap.h"
+#include "platform/keypad_protocol.h"
 
 namespace cli {
 namespace {
 
 constexpr uint8_t kSentOptionBits = 0x7F;
 
-// A content as the keypad gives it back: 0x7C after a stored 0xE0 reads out as PRTSC_CODE.
+// A content as the keypad gives it back: KEYPAD_PRTSC after a stored 0xE0 reads out as
+// PRTSC_CODE.
 CellContent content_as_read_back(const CellContent& c) {
     CellContent normal = c;
     for (int i = 1; i < normal.length; ++i)
-        if (normal.bytes[i - 1] == EXT_PREFIX && normal.bytes[i] == 0x7C)
+        if (normal.bytes[i - 1] == EXT_PREFIX && normal.bytes[i] == KEYPAD_PRTSC)
             normal.bytes[i] = PRTSC_CODE;
     return normal;
 }

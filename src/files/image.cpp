@@ -1,6 +1,7 @@
 #include "files/image.h"
 
 #include "core/keymap.h"
+#include "platform/keypad_protocol.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ int parse_disk_buff(const uint8_t* buff, int size, int scan_limit, bool readout_
                     uint8_t byte = at(j);
                     if (!current) continue;
                     if (readout_conversion && n > 0 && current->keyvalue[n - 1] == EXT_PREFIX &&
-                        byte == 0x7C)
+                        byte == KEYPAD_PRTSC)
                         byte = PRTSC_CODE;
                     current->keyvalue[n] = byte;
                 }

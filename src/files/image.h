@@ -30,7 +30,7 @@ int sort_disk_buff(uint8_t* buff, int size, const KEYMAP_SET& map = gKeymapSet);
 // Reads an image into the key map `map`: the option bytes and the kind and content of every cell
 // it names. Stops at the end marker, at the first step boundary at or past scan_limit, or at the
 // end of the buffer (`size` bytes); returns the offset where it stopped. With readout_conversion a
-// content byte 0x7C after a stored 0xE0 becomes PRTSC_CODE.
+// content byte KEYPAD_PRTSC after a stored 0xE0 becomes PRTSC_CODE.
 int parse_disk_buff(const uint8_t* buff, int size, int scan_limit, bool readout_conversion,
                     KEYMAP_SET& map = gKeymapSet);
 

@@ -1,13 +1,10 @@
 #include "link/channel.h"
 
 #include "platform/clock.h"
+#include "platform/kbd_controller.h"
 #include "platform/ports.h"
 
 namespace {
-
-constexpr uint8_t INPUT_BUFFER_FULL = 0x02;
-constexpr uint8_t IRQ1_MASK_BIT = 0x02;
-constexpr uint8_t PORT_B_ACKNOWLEDGE = 0x80;
 
 // Bounded by count, not by time: the controller takes a byte within microseconds.
 constexpr int32_t INPUT_BUFFER_POLLS = 100000;
@@ -16,7 +13,7 @@ constexpr int32_t ANSWER_POLLS = 3000;
 
 bool input_buffer_empty() {
     for (int32_t polls = 0; polls < INPUT_BUFFER_POLLS; ++polls)
-        if (!(inportb(platform::kPortStatus) & INPUT_BUFFER_FULL)) return true;
+        if (!(inportb(platform::kPortStatus) & platform::kInputBufferFull)) return true;
     platform::trace_timeout();
     return false;
 }
@@ -25,17 +22,17 @@ bool input_buffer_empty() {
 
 void pulse_port_b() {
     uint8_t v = inportb(platform::kPortSystemControl);
-    outportb(platform::kPortSystemControl, v | PORT_B_ACKNOWLEDGE);
-    outportb(platform::kPortSystemControl, v & static_cast<uint8_t>(~PORT_B_ACKNOWLEDGE));
+    outportb(platform::kPortSystemControl, v | platform::kPortBPulse);
+    outportb(platform::kPortSystemControl, v & static_cast<uint8_t>(~platform::kPortBPulse));
 }
 
 void mask_irq1() {
-    outportb(platform::kPortIrqMask, inportb(platform::kPortIrqMask) | IRQ1_MASK_BIT);
+    outportb(platform::kPortIrqMask, inportb(platform::kPortIrqMask) | platform::kIrq1);
 }
 
 void unmask_irq1() {
     outportb(platform::kPortIrqMask,
-             inportb(platform::kPortIrqMask) & static_cast<uint8_t>(~IRQ1_MASK_BIT));
+             inportb(platform::kPortIrqMask) & static_cast<uint8_t>(~platform::kIrq1));
 }
 
 bool wait_keyboard_byte() {

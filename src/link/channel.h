@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-// The keypad's answer to a byte it has taken.
-constexpr int KBD_ACK = 0xFA;
+#include "platform/keypad_protocol.h"
 
 // Sends och to the keypad and returns its answer (0 to 255), or -1 when the controller or the
 // keypad did not respond in time. Shows nothing and never retries.

@@ -9,13 +9,6 @@
 
 namespace {
 
-constexpr uint8_t CMD_SET_ADDRESS = 0xEB;
-constexpr uint8_t CMD_WRITE_DATA = 0xEA;
-constexpr uint8_t CMD_CLOSE = 0xED;  // with 0x00: in the standard command set, all lights off
-constexpr uint8_t KEYPAD_SIGNATURE[] = {0xAA, 0x55};
-constexpr int KEY_TABLE_BASE = 256;
-constexpr uint8_t KEYPAD_PRTSC = 0x7C;  // what the keypad holds where the key map holds E0 88
-
 // The cursor of the active window when the command started, for the progress text.
 int xcur;
 int ycur;
@@ -23,14 +16,6 @@ int ycur;
 const KEYMAP& cell_of(int key_number) {
     int cell = position_key(key_number);
     return gKey[cell / 256][cell % 256];
-}
-
-// Bits 8-11 of the address in bits 0-3, bit 7 in bit 6.
-uint8_t address_high(int address) {
-    return static_cast<uint8_t>(((address >> 8) & 0x0F) | ((address >> 1) & 0x40));
-}
-uint8_t address_low(int address) {
-    return static_cast<uint8_t>(address & 0x7F);
 }
 
 // One byte of the sequence; false once the keypad did not take it.
@@ -66,8 +51,8 @@ bool put_key(int k, int* ads, unsigned* tmpcounter, void (*progress)(unsigned), 
     const KEYMAP& key = cell_of(k);
     int address = *ads;
     *ads = next_content_address(*ads, key);
-    if (!put_address(KEY_TABLE_BASE + 2 * k, echo) || !put(CMD_WRITE_DATA, echo)) return false;
-    uint8_t kind = static_cast<uint8_t>(key.attr << 4);
+    if (!put_address(key_table_address(k), echo) || !put(CMD_WRITE_DATA, echo)) return false;
+    uint8_t kind = entry_kind_bits(key.attr);
     if (key.attr <= SPECIAL_CODE) return put(kind, echo) && put(key.keyvalue[0], echo);
     if (!put(kind | address_high(address), echo) || !put(address_low(address), echo)) return false;
     return put_address(address, echo) && put(CMD_WRITE_DATA, echo) &&

@@ -2,10 +2,7 @@
 #pragma once
 
 #include "core/keymap.h"
-
-// The keypad's memory: 4096 addresses of 12 bits; contents are packed from MACRO_BASE on.
-constexpr int KEYPAD_MEMORY_SIZE = 4096;
-constexpr int MACRO_BASE = 512;
+#include "platform/keypad_protocol.h"
 
 // The content address counter `ads` after a key's turn: a key of kind above 1 takes its content
 // and the 0 behind it.

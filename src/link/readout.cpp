@@ -6,6 +6,7 @@
 #include "core/panel.h"
 #include "link/channel.h"
 #include "platform/console.h"
+#include "platform/keypad_protocol.h"
 #include "platform/ports.h"
 #include "screen/draw.h"
 #include "screen/input.h"

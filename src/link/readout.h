@@ -5,10 +5,6 @@
 
 #include "files/image.h"
 
-// The read-out request, then its argument.
-constexpr uint8_t CMD_READ_DATA = 0xEC;
-constexpr uint8_t READ_DATA_ALL = 0x80;
-
 // Room for DISK_BUFF_SIZE image bytes and the end marker behind the last of them.
 constexpr int READOUT_BUFF_SIZE = DISK_BUFF_SIZE + 1;
 

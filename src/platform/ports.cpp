@@ -28,7 +28,6 @@ void UnconnectedPorts::out(uint16_t port, uint8_t value) {
 }
 
 bool PortBackend::wait_byte(int ms) {
-    constexpr uint8_t kOutputBufferFull = 0x01;
     for (int polls = 1;; ++polls) {
         if (in(kPortStatus)&kOutputBufferFull) return true;
         if (polls == ms) return false;

@@ -6,12 +6,9 @@
 #include <cstdio>
 #include <string>
 
-namespace platform {
+#include "platform/kbd_controller.h"
 
-constexpr uint16_t kPortData = 0x60;
-constexpr uint16_t kPortStatus = 0x64;
-constexpr uint16_t kPortIrqMask = 0x21;
-constexpr uint16_t kPortSystemControl = 0x61;
+namespace platform {
 
 // No time limit for wait_byte: a raw key capture waits for the next key as long as it takes.
 constexpr int kNoTimeLimit = -1;

@@ -15,16 +15,13 @@
 
 #include "platform/clock.h"
 #include "platform/frontend.h"
+#include "platform/kbd_controller.h"
+#include "platform/keypad_protocol.h"
 #include "platform/serio_sysfs.h"
 
 namespace platform {
 namespace {
 
-constexpr uint8_t kOutputBufferFull = 0x01;
-constexpr uint8_t kIrq1 = 0x02;
-constexpr uint8_t kReadData = 0xEC;
-constexpr uint8_t kReadAll = 0x80;
-constexpr uint8_t kAck = 0xFA;
 // While a wait goes on the screen is shown and end signals are taken at this rate; the terminal
 // is never drawn more often than this while bytes keep coming.
 constexpr int64_t kPresentEveryUs = 50000;
@@ -169,7 +166,7 @@ uint8_t SerioPorts::take_byte() {
         received_.pop_front();
     }
     if (flight_ == Flight::kExchange) {
-        bool taken = last_data_ == kAck;
+        bool taken = last_data_ == KBD_ACK;
         if (request_ == Request::kReadSent)
             request_ = taken ? Request::kReadTaken : Request::kNone;
         else if (request_ == Request::kAllSent)
@@ -185,9 +182,9 @@ void SerioPorts::write_byte(uint8_t value) {
         // Whatever came before this byte went out cannot be its answer.
         received_.clear();
         flight_ = Flight::kExchange;
-        if (value == kReadData)
+        if (value == CMD_READ_DATA)
             request_ = Request::kReadSent;
-        else if (value == kReadAll && request_ == Request::kReadTaken)
+        else if (value == READ_DATA_ALL && request_ == Request::kReadTaken)
             request_ = Request::kAllSent;
         else
             request_ = Request::kNone;

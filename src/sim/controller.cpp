@@ -1,21 +1,15 @@
 #include "sim/controller.h"
 
 #include "platform/frontend.h"
+#include "platform/kbd_controller.h"
 
 namespace sim {
-namespace {
-
-constexpr uint8_t kOutputBufferFull = 0x01;
-constexpr uint8_t kInputBufferFull = 0x02;
-constexpr uint8_t kIrq1 = 0x02;
-
-}  // namespace
 
 Controller::Controller(Keypad& keypad, bool input_buffer_stuck)
     : keypad_(keypad), input_buffer_stuck_(input_buffer_stuck) {}
 
 bool Controller::irq1_masked() const {
-    return irq_mask_ & kIrq1;
+    return irq_mask_ & platform::kIrq1;
 }
 
 bool Controller::byte_waiting() const {
@@ -31,8 +25,8 @@ uint8_t Controller::in(uint16_t port) {
     switch (port) {
         case platform::kPortStatus: {
             if (!byte_waiting() && irq1_masked() && !keypad_busy()) take_console_key();
-            uint8_t status = input_buffer_stuck_ ? kInputBufferFull : 0;
-            return byte_waiting() ? status | kOutputBufferFull : status;
+            uint8_t status = input_buffer_stuck_ ? platform::kInputBufferFull : 0;
+            return byte_waiting() ? status | platform::kOutputBufferFull : status;
         }
         case platform::kPortData:
             if (answer_) {

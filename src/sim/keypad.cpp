@@ -3,20 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/keypad_protocol.h"
 #include "sim/keypad_image.h"
 
 namespace sim {
-namespace {
-
-constexpr uint8_t kAck = 0xFA;
-constexpr uint8_t kResend = 0xFE;
-constexpr uint8_t kSetAddress = 0xEB;
-constexpr uint8_t kWriteData = 0xEA;
-constexpr uint8_t kReadData = 0xEC;
-constexpr uint8_t kReadAll = 0x80;
-constexpr uint8_t kClose = 0xED;
-
-}  // namespace
 
 Keypad::Keypad(const Memory& memory, Fault fault)
     : own_memory_(memory), memory_(own_memory_.data()), fault_(fault) {}
@@ -26,7 +16,7 @@ Keypad::Keypad(std::unique_ptr<MemoryFile> memory_file, Fault fault)
 
 Memory Keypad::memory() const {
     Memory copy;
-    std::copy(memory_, memory_ + kMemorySize, copy.begin());
+    std::copy(memory_, memory_ + KEYPAD_MEMORY_SIZE, copy.begin());
     return copy;
 }
 
@@ -46,7 +36,7 @@ std::optional<uint8_t> Keypad::receive(uint8_t byte) {
     if (!answers(received_)) return std::nullopt;
     if (fault_.kind == Fault::kNak && received_ == fault_.n) {
         state_ = State::kCommand;  // the byte is refused and the command it belonged to dropped
-        return kResend;
+        return KBD_RESEND;
     }
     return take(byte);
 }
@@ -54,34 +44,31 @@ std::optional<uint8_t> Keypad::receive(uint8_t byte) {
 uint8_t Keypad::take(uint8_t byte) {
     switch (state_) {
         case State::kData:
-            if (!command_may_follow() || (byte != kSetAddress && byte != kClose)) {
+            if (!command_may_follow() || (byte != CMD_SET_ADDRESS && byte != CMD_CLOSE)) {
                 store(byte);
                 break;
             }
             state_ = State::kCommand;
             return take(byte);
         case State::kCommand:
-            if (byte == kSetAddress) state_ = State::kAddressHigh;
-            if (byte == kClose) state_ = State::kCloseArgument;
-            if (byte == kWriteData) start_data_run();
-            if (byte == kReadData) state_ = State::kReadArgument;
+            if (byte == CMD_SET_ADDRESS) state_ = State::kAddressHigh;
+            if (byte == CMD_CLOSE) state_ = State::kCloseArgument;
+            if (byte == CMD_WRITE_DATA) start_data_run();
+            if (byte == CMD_READ_DATA) state_ = State::kReadArgument;
             break;
         case State::kAddressHigh:
             address_high_ = byte;
             state_ = State::kAddressLow;
             break;
         case State::kAddressLow:
-            // Bits 0-3 of the first byte are bits 8-11, its bit 6 is bit 7; the second byte
-            // brings bits 0-6.
-            address_ =
-                ((address_high_ & 0x0F) << 8) | ((address_high_ & 0x40) << 1) | (byte & 0x7F);
+            address_ = unpack_address(address_high_, byte);
             state_ = State::kCommand;
             break;
         case State::kCloseArgument:
             state_ = State::kCommand;
-            return close_run(byte) ? kAck : kResend;
+            return close_run(byte) ? KBD_ACK : KBD_RESEND;
         case State::kReadArgument:
-            if (byte == kReadAll) {
+            if (byte == READ_DATA_ALL) {
                 readout_ = transfer_encode(keypad_image(memory()));
                 if (fault_.kind == Fault::kCut)
                     readout_.resize(std::min(readout_.size(), static_cast<size_t>(fault_.n)));
@@ -89,18 +76,18 @@ uint8_t Keypad::take(uint8_t byte) {
             state_ = State::kCommand;
             break;
     }
-    return kAck;
+    return KBD_ACK;
 }
 
 void Keypad::start_data_run() {
     state_ = State::kData;
-    if (address_ < kHeaderSize)
-        field_left_ = kHeaderSize - address_;
-    else if (address_ >= kKeyTable && address_ < kContents)
-        field_left_ = 2 - (address_ - kKeyTable) % 2;
+    if (address_ < KEYPAD_HEADER_SIZE)
+        field_left_ = KEYPAD_HEADER_SIZE - address_;
+    else if (address_ >= KEY_TABLE_BASE && address_ < MACRO_BASE)
+        field_left_ = 2 - (address_ - KEY_TABLE_BASE) % 2;
     else
         field_left_ = 0;
-    content_run_ = address_ >= kContents;
+    content_run_ = address_ >= MACRO_BASE;
     run_length_ = 0;
 }
 
@@ -111,7 +98,7 @@ bool Keypad::command_may_follow() const {
 
 void Keypad::store(uint8_t byte) {
     memory_[address_] = byte;
-    address_ = (address_ + 1) % kMemorySize;
+    address_ = (address_ + 1) % KEYPAD_MEMORY_SIZE;
     if (field_left_ > 0) --field_left_;
     ++run_length_;
     last_stored_ = byte;

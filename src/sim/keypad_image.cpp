@@ -1,5 +1,7 @@
 #include "sim/keypad_image.h"
 
+#include "platform/keypad_protocol.h"
+
 namespace sim {
 namespace {
 
@@ -15,31 +17,20 @@ bool carried(uint8_t byte) {
     return byte < kMarkKey;
 }
 
-// A table entry of kind 2 or more names its content's address: bits 8-11 in the first byte's
-// bits 0-3, bit 7 in its bit 6, bits 0-6 in the second byte.
-int content_address(uint8_t first, uint8_t second) {
-    return ((first & 0x0F) << 8) | ((first & 0x40) << 1) | (second & 0x7F);
-}
-
-// The kind is bits 4-5 of the entry's first byte; bit 6 carries bit 7 of the content address.
-uint8_t kind_of(uint8_t first) {
-    return (first >> 4) & 0x03;
-}
-
 // Kinds 0 and 1 hold their one byte (a special code) in the entry itself; the others a content
 // from its address up to its 0, at most 255 bytes.
 void append_content(const Memory& memory, uint8_t first, uint8_t second,
                     std::vector<uint8_t>* image) {
-    if (kind_of(first) <= 1) {
+    if (kind_of_entry(first) <= 1) {
         if (second != 0 && carried(second)) image->push_back(second);
         return;
     }
-    int address = content_address(first, second);
+    int address = unpack_address(first, second);
     for (int n = 0; n < kMaxContent; ++n) {
         uint8_t byte = memory[static_cast<size_t>(address)];
         if (byte == 0 || !carried(byte)) return;
         image->push_back(byte);
-        address = (address + 1) % kMemorySize;
+        address = (address + 1) % KEYPAD_MEMORY_SIZE;
     }
 }
 
@@ -48,9 +39,10 @@ void append_content(const Memory& memory, uint8_t first, uint8_t second,
 std::vector<uint8_t> keypad_image(const Memory& memory) {
     std::vector<uint8_t> image = {kMarkConfig, memory[2], memory[3]};
     for (int k = 0; k < kKeyNumbers; ++k) {
-        uint8_t first = memory[static_cast<size_t>(kKeyTable + 2 * k)];
-        uint8_t second = memory[static_cast<size_t>(kKeyTable + 2 * k + 1)];
-        image.insert(image.end(), {kMarkKey, static_cast<uint8_t>(k), kMarkData, kind_of(first)});
+        uint8_t first = memory[static_cast<size_t>(key_table_address(k))];
+        uint8_t second = memory[static_cast<size_t>(key_table_address(k) + 1)];
+        image.insert(image.end(),
+                     {kMarkKey, static_cast<uint8_t>(k), kMarkData, kind_of_entry(first)});
         append_content(memory, first, second, &image);
     }
     image.push_back(kMarkEnd);

@@ -52,8 +52,8 @@ bool create_memory_file(const std::string& path, std::string* error) {
 
 Memory new_keypad_memory() {
     Memory memory{};
-    memory[0] = 0xAA;
-    memory[1] = 0x55;
+    memory[0] = KEYPAD_SIGNATURE[0];
+    memory[1] = KEYPAD_SIGNATURE[1];
     memory[2] = 0x03;
     memory[3] = 0x0F;
     return memory;
@@ -70,7 +70,7 @@ bool load_memory_file(const std::string& path, Memory* memory, std::string* erro
         return false;
     }
     // One byte more than a memory holds tells a longer file apart.
-    uint8_t bytes[kMemorySize + 1];
+    uint8_t bytes[KEYPAD_MEMORY_SIZE + 1];
     ssize_t got = read_up_to(fd, bytes, sizeof bytes);
     int reason = errno;
     close(fd);
@@ -78,11 +78,11 @@ bool load_memory_file(const std::string& path, Memory* memory, std::string* erro
         *error = failure(path, reason);
         return false;
     }
-    if (got != kMemorySize) {
+    if (got != KEYPAD_MEMORY_SIZE) {
         *error = path + ": not a keypad memory file (it must hold exactly 4096 bytes)";
         return false;
     }
-    std::copy(bytes, bytes + kMemorySize, memory->begin());
+    std::copy(bytes, bytes + KEYPAD_MEMORY_SIZE, memory->begin());
     return true;
 }
 
@@ -110,12 +110,12 @@ std::unique_ptr<MemoryFile> MemoryFile::open(const std::string& path, std::strin
         return nullptr;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size != kMemorySize) {
+    if (fstat(fd, &st) != 0 || st.st_size != KEYPAD_MEMORY_SIZE) {
         *error = path + ": not a keypad memory file (it must hold exactly 4096 bytes)";
         close(fd);
         return nullptr;
     }
-    void* mapping = mmap(nullptr, kMemorySize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* mapping = mmap(nullptr, KEYPAD_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (mapping == MAP_FAILED) {
         *error = failure(path, errno);
         close(fd);
@@ -125,12 +125,12 @@ std::unique_ptr<MemoryFile> MemoryFile::open(const std::string& path, std::strin
 }
 
 MemoryFile::~MemoryFile() {
-    munmap(bytes_, kMemorySize);
+    munmap(bytes_, KEYPAD_MEMORY_SIZE);
     close(fd_);
 }
 
 bool MemoryFile::sync() {
-    return msync(bytes_, kMemorySize, MS_SYNC) == 0;
+    return msync(bytes_, KEYPAD_MEMORY_SIZE, MS_SYNC) == 0;
 }
 
 }  // namespace sim

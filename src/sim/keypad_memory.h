@@ -7,16 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/keypad_protocol.h"
+
 namespace sim {
 
-constexpr int kMemorySize = 4096;
-using Memory = std::array<uint8_t, kMemorySize>;
-
-// The layout: 0xAA 0x55 and the two option bytes, a two-byte entry for each key number k at
-// kKeyTable + 2k, the contents from kContents on.
-constexpr int kHeaderSize = 4;
-constexpr int kKeyTable = 256;
-constexpr int kContents = 512;
+using Memory = std::array<uint8_t, KEYPAD_MEMORY_SIZE>;
 
 // A new keypad: 0xAA 0x55 0x03 0x0F at addresses 0 to 3, zeros elsewhere.
 Memory new_keypad_memory();
