@@ -13,6 +13,26 @@ TEST(PositionKey, MapsKeyNumbersToCellsAndTheRestToTheSpareCell) {
     for (const Case& c : cases) EXPECT_EQ(position_key(c.key_number), c.cell) << c.key_number;
 }
 
+TEST(KeyOfNumber, GivesTheCellOfGKeyOrNothingOutsideTheKeyNumbers) {
+    struct Case {
+        int key_number;
+        const KEYMAP* cell;
+    } cases[] = {{2, &gKey[0][0]},
+                 {87, &gKey[5][10]},
+                 {82, &gKey[0][10]},
+                 {0, &gKey[SPARE_ROW][SPARE_COL]},
+                 {127, &gKey[SPARE_ROW][SPARE_COL]},
+                 {128, nullptr},
+                 {-1, nullptr}};
+    for (const Case& c : cases) EXPECT_EQ(key_of_number(c.key_number), c.cell) << c.key_number;
+    // Another key map's cells, also when it may not be changed.
+    static KEYMAP_SET other;
+    EXPECT_EQ(key_of_number(87, other), &other.key[5][10]);
+    const KEYMAP_SET& kept = other;
+    EXPECT_EQ(key_of_number(0, kept), &other.key[SPARE_ROW][SPARE_COL]);
+    EXPECT_EQ(key_of_number(128, kept), nullptr);
+}
+
 TEST(PositionKey, SixtySixKeyNumbersReachTheKeypad) {
     int on_keypad = 0;
     for (int k = 0; k < KEY_NUMBERS; ++k)

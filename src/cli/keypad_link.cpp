@@ -50,16 +50,11 @@ class ProgressPorts : public CountingPorts {
     bool drawn_ = false;
 };
 
-const KEYMAP& cell_of_key_number(int k) {
-    int cell = position_key(k);
-    return gKey[cell >> 8][cell & 0xFF];
-}
-
 // What the keypad's memory must hold for the contents, as the load counts it: one byte per
 // content byte, for every key number.
 int total_content_length() {
     int total = 0;
-    for (int k = 0; k < KEY_NUMBERS; ++k) total += content_length(cell_of_key_number(k));
+    for (int k = 0; k < KEY_NUMBERS; ++k) total += content_length(*key_of_number(k));
     return total;
 }
 
@@ -68,7 +63,7 @@ int total_content_length() {
 long programming_bytes() {
     long total = 8 + 2;
     for (int k = 0; k < KEY_NUMBERS; ++k) {
-        const KEYMAP& key = cell_of_key_number(k);
+        const KEYMAP& key = *key_of_number(k);
         total += 6;
         if (key.attr > SPECIAL_CODE) total += 4 + content_length(key) + 1;
     }

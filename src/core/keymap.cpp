@@ -51,6 +51,16 @@ int position_key(int key_number) {
     return (cell.row << 8) + cell.col;
 }
 
+const KEYMAP* key_of_number(int key_number, const KEYMAP_SET& map) {
+    int cell = position_key(key_number);
+    if (cell < 0) return nullptr;
+    return &map.key[cell >> 8][cell & 0xFF];
+}
+
+KEYMAP* key_of_number(int key_number, KEYMAP_SET& map) {
+    return const_cast<KEYMAP*>(key_of_number(key_number, static_cast<const KEYMAP_SET&>(map)));
+}
+
 void init_kb_map_table() {
     for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 11; ++j) {

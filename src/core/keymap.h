@@ -67,6 +67,10 @@ extern char max_memory[8];
 
 // The cell of a key number as (row << 8) + col; -1 for a key number outside 0 to 127.
 int position_key(int key_number);
+// The cell of `map` that a key number stands for (the spare cell for one without a key of its
+// own); nullptr for a key number outside 0 to 127.
+KEYMAP* key_of_number(int key_number, KEYMAP_SET& map = gKeymapSet);
+const KEYMAP* key_of_number(int key_number, const KEYMAP_SET& map);
 // Positions and labels of the 66 keypad cells; kinds and contents are left alone.
 void init_kb_map_table();
 // The length of a key's content: the bytes before the first 0, at most 255.

@@ -14,15 +14,6 @@ uint8_t byte_at(const uint8_t* buff, int size, int j) {
     return j < size ? buff[j] : MARK_END;
 }
 
-// The cell of a key number, or nullptr for one outside the layout (128 to 249): such a record
-// names no cell, and its data changes nothing.
-template <typename Set>
-auto cell_of(Set& map, int key_number) -> decltype(&map.key[0][0]) {
-    int cell = position_key(key_number);
-    if (cell < 0) return nullptr;
-    return &map.key[cell / 256][cell % 256];
-}
-
 }  // namespace
 
 int sort_disk_buff(uint8_t* buff, int size, const KEYMAP_SET& map) {
@@ -35,7 +26,7 @@ int sort_disk_buff(uint8_t* buff, int size, const KEYMAP_SET& map) {
     put(map.sysctrl);
     put(map.mcrctrl);
     for (int k = 0; k < KEY_NUMBERS; ++k) {
-        const KEYMAP& key = *cell_of(map, k);
+        const KEYMAP& key = *key_of_number(k, map);
         put(MARK_KEY);
         put(static_cast<uint8_t>(k));
         put(MARK_DATA);
@@ -59,7 +50,9 @@ int parse_disk_buff(const uint8_t* buff, int size, int scan_limit, bool readout_
                 if (!is_marker(at(j))) map.mcrctrl = at(j++);
                 break;
             case MARK_KEY:
-                if (!is_marker(at(j))) current = cell_of(map, at(j++));
+                // A key number outside the layout (128 to 249) names no cell: its data changes
+                // nothing.
+                if (!is_marker(at(j))) current = key_of_number(at(j++), map);
                 break;
             case MARK_DATA: {
                 if (is_marker(at(j))) break;

@@ -13,11 +13,6 @@ namespace {
 int xcur;
 int ycur;
 
-const KEYMAP& cell_of(int key_number) {
-    int cell = position_key(key_number);
-    return gKey[cell / 256][cell % 256];
-}
-
 // One byte of the sequence; false once the keypad did not take it.
 bool put(uint8_t byte, int* echo) {
     *echo = send_cmd(byte);
@@ -48,7 +43,7 @@ bool put_content(const KEYMAP& key, unsigned* tmpcounter, void (*progress)(unsig
 
 // Key k's table entry and, for a kind above 1, its content at the address `ads` gives it.
 bool put_key(int k, int* ads, unsigned* tmpcounter, void (*progress)(unsigned), int* echo) {
-    const KEYMAP& key = cell_of(k);
+    const KEYMAP& key = *key_of_number(k);
     int address = *ads;
     *ads = next_content_address(*ads, key);
     if (!put_address(key_table_address(k), echo) || !put(CMD_WRITE_DATA, echo)) return false;
@@ -92,7 +87,7 @@ int next_content_address(int ads, const KEYMAP& key) {
 
 int content_end_address() {
     int ads = MACRO_BASE;
-    for (int k = 0; k < KEY_NUMBERS; ++k) ads = next_content_address(ads, cell_of(k));
+    for (int k = 0; k < KEY_NUMBERS; ++k) ads = next_content_address(ads, *key_of_number(k));
     return ads;
 }
 
