@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/keymap.h"
+#include "core/keypad_commands.h"
 #include "core/panel.h"
 #include "core/undo.h"
 #include "editors/ascii_editor.h"
@@ -13,8 +14,6 @@
 #include "editors/special_editor.h"
 #include "files/load.h"
 #include "files/save.h"
-#include "link/program.h"
-#include "link/readout.h"
 #include "platform/console.h"
 #include "screen/colours.h"
 #include "screen/draw.h"

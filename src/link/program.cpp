@@ -1,17 +1,8 @@
 #include "link/program.h"
 
-#include <cstdio>
-
 #include "link/channel.h"
-#include "platform/console.h"
-#include "screen/input.h"
-#include "screen/windows.h"
 
 namespace {
-
-// The cursor of the active window when the command started, for the progress text.
-int xcur;
-int ycur;
 
 // One byte of the sequence; false once the keypad did not take it.
 bool put(uint8_t byte, int* echo) {
@@ -54,31 +45,6 @@ bool put_key(int k, int* ads, unsigned* tmpcounter, void (*progress)(unsigned), 
            put_content(key, tmpcounter, progress, echo);
 }
 
-void restore_cursor() {
-    con::goto_xy(xcur, ycur);
-}
-
-void show_progress(unsigned tmpcounter) {
-    char text[40];
-    snprintf(text, sizeof text, "Write key code : %u...", tmpcounter);
-    set_status_bar(text, main_win_handler);
-    restore_cursor();
-}
-
-void end_command() {
-    set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
-    restore_cursor();
-}
-
-// Y or y: true; N or n: false; any other key asks again.
-bool confirmed() {
-    for (;;) {
-        uint8_t c = set_status_bar2("Write to keyboard? Y/N", main_win_handler);
-        if (c == 'Y' || c == 'y') return true;
-        if (c == 'N' || c == 'n') return false;
-    }
-}
-
 }  // namespace
 
 int next_content_address(int ads, const KEYMAP& key) {
@@ -106,35 +72,4 @@ int send_keymap(void (*progress)(unsigned tmpcounter)) {
     send_cmd(CMD_CLOSE);
     send_cmd(0x00);
     return echo;
-}
-
-void write_keyboard_data() {
-    xcur = con::where_x();
-    ycur = con::where_y();
-    if (left_memory_value < 0) {
-        char text[80];
-        snprintf(text, sizeof text, "Error,Keyboard memory left :%d | Press any key to continue",
-                 left_memory_value);
-        set_status_bar1(text, main_win_handler);
-        end_command();
-        return;
-    }
-    if (!keymap_fits_keypad()) {
-        set_status_bar1("Error,Key map exceeds keyboard memory | Press any key to continue",
-                        main_win_handler);
-        end_command();
-        return;
-    }
-    if (!confirmed()) {
-        set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
-        return;
-    }
-    set_status_bar("Program ...", main_win_handler);
-    restore_cursor();
-    int echo = send_keymap(show_progress);
-    beep_ok();
-    set_status_bar1(echo == KBD_ACK ? "Program OK!  | Press any key to continue"
-                                    : "Program error!  | Press any key to continue",
-                    main_win_handler);
-    end_command();
 }

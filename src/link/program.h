@@ -1,4 +1,4 @@
-// Writing the key map and the option bytes into the keypad (Alt+W).
+// Writing the key map and the option bytes into the keypad: the programming sequence.
 #pragma once
 
 #include "core/keymap.h"
@@ -19,6 +19,3 @@ bool keymap_fits_keypad();
 // Returns the last answer before the closing pair (0xFA when the whole sequence went through).
 // The caller checks keymap_fits_keypad() first.
 int send_keymap(void (*progress)(unsigned tmpcounter));
-
-// The command: asks, programs the keypad and reports on the status line.
-void write_keyboard_data();

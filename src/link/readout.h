@@ -1,4 +1,4 @@
-// Alt+R: the keypad's key map read out into the program.
+// The keypad's key map read out: the request and the image stream that answers it.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +8,9 @@
 // Room for DISK_BUFF_SIZE image bytes and the end marker behind the last of them.
 constexpr int READOUT_BUFF_SIZE = DISK_BUFF_SIZE + 1;
 
-// Sends the request and receives the keypad's image into buff (READOUT_BUFF_SIZE bytes), showing
-// the progress and the free memory as it comes. buff always ends up holding an image closed by
-// MARK_END. 0 when reception ended without a fault, 1 when a request byte was not acknowledged or
-// the keypad fell silent mid-stream.
-int load_pos_data(uint8_t* buff);
-
-// The command: 1 when the user declined at the question, 0 otherwise.
-int read_keyboard_data();
+// Sends the request and receives the keypad's image into buff (READOUT_BUFF_SIZE bytes). buff
+// always ends up holding an image closed by MARK_END. `progress`, if given, gets the offset of
+// each image byte received past IMAGE_FIXED_LEN (the end marker's included) before it is stored,
+// for the progress and the free memory. 0 when reception ended without a fault, 1 when a request
+// byte was not acknowledged or the keypad fell silent mid-stream.
+int load_pos_data(uint8_t* buff, void (*progress)(int offset) = nullptr);
