@@ -162,6 +162,20 @@ TEST_F(ReadOut, TheStreamIsJoinedIntoTheImageWithIrq1Masked) {
     }
 }
 
+std::vector<int> progress_offsets;
+
+// The progress is told the offset of every byte past the key records, the end marker's too, and
+// draws nothing on the screen itself.
+TEST_F(ReadOut, TheProgressGetsTheOffsetOfEachByteBeyondTheKeyRecords) {
+    ScriptedReadOut keypad(encode(keypad_image({0x1C, 0x1D, 0x1E})));
+    progress_offsets.clear();
+    uint8_t buff[READOUT_BUFF_SIZE];
+    EXPECT_EQ(load_pos_data(buff, [](int offset) { progress_offsets.push_back(offset); }), 0);
+    EXPECT_EQ(progress_offsets, (std::vector<int>{516, 517, 518}));
+    ASSERT_FALSE(keypad.status_texts.empty());
+    for (const std::string& text : keypad.status_texts) EXPECT_EQ(text, "") << text;
+}
+
 TEST_F(ReadOut, AnUnacknowledgedRequestReceivesNothing) {
     for (int nak_at : {0, 1}) {
         ScriptedReadOut keypad(encode(keypad_image({0x1C})), nak_at);
