@@ -246,6 +246,33 @@ TEST(ContentEndAddress, CountsEachContentKeyWithItsZeroAndTheSpareCellForAllItsK
     }
 }
 
+// What the command line counts its progress and its "N of M bytes" against.
+TEST_F(WriteKeypad, TheProgrammingLengthIsWhatTheSequenceSends) {
+    struct Case {
+        const char* name;
+        int row, col;
+        uint8_t kind;
+        Bytes content;
+    } cases[] = {
+        {"no content", 0, 0, NO_DEFINE, {}},
+        {"a special code", 0, 0, SPECIAL_CODE, {NUM_LOCK_CODE}},
+        {"a scan-code key", 2, 3, SCAN_CODE, {0x1C, 0x32}},
+        {"the spare cell, for each of its key numbers",
+         SPARE_ROW,
+         SPARE_COL,
+         ASCII_CODE,
+         {'a', 'b', 'c'}},
+    };
+    for (const Case& c : cases) {
+        reset_keymap();
+        set_key(c.row, c.col, c.kind, c.content);
+        use_keypad({});
+        ASSERT_EQ(send_keymap(nullptr), 0xFA) << c.name;
+        EXPECT_EQ(programming_length(), static_cast<int>(keypad_->sent().size())) << c.name;
+    }
+    EXPECT_EQ(programming_length(), 8 + 128 * 6 + 62 * (4 + 3 + 1) + 2);
+}
+
 TEST_F(WriteKeypad, AsksAgainUntilYOrN) {
     press({"Alt+W", "x"});
     then([] { EXPECT_EQ(status_line(), "Write to keyboard? Y/N"); });

@@ -58,18 +58,6 @@ int total_content_length() {
     return total;
 }
 
-// Every byte of the programming sequence: the opening and closing, a table entry for every key
-// number, and for each key with a content its address, the content and its 0.
-long programming_bytes() {
-    long total = 8 + 2;
-    for (int k = 0; k < KEY_NUMBERS; ++k) {
-        const KEYMAP& key = *key_of_number(k);
-        total += 6;
-        if (key.attr > SPECIAL_CODE) total += 4 + content_length(key) + 1;
-    }
-    return total;
-}
-
 // Keeps the bytes the keypad sent, to tell a keypad that never answered from one that broke off.
 class ReceivedBytes : public platform::PortBackend {
   public:
@@ -145,7 +133,7 @@ bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* 
     int echo;
     long sent;
     {
-        ProgressPorts progress(link, programming_bytes(), show_progress);
+        ProgressPorts progress(link, programming_length(), show_progress);
         platform::set_port_backend(&progress);
         echo = send_keymap(nullptr);
         sent = progress.sent();
@@ -155,14 +143,14 @@ bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* 
     std::string link_failure = platform::link_failure();
     if (!link_failure.empty()) {
         *error = link_failure + "; programming stopped after " + std::to_string(sent) + " of " +
-                 std::to_string(programming_bytes()) + " bytes";
+                 std::to_string(programming_length()) + " bytes";
         return false;
     }
     char answer[8];
     snprintf(answer, sizeof answer, "0x%02X", echo);
     *error = "programming failed: the keypad " +
              (echo < 0 ? std::string("did not answer") : std::string("answered ") + answer) + " (" +
-             std::to_string(sent) + " of " + std::to_string(programming_bytes()) + " bytes sent)";
+             std::to_string(sent) + " of " + std::to_string(programming_length()) + " bytes sent)";
     return false;
 }
 

@@ -19,3 +19,6 @@ bool keymap_fits_keypad();
 // Returns the last answer before the closing pair (0xFA when the whole sequence went through).
 // The caller checks keymap_fits_keypad() first.
 int send_keymap(void (*progress)(unsigned tmpcounter));
+// The number of bytes send_keymap sends for the key map as it stands when the keypad takes every
+// one: the same sequence, counted instead of sent.
+int programming_length();
