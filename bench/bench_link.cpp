@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/backends.h"
 #include "core/keymap.h"
 #include "link/program.h"
 #include "link/readout.h"
-#include "platform/backends.h"
 #include "platform/clock.h"
 #include "platform/frontend.h"
 #include "platform/options.h"
@@ -31,7 +31,7 @@ constexpr PtyLine kPsLine = {.fault = {}, .hang_up_at = 0, .paced = true};
 bool open_device(const PtyKeypad& keypad) {
     platform::Options options;
     options.device = keypad.device();
-    std::string error = platform::open_backends(options);
+    std::string error = app::open_backends(options);
     if (!error.empty()) fprintf(stderr, "%s\n", error.c_str());
     return error.empty();
 }
@@ -84,7 +84,7 @@ void bench_exchanges() {
     int echo = send_keymap(nullptr);
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    platform::close_backends();
+    app::close_backends();
     size_t exchanges = keypad.finish().size();
     double per = ms / static_cast<double>(exchanges);
     printf("programming an empty map over a pty keypad answering in 1 ms\n");
@@ -117,7 +117,7 @@ void bench_stalled_readout() {
     int status = load_pos_data(buff);
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     platform::set_frontend(nullptr);
-    platform::close_backends();
+    app::close_backends();
     keypad.finish();
     size_t same = 0;
     while (same < image.size() && buff[same] == image[same]) ++same;

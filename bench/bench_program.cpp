@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "app/backends.h"
 #include "core/keymap.h"
 #include "link/channel.h"
 #include "link/program.h"
-#include "platform/backends.h"
 #include "platform/clock.h"
 #include "platform/options.h"
 #include "platform/ports.h"
@@ -78,7 +78,7 @@ Run measure(platform::SimFault fault, Body body) {
     platform::Options options;
     options.sim_memory = "/tmp/bench_program-" + std::to_string(getpid()) + ".mem";
     options.sim_fault = fault;
-    std::string error = platform::open_backends(options);
+    std::string error = app::open_backends(options);
     if (!error.empty()) {
         fprintf(stderr, "%s\n", error.c_str());
         exit(1);
@@ -89,7 +89,7 @@ Run measure(platform::SimFault fault, Body body) {
     double cpu = cpu_seconds();
     int answer = body();
     Run run = {ports.exchanges, wall_seconds() - wall, cpu_seconds() - cpu, answer};
-    platform::close_backends();
+    app::close_backends();
     unlink(options.sim_memory.c_str());
     return run;
 }

@@ -1,12 +1,12 @@
 #include <cstdio>
 #include <string>
 
+#include "app/backends.h"
 #include "cli/commands.h"
 #include "cli/outcome.h"
 #include "cli/screen_text_form.h"
 #include "core/keymap.h"
 #include "core/navigator.h"
-#include "platform/backends.h"
 #include "platform/options.h"
 #include "platform/terminal.h"
 
@@ -43,12 +43,12 @@ int main(int argc, char** argv) {
     std::string misplaced = cli::misplaced_option(options);
     if (!misplaced.empty()) return usage_error(misplaced);
 
-    platform::OpenFailure failure;
-    error = platform::open_backends(options, &failure);
+    app::OpenFailure failure;
+    error = app::open_backends(options, &failure);
     if (!error.empty()) {
         fprintf(stderr, "vrn718: %s\n", error.c_str());
-        return exit_with(failure == platform::OpenFailure::kTrace ? cli::Status::kFile
-                                                                  : cli::Status::kKeypad);
+        return exit_with(failure == app::OpenFailure::kTrace ? cli::Status::kFile
+                                                             : cli::Status::kKeypad);
     }
 
     // Without a terminal to take over, the program was started where it cannot run.

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/backends.h"
 #include "core/keymap.h"
 #include "link/channel.h"
-#include "platform/backends.h"
 #include "platform/options.h"
 #include "platform/ports.h"
 #include "sim/keypad_image.h"
@@ -34,7 +34,7 @@ class Backends : public ProgramTest {
         fs::create_directories(folder_);
     }
     void TearDown() override {
-        platform::close_backends();
+        app::close_backends();
         fs::remove_all(folder_);
         ProgramTest::TearDown();
     }
@@ -91,9 +91,9 @@ TEST_F(Backends, TheTraceHoldsEveryByteOnTheLinkAndEveryWaitThatRanOut) {
         options.sim_memory = in_folder("keypad.mem");
         options.sim_fault = c.fault;
         options.trace = in_folder("trace");
-        ASSERT_EQ(platform::open_backends(options), "") << c.name;
+        ASSERT_EQ(app::open_backends(options), "") << c.name;
         program_worked_example();
-        platform::close_backends();
+        app::close_backends();
         EXPECT_EQ(lines_of(options.trace), c.lines) << c.name;
         TearDown();
     }
@@ -102,11 +102,11 @@ TEST_F(Backends, TheTraceHoldsEveryByteOnTheLinkAndEveryWaitThatRanOut) {
 TEST_F(Backends, TheSimulatedKeypadKeepsItsKeyMapForTheNextRun) {
     platform::Options options;
     options.sim_memory = in_folder("keypad.mem");
-    ASSERT_EQ(platform::open_backends(options), "");
+    ASSERT_EQ(app::open_backends(options), "");
     program_worked_example();
-    platform::close_backends();
+    app::close_backends();
 
-    ASSERT_EQ(platform::open_backends(options), "");
+    ASSERT_EQ(app::open_backends(options), "");
     EXPECT_EQ(send_cmd(0xEC), 0xFA);
     EXPECT_EQ(send_cmd(0x80), 0xFA);
     mask_irq1();
@@ -162,7 +162,7 @@ TEST_F(Backends, WhatCannotBeOpenedIsNamedWithTheReason) {
          in_folder("short.mem") +
              ": not a character device (give the serio_raw device, /dev/serio_rawN)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::open_backends(c.options), c.error) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(app::open_backends(c.options), c.error) << c.name;
     close(holder);
     close(pty);
 }
@@ -194,13 +194,13 @@ TEST_F(Backends, TheDefaultMemoryFileGetsItsFolder) {
     ScopedEnv xdg("XDG_STATE_HOME", state_home.c_str());
     platform::Options options;
     options.sim_memory = platform::default_sim_memory_path();
-    ASSERT_EQ(platform::open_backends(options), "");
+    ASSERT_EQ(app::open_backends(options), "");
     EXPECT_EQ(fs::file_size(state_home + "/vrn718/keypad.mem"), 4096u);
 
     ScopedEnv no_xdg("XDG_STATE_HOME", nullptr);
     ScopedEnv no_home("HOME", nullptr);
     options.sim_memory = platform::default_sim_memory_path();
-    EXPECT_NE(platform::open_backends(options), "");
+    EXPECT_NE(app::open_backends(options), "");
 }
 
 }  // namespace

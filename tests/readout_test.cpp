@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "app/backends.h"
 #include "core/keymap.h"
 #include "files/image.h"
 #include "link/readout.h"
-#include "platform/backends.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/options.h"
@@ -381,7 +381,7 @@ TEST_F(ReadOutOfTheSimulatedKeypad, AKeypadBehindSerioIsReadTheSameWay) {
                                         {86, ASCII_CODE, Bytes(200, 'a')}}));
     platform::Options options;
     options.device = keypad.device();
-    ASSERT_EQ(platform::open_backends(options), "");
+    ASSERT_EQ(app::open_backends(options), "");
     platform::set_clock(nullptr);
     start_over();
     read_out();
@@ -389,7 +389,7 @@ TEST_F(ReadOutOfTheSimulatedKeypad, AKeypadBehindSerioIsReadTheSameWay) {
     then([] { EXPECT_EQ(memory_counter(), 3457 - 204); });
     press({"Alt+X"});
     run_program();
-    platform::close_backends();
+    app::close_backends();
     EXPECT_EQ(sysctrl, 0x05);
     EXPECT_EQ(mcrctrl, 0x0D);
     EXPECT_EQ(content_of(0, 0), (Bytes{0xE0, PRTSC_CODE, 0x1C}));

@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/backends.h"
 #include "cli/commands.h"
 #include "core/keymap.h"
 #include "editors/raw_capture.h"
 #include "link/channel.h"
 #include "link/readout.h"
-#include "platform/backends.h"
 #include "platform/clock.h"
 #include "platform/frontend.h"
 #include "platform/options.h"
@@ -42,7 +42,7 @@ class QuickClock : public platform::RealClock {
 class SerioOverPty : public ProgramTest {
   protected:
     void TearDown() override {
-        platform::close_backends();
+        app::close_backends();
         ProgramTest::TearDown();
     }
 
@@ -62,7 +62,7 @@ class SerioOverPty : public ProgramTest {
     void open_device(const PtyKeypad& keypad) {
         platform::Options options;
         options.device = keypad.device();
-        ASSERT_EQ(platform::open_backends(options), "");
+        ASSERT_EQ(app::open_backends(options), "");
         platform::set_clock(&quick_clock_);
     }
 
@@ -104,7 +104,7 @@ TEST_F(SerioOverPty, AKeypadOnTheFarSideReceivesTheSameBytesAsTheSimulatedOne) {
         PtyKeypad keypad(sim::new_keypad_memory(), {c.fault});
         open_device(keypad);
         program_keypad(c.outcome);
-        platform::close_backends();
+        app::close_backends();
         EXPECT_EQ(keypad.finish(), simulated) << c.name;
         EXPECT_EQ(memory_in(keypad.memory_file()), simulated_memory) << c.name;
         TearDown();
@@ -116,7 +116,7 @@ TEST_F(SerioOverPty, ProgrammingLeavesTheKeyMapInTheKeypad) {
     PtyKeypad keypad(sim::new_keypad_memory());
     open_device(keypad);
     program_keypad("Program OK!  | Press any key to continue");
-    platform::close_backends();
+    app::close_backends();
     keypad.finish();
     EXPECT_EQ(memory_in(keypad.memory_file()),
               programmed_memory(0x03, 0x0F,
@@ -160,7 +160,7 @@ TEST_F(SerioOverPty, KeysPressedOnTheKeypadBeforeAnExchangeAreNeverItsAnswer) {
     keypad.press({0x1C, 0xF0, 0x1C, 0xFA});  // A pressed and let go, and a stray acknowledge
     settle();
     program_keypad("Program OK!  | Press any key to continue");
-    platform::close_backends();
+    app::close_backends();
     keypad.finish();
     EXPECT_EQ(memory_in(keypad.memory_file()),
               programmed_memory(0x03, 0x0F,
@@ -237,7 +237,7 @@ TEST_F(SerioOverPty, ACaptureTakesOneKeyAndLeavesNothingForTheNextExchange) {
         settle();  // the rest of the key's codes has come
         EXPECT_EQ(send_cmd(0xEB), 0xFA) << c.name;
         EXPECT_EQ(send_cmd(0x00), 0xFA) << c.name;
-        platform::close_backends();
+        app::close_backends();
     }
 }
 
@@ -356,7 +356,7 @@ TEST_F(SerioOverPty, AReadOutLosesNoByteWhileTheScreenStalls) {
     int status = load_pos_data(buff);
     platform::set_frontend(nullptr);
     EXPECT_GE(screen.presents(), 5);
-    platform::close_backends();
+    app::close_backends();
     keypad.finish();
     EXPECT_EQ(keypad.dropped(), 0);
     EXPECT_EQ(status, 0);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/backends.h"
 #include "cli/backups.h"
 #include "cli/keymap_text.h"
 #include "cli/keypad_commands.h"
@@ -15,7 +16,6 @@
 #include "cli/map_files.h"
 #include "cli/outcome.h"
 #include "cli/ports_command.h"
-#include "platform/backends.h"
 #include "platform/clock.h"
 #include "platform/ports.h"
 
@@ -244,18 +244,17 @@ std::string usage_line(const std::string& left, size_t width, size_t indent,
 // Runs the command with the keypad's back end open, counting the bytes sent to the keypad.
 long run_on_keypad(const CommandDef& command, const Arguments& args,
                    const platform::Options& options, Outcome* outcome) {
-    platform::OpenFailure failure;
-    std::string error = platform::open_backends(options, &failure);
+    app::OpenFailure failure;
+    std::string error = app::open_backends(options, &failure);
     if (!error.empty()) {
-        fail(outcome, failure == platform::OpenFailure::kTrace ? Status::kFile : Status::kKeypad,
-             error);
+        fail(outcome, failure == app::OpenFailure::kTrace ? Status::kFile : Status::kKeypad, error);
         return 0;
     }
     CountingPorts counter(platform::port_backend());
     platform::set_port_backend(&counter);
     command.run(args, options, outcome);
     long sent = counter.sent();
-    platform::close_backends();
+    app::close_backends();
     return sent;
 }
 

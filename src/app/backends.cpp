@@ -1,4 +1,4 @@
-#include "platform/backends.h"
+#include "app/backends.h"
 
 #include <sys/prctl.h>
 
@@ -15,39 +15,39 @@
 #include "sim/keypad.h"
 #include "sim/keypad_memory.h"
 
-namespace platform {
+namespace app {
 namespace {
 
 std::unique_ptr<sim::Keypad> keypad;
 std::unique_ptr<sim::Controller> controller;
-std::unique_ptr<SerioPorts> serio;
+std::unique_ptr<platform::SerioPorts> serio;
 FILE* trace = nullptr;
 
-sim::Fault fault_of(const Options& options) {
+sim::Fault fault_of(const platform::Options& options) {
     long n = options.sim_fault_count;
     switch (options.sim_fault) {
-        case SimFault::kNone:
+        case platform::SimFault::kNone:
             return {};
-        case SimFault::kAbsent:
+        case platform::SimFault::kAbsent:
             return {sim::Fault::kAbsent, 0};
-        case SimFault::kStuck:
+        case platform::SimFault::kStuck:
             return {sim::Fault::kStuck, 0};
-        case SimFault::kNak:
+        case platform::SimFault::kNak:
             return {sim::Fault::kNak, n};
-        case SimFault::kSilent:
+        case platform::SimFault::kSilent:
             return {sim::Fault::kSilent, n};
-        case SimFault::kCut:
+        case platform::SimFault::kCut:
             return {sim::Fault::kCut, n};
     }
     return {};
 }
 
-std::string open_simulated(const Options& options) {
+std::string open_simulated(const platform::Options& options) {
     const std::string& path = options.sim_memory;
     if (path.empty())
         return "no place for the simulated keypad's memory: neither XDG_STATE_HOME nor HOME is "
                "set; give --sim-memory FILE";
-    if (path == default_sim_memory_path()) {
+    if (path == platform::default_sim_memory_path()) {
         std::error_code ec;
         std::filesystem::path folder = std::filesystem::path(path).parent_path();
         std::filesystem::create_directories(folder, ec);
@@ -59,21 +59,21 @@ std::string open_simulated(const Options& options) {
     sim::Fault fault = fault_of(options);
     keypad = std::make_unique<sim::Keypad>(std::move(memory), fault);
     controller = std::make_unique<sim::Controller>(*keypad, fault.kind == sim::Fault::kStuck);
-    set_port_backend(controller.get());
+    platform::set_port_backend(controller.get());
     return {};
 }
 
-std::string open_device(const Options& options) {
+std::string open_device(const platform::Options& options) {
     std::string error;
-    serio = SerioPorts::open(options.device, &error);
+    serio = platform::SerioPorts::open(options.device, &error);
     if (!serio) return error;
-    set_port_backend(serio.get());
+    platform::set_port_backend(serio.get());
     return {};
 }
 
 }  // namespace
 
-std::string open_backends(const Options& options, OpenFailure* failure) {
+std::string open_backends(const platform::Options& options, OpenFailure* failure) {
     close_backends();
     if (failure) *failure = OpenFailure::kKeypad;
     // The link pauses 5 ms before each byte and 1 ms between polls; the default timer slack of
@@ -90,14 +90,14 @@ std::string open_backends(const Options& options, OpenFailure* failure) {
             return error;
         }
         setvbuf(trace, nullptr, _IOLBF, 0);  // complete up to the last line whenever it ends
-        set_port_trace(trace);
+        platform::set_port_trace(trace);
     }
     return {};
 }
 
 void close_backends() {
-    set_port_backend(nullptr);
-    set_port_trace(nullptr);
+    platform::set_port_backend(nullptr);
+    platform::set_port_trace(nullptr);
     if (trace) fclose(trace);
     trace = nullptr;
     controller.reset();
@@ -105,4 +105,4 @@ void close_backends() {
     serio.reset();
 }
 
-}  // namespace platform
+}  // namespace app
