@@ -51,6 +51,13 @@ class SerioOverPty : public ProgramTest {
         set_key(1, 1, SPECIAL_CODE, {CAPS_LOCK_CODE});
         set_key(2, 3, ASCII_CODE, {'h', 'i'});
     }
+    // The keypad's memory once the keys of set_keys are programmed (Print Screen as E0 7C).
+    static sim::Memory memory_of_set_keys() {
+        return programmed_memory(0x03, 0x0F,
+                                 {{2, SCAN_CODE, {0x1C, 0xE0, 0x7C}},
+                                  {11, SPECIAL_CODE, {CAPS_LOCK_CODE}},
+                                  {28, ASCII_CODE, {'h', 'i'}}});
+    }
 
     void program_keypad(const char* outcome) {
         press({"Alt+W", "y"});
@@ -118,11 +125,7 @@ TEST_F(SerioOverPty, ProgrammingLeavesTheKeyMapInTheKeypad) {
     program_keypad("Program OK!  | Press any key to continue");
     app::close_backends();
     keypad.finish();
-    EXPECT_EQ(memory_in(keypad.memory_file()),
-              programmed_memory(0x03, 0x0F,
-                                {{2, SCAN_CODE, {0x1C, 0xE0, 0x7C}},
-                                 {11, SPECIAL_CODE, {CAPS_LOCK_CODE}},
-                                 {28, ASCII_CODE, {'h', 'i'}}}));
+    EXPECT_EQ(memory_in(keypad.memory_file()), memory_of_set_keys());
 }
 
 TEST_F(SerioOverPty, AReadOutStreamArrivesWhole) {
@@ -162,11 +165,7 @@ TEST_F(SerioOverPty, KeysPressedOnTheKeypadBeforeAnExchangeAreNeverItsAnswer) {
     program_keypad("Program OK!  | Press any key to continue");
     app::close_backends();
     keypad.finish();
-    EXPECT_EQ(memory_in(keypad.memory_file()),
-              programmed_memory(0x03, 0x0F,
-                                {{2, SCAN_CODE, {0x1C, 0xE0, 0x7C}},
-                                 {11, SPECIAL_CODE, {CAPS_LOCK_CODE}},
-                                 {28, ASCII_CODE, {'h', 'i'}}}));
+    EXPECT_EQ(memory_in(keypad.memory_file()), memory_of_set_keys());
 }
 
 // A sysfs tree in which the pty stands for serio_raw0 on serio0, an i8042 port of type `type`.
