@@ -6,7 +6,8 @@ BUILD_DIR := build-sanitize
 CMAKE_FLAGS += -DVRN_SANITIZE=ON
 endif
 
-.PHONY: all run test bench deps build fuzz fuzz-deps fuzz-build install vm-test vm-deps
+.PHONY: all run test test-deps bench deps build build-program fuzz fuzz-deps fuzz-build install uninstall \
+	deb vm-test vm-deps
 
 all: build
 
@@ -19,16 +20,36 @@ $(BUILD_DIR)/build.ninja: | deps
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR)
 
-run: build
-	$(BUILD_DIR)/vrn718 $(ARGS)
+# Only the program: the tests, benchmarks and the VM peer wait for make test.
+build-program: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) --target vrn718
 
-test: build
+# The program starts in RUN_DIR (your home folder), so the maps Alt+S saves land there and not
+# in the source checkout; relative names in ARGS are taken from there too.
+RUN_DIR ?= $(HOME)
+run: build-program
+	cd "$(RUN_DIR)" && "$(abspath $(BUILD_DIR))/vrn718" $(ARGS)
+
+test-deps:
+	@tools/ensure-deps test
+
+test: test-deps build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j4
 
 # make install [PREFIX=/usr/local] [DESTDIR=/staging]: the program, its manual page, its completion.
 PREFIX ?= /usr/local
-install: build
+# What it put in place is listed, DESTDIR included, in $(BUILD_DIR)/installed-files.txt for make
+# uninstall, which removes those files and nothing else.
+install: build-program
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+	sed 's|^|$(DESTDIR)|' $(BUILD_DIR)/install_manifest.txt >$(BUILD_DIR)/installed-files.txt
+
+uninstall:
+	@tools/uninstall $(BUILD_DIR)/installed-files.txt
+
+# make deb: a Debian package of the program in $(BUILD_DIR)/deb/ (tools/make-deb).
+deb: build-program
+	tools/make-deb $(BUILD_DIR)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench_*; do echo "== $$b"; $$b || exit 1; done
@@ -51,9 +72,10 @@ fuzz-build: fuzz-deps $(FUZZ_DIR)/build.ninja
 
 # The longest inputs hold an image that fills the whole buffer: as a file, and in transfer form.
 # A text key map of every key fits in 20000 bytes; a programming run of a full keypad in 5000.
-FUZZ_TARGETS := fuzz_image_file fuzz_readout_stream fuzz_keymap_text fuzz_sim_keypad
+FUZZ_TARGETS := fuzz_image_file fuzz_readout_stream fuzz_keymap_text fuzz_sim_keypad fuzz_write_plan \
+	fuzz_escaping
 fuzz: fuzz-build
-	@mkdir -p $(addprefix $(FUZZ_DIR)/corpus-,image readout text keypad)
+	@mkdir -p $(addprefix $(FUZZ_DIR)/corpus-,image readout text keypad plan escape)
 	$(FUZZ_DIR)/fuzz_image_file $(FUZZ_RUN) -dict=fuzz/image.dict -max_len=10000 \
 		$(FUZZ_DIR)/corpus-image fuzz/seeds/image
 	$(FUZZ_DIR)/fuzz_readout_stream $(FUZZ_RUN) -dict=fuzz/image.dict -max_len=20000 \
@@ -62,6 +84,8 @@ fuzz: fuzz-build
 		$(FUZZ_DIR)/corpus-text fuzz/seeds/text
 	$(FUZZ_DIR)/fuzz_sim_keypad $(FUZZ_RUN) -dict=fuzz/keypad.dict -max_len=5000 \
 		$(FUZZ_DIR)/corpus-keypad fuzz/seeds/keypad
+	$(FUZZ_DIR)/fuzz_write_plan $(FUZZ_RUN) -max_len=5000 $(FUZZ_DIR)/corpus-plan fuzz/seeds/plan
+	$(FUZZ_DIR)/fuzz_escaping $(FUZZ_RUN) -max_len=4096 $(FUZZ_DIR)/corpus-escape fuzz/seeds/escape
 
 # The tests through the real Linux driver, in QEMU (tools/vm-test): the cases, then the time per
 # exchange.

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "app/backends.h"
-#include "core/keymap.h"
+#include "cli/options.h"
+#include "core/model/keymap.h"
 #include "link/program.h"
 #include "link/readout.h"
 #include "platform/clock.h"
 #include "platform/frontend.h"
-#include "platform/options.h"
 #include "screen/windows.h"
 #include "sim/keypad_image.h"
 #include "support/pty_keypad.h"
@@ -29,7 +29,7 @@ namespace {
 constexpr PtyLine kPsLine = {.fault = {}, .hang_up_at = 0, .paced = true};
 
 bool open_device(const PtyKeypad& keypad) {
-    platform::Options options;
+    cli::Options options;
     options.device = keypad.device();
     std::string error = app::open_backends(options);
     if (!error.empty()) fprintf(stderr, "%s\n", error.c_str());
@@ -81,7 +81,7 @@ void bench_exchanges() {
     PtyKeypad keypad(sim::new_keypad_memory(), kPsLine);
     if (!open_device(keypad)) return;
     auto start = std::chrono::steady_clock::now();
-    int echo = send_keymap(nullptr);
+    int echo = send_keymap(gKeymapSet, nullptr);
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     app::close_backends();

@@ -1,6 +1,7 @@
 // A full programming run of a key map with 3457 content bytes against the simulated keypad, on
-// the real clock: each exchange costs send_cmd's 5 ms pause, so the run should take little more
-// than exchanges x 5 ms and next to no CPU. Also the length of one time-out (no keypad): 3 s.
+// the real clock: each exchange costs send_cmd's 5 ms pause and the keypad's 1 ms answer, so the
+// run should take little more than exchanges x 6 ms and next to no CPU. Also the length of one
+// time-out (no keypad): 3 s.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,11 +11,11 @@
 #include <string>
 
 #include "app/backends.h"
-#include "core/keymap.h"
+#include "cli/options.h"
+#include "core/model/keymap.h"
 #include "link/channel.h"
 #include "link/program.h"
 #include "platform/clock.h"
-#include "platform/options.h"
 #include "platform/ports.h"
 #include "screen/windows.h"
 
@@ -52,7 +53,7 @@ void fill_keymap() {
     int left = 3457;
     for (int col = 0; left > 0; ++col) {
         int length = left < MAX_CONTENT ? left : MAX_CONTENT;
-        KEYMAP& key = gKey[col % 6][col / 6];
+        KEYMAP& key = gKey[col % KEYPAD_ROWS][col / KEYPAD_ROWS];
         key.attr = SCAN_CODE;
         memset(key.keyvalue, 0x1C, static_cast<size_t>(length));
         left -= length;
@@ -74,10 +75,10 @@ struct Run {
 
 // Runs `body` on the program's own back end, the simulated keypad with `fault`.
 template <typename Body>
-Run measure(platform::SimFault fault, Body body) {
-    platform::Options options;
+Run measure(sim::Fault::Kind fault, Body body) {
+    cli::Options options;
     options.sim_memory = "/tmp/bench_program-" + std::to_string(getpid()) + ".mem";
-    options.sim_fault = fault;
+    options.sim_fault.kind = fault;
     std::string error = app::open_backends(options);
     if (!error.empty()) {
         fprintf(stderr, "%s\n", error.c_str());
@@ -98,17 +99,17 @@ Run measure(platform::SimFault fault, Body body) {
 
 int main() {
     fill_keymap();
-    Run program = measure(platform::SimFault::kNone, [] { return send_keymap(show_progress); });
+    Run program = measure(sim::Fault::kNone, [] { return send_keymap(gKeymapSet, show_progress); });
     printf("programming run, 3457 content bytes, simulated keypad, real clock\n");
     printf("  outcome            %s\n", program.answer == KBD_ACK ? "all bytes taken" : "FAILED");
     printf("  exchanges          %ld\n", program.exchanges);
     printf("  wall time          %.3f s\n", program.wall);
-    printf("  wall / (n x 5 ms)  %.4f  (target <= 1.02)\n",
-           program.wall / (static_cast<double>(program.exchanges) * 0.005));
+    printf("  wall / (n x 6 ms)  %.4f  (target <= 1.03)\n",
+           program.wall / (static_cast<double>(program.exchanges) * 0.006));
     printf("  CPU time           %.3f s  (%.2f %% of wall)\n", program.cpu,
            100 * program.cpu / program.wall);
 
-    Run timeout = measure(platform::SimFault::kAbsent, [] { return send_cmd(0xEB); });
+    Run timeout = measure(sim::Fault::kAbsent, [] { return send_cmd(0xEB); });
     printf("one byte to an absent keypad\n");
     printf("  result             %d\n", timeout.answer);
     printf("  wall time          %.3f s  (5 ms + 3 s answer wait, within 10 %%)\n", timeout.wall);

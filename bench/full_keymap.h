@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/model/keymap.h"
+
 // `last` is the last byte of the last key, so two maps can differ in one key.
 inline std::string full_keymap_text(const char* last = "1C") {
     std::string text =
@@ -12,7 +14,8 @@ inline std::string full_keymap_text(const char* last = "1C") {
     int left = 3457;
     for (int i = 0; left > 0; ++i) {
         int length = left < 255 ? left : 255;
-        text += std::string(1, static_cast<char>('A' + i / 6)) + std::to_string(i % 6) + " scan";
+        text += std::string(1, static_cast<char>('A' + i / KEYPAD_ROWS)) +
+                std::to_string(i % KEYPAD_ROWS) + " scan";
         for (int b = 1; b < length; ++b) text += " 1C";
         text += std::string(" ") + (length == left ? last : "1C") + "\n";
         left -= length;

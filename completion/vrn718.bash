@@ -8,8 +8,8 @@ _vrn718() {
         words=("${COMP_WORDS[@]}")
         cword=$COMP_CWORD
     }
-    local commands="apply write read verify diff show convert backups ports lint legend"
-    local options="--sim-memory --sim-fault --device --trace --no-mouse --no-verify --no-backup --check --diff --json --quiet --pitch --help --version"
+    local commands="apply write read verify diff show convert backups ports lint legend attach release"
+    local options="--sim-memory --sim-fault --device --trace --no-mouse --no-verify --no-backup --backup-name --check --diff --json --quiet --pitch --force --help --version"
 
     case $prev in
         --sim-memory | --trace)
@@ -29,13 +29,17 @@ _vrn718() {
             COMPREPLY=($(compgen -W "19.05" -- "$cur"))
             return
             ;;
+        --backup-name)
+            COMPREPLY=($(compgen -W "$(hostname -s 2>/dev/null)" -- "$cur"))
+            return
+            ;;
     esac
 
     local i command="" ended=""
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
             --) ended=1 ;;
-            --sim-memory | --trace | --device | --sim-fault | --pitch) ((i++)) ;;
+            --sim-memory | --trace | --device | --sim-fault | --pitch | --backup-name) ((i++)) ;;
             -*) ;;
             *) [[ -z $command ]] && command=${words[i]} ;;
         esac
@@ -50,6 +54,10 @@ _vrn718() {
         return
     fi
     case $command in
+        attach | release)
+            COMPREPLY=($(compgen -W "$(ls /sys/bus/serio/devices 2>/dev/null)" -- "$cur"))
+            return
+            ;;
         diff) COMPREPLY=($(compgen -W "keypad" -- "$cur") $(compgen -f -- "$cur")) ;;
         *) COMPREPLY=($(compgen -f -- "$cur")) ;;
     esac

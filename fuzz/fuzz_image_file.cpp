@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "files/image.h"
 #include "files/load.h"
 #include "keymap_checks.h"

@@ -6,17 +6,17 @@
 #include <string>
 #include <string_view>
 
-#include "cli/keymap_text.h"
 #include "cli/map_files.h"
 #include "files/image.h"
+#include "files/keymap_text.h"
 #include "keymap_checks.h"
 
 namespace {
 
-bool same_map(const cli::KeyMapSnapshot& a, const cli::KeyMapSnapshot& b) {
+bool same_map(const KeyMapSnapshot& a, const KeyMapSnapshot& b) {
     if (a.sysctrl != b.sysctrl || a.mcrctrl != b.mcrctrl) return false;
-    for (int cell = 0; cell < cli::SNAPSHOT_CELLS; ++cell) {
-        const cli::CellContent &x = a.cells[cell], &y = b.cells[cell];
+    for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
+        const CellContent &x = a.cells[cell], &y = b.cells[cell];
         if (x.attr != y.attr || x.length != y.length ||
             memcmp(x.bytes, y.bytes, static_cast<size_t>(x.length)) != 0)
             return false;
@@ -28,23 +28,23 @@ bool same_map(const cli::KeyMapSnapshot& a, const cli::KeyMapSnapshot& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    static cli::KeyMapSnapshot map, again, from_image;
+    static KeyMapSnapshot map, again, from_image;
     std::string error;
-    bool parsed = cli::parse_keymap_text(text, "f", &map, &error);
+    bool parsed = parse_keymap_text(text, "f", &map, &error);
     // The parse and the list of mistakes agree.
-    fuzz::require(parsed == cli::keymap_text_mistakes(text, "f").empty());
+    fuzz::require(parsed == keymap_text_mistakes(text, "f").empty());
     if (!parsed) {
         fuzz::require(error.rfind("f:", 0) == 0);
         return 0;
     }
-    std::string formatted = cli::format_keymap_text(map);
-    fuzz::require(cli::parse_keymap_text(formatted, "f", &again, &error));
+    std::string formatted = format_keymap_text(map);
+    fuzz::require(parse_keymap_text(formatted, "f", &again, &error));
     fuzz::require(same_map(map, again));
-    fuzz::require(cli::format_keymap_text(again) == formatted);
+    fuzz::require(format_keymap_text(again) == formatted);
 
     static KEYMAP_SET keys;
     empty_keymap_set(&keys);
-    cli::apply_snapshot(map, &keys);
+    apply_snapshot(map, &keys);
     static uint8_t image[DISK_BUFF_SIZE];
     int length = sort_disk_buff(image, DISK_BUFF_SIZE, keys);
     if (length < 0) return 0;  // only a long content on the spare cell is too large

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "files/image.h"
 #include "keymap_checks.h"
 #include "link/readout.h"
@@ -79,16 +79,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static uint8_t buff[READOUT_BUFF_SIZE];
     memset(buff, 0xAA, sizeof buff);
-    int status = load_pos_data(buff);
-    fuzz::require(status == 0 || status == 1);
+    READOUT_FAULT fault = {};
+    int status = load_pos_data(buff, nullptr, &fault);
+    // This keypad loses no bytes on the way.
+    fuzz::require(status == READOUT_OK || status == READOUT_FAILED || status == READOUT_DAMAGED);
     fuzz::require(!(keypad.irq_mask & 0x02));
     fuzz::require(memchr(buff, MARK_END, sizeof buff) != nullptr);
-    if (nak_at >= 0) fuzz::require(status == 1 && buff[0] == MARK_END);
+    if (nak_at >= 0) fuzz::require(status == READOUT_FAILED && buff[0] == MARK_END);
+    // Nothing of a damaged stream is kept, and its fault names a byte that came.
+    if (status == READOUT_DAMAGED)
+        fuzz::require(buff[0] == MARK_END && fault.at >= 1 && fault.at <= static_cast<long>(size) &&
+                      fault.reason[0] != 0);
 
     init_kb_map_table();
     parse_disk_buff(buff, sizeof buff, READOUT_SCAN_LIMIT, true);
     fuzz::check_keymap();
     fuzz::check_round_trip();
+    // What a read-out accepts, the keypad can hold.
+    for (int k = 0; k < KEY_NUMBERS; ++k) fuzz::require(key_of_number(k)->attr <= ASCII_CODE);
     platform::set_port_backend(nullptr);
     return 0;
 }

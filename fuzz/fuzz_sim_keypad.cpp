@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -103,8 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The keypad has let its file go: it is whole and a next program may take it.
     struct stat file;
     fuzz::require(stat(path.c_str(), &file) == 0 && file.st_size == KEYPAD_MEMORY_SIZE);
+    // Unless the bytes written over address 0 took the signature away: then the file is no longer
+    // keypad memory, and it is refused, as any such file is.
+    uint8_t head[2] = {};
+    FILE* raw = fopen(path.c_str(), "rb");
+    fuzz::require(raw && fread(head, 1, 2, raw) == 2);
+    fclose(raw);
+    bool signed_memory = head[0] == KEYPAD_SIGNATURE[0] && head[1] == KEYPAD_SIGNATURE[1];
     sim::Memory memory;
-    fuzz::require(sim::load_memory_file(path, &memory, &error));
-    fuzz::require(sim::MemoryFile::open(path, &error) != nullptr);
+    fuzz::require(sim::load_memory_file(path, &memory, &error) == signed_memory);
+    fuzz::require((sim::MemoryFile::open(path, &error) != nullptr) == signed_memory);
     return 0;
 }

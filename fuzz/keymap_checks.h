@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "files/image.h"
 
 namespace fuzz {
@@ -14,7 +14,7 @@ inline void require(bool condition) {
 }
 
 inline bool reachable(int row, int col) {
-    return (row < 6 && col < 11) || (row == SPARE_ROW && col == SPARE_COL);
+    return (row <= MAX_ROW && col <= MAX_COL) || (row == SPARE_ROW && col == SPARE_COL);
 }
 
 // No cell outside the keypad and the spare cell is touched, and nothing the parser stored can be

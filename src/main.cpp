@@ -1,13 +1,15 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/backends.h"
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "cli/outcome.h"
-#include "cli/screen_text_form.h"
-#include "core/keymap.h"
-#include "core/navigator.h"
-#include "platform/options.h"
+#include "core/model/keymap.h"
+#include "core/navigator/navigator.h"
+#include "platform/stop.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -17,29 +19,61 @@ int exit_with(cli::Status status) {
 }
 
 int usage_error(const std::string& message) {
-    fprintf(stderr, "vrn718: %s\n%s", message.c_str(), platform::kHelpPointer);
+    fprintf(stderr, "vrn718: %s\n%s", message.c_str(), cli::kHelpPointer);
     return exit_with(cli::Status::kUsage);
+}
+
+// What goes to standard output waits in a buffer big enough for any command's, so that a write
+// that fails is seen, with its reason, when the buffer goes out at the end.
+char output_buffer[1 << 18];
+
+// Writes out and closes standard output: the run fails with status 4 when that failed (a full
+// disk, a closed pipe), so that "vrn718 show map.txt > review.txt" never reports success for an
+// empty file. A usage error, a keypad failure or a stop keeps its own status.
+int with_output_written(int status) {
+    errno = 0;
+    bool written = fflush(stdout) == 0 && !ferror(stdout);
+    int reason = errno;
+    if (fclose(stdout) != 0 && written) {
+        written = false;
+        reason = errno;
+    }
+    if (written) return status;
+    fprintf(stderr, "vrn718: standard output could not be written (%s)\n",
+            reason ? strerror(reason) : "write error");
+    bool keeps_own = status == exit_with(cli::Status::kUsage) ||
+                     status == exit_with(cli::Status::kKeypad) || status > 4;
+    return keeps_own ? status : exit_with(cli::Status::kFile);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::Options options;
+    cli::Options options;
     std::string error;
-    switch (platform::parse_options(argc, argv, &options, &error)) {
-        case platform::Command::kHelp:
-            fputs(platform::kUsage, stdout);
+    cli::Command command = cli::parse_options(argc, argv, &options, &error);
+    // The full-screen program leaves standard output to the terminal's own writes.
+    bool screen = command == cli::Command::kRun && options.arguments.empty();
+    if (!screen) setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+    switch (command) {
+        case cli::Command::kHelp:
+            fputs(cli::kOptionsUsage, stdout);
             fputs(cli::commands_usage().c_str(), stdout);
-            return exit_with(cli::Status::kOk);
-        case platform::Command::kVersion:
+            return with_output_written(exit_with(cli::Status::kOk));
+        case cli::Command::kVersion:
             puts("vrn718 " VRN718_VERSION);
-            return exit_with(cli::Status::kOk);
-        case platform::Command::kUsageError:
+            return with_output_written(exit_with(cli::Status::kOk));
+        case cli::Command::kUsageError:
             return usage_error(error);
-        case platform::Command::kRun:
+        case cli::Command::kRun:
             break;
     }
-    if (!options.arguments.empty()) return cli::run_command(options);
+    if (!screen) {
+        // Until the result is out, SIGINT, SIGTERM and SIGHUP only stop the run (a run on the
+        // keypad at its next byte), so that a stopped run always says what it left.
+        platform::StopOnSignals stop;
+        return with_output_written(cli::run_command(options));
+    }
     std::string misplaced = cli::misplaced_option(options);
     if (!misplaced.empty()) return usage_error(misplaced);
 
@@ -47,8 +81,8 @@ int main(int argc, char** argv) {
     error = app::open_backends(options, &failure);
     if (!error.empty()) {
         fprintf(stderr, "vrn718: %s\n", error.c_str());
-        return exit_with(failure == app::OpenFailure::kTrace ? cli::Status::kFile
-                                                             : cli::Status::kKeypad);
+        return exit_with(failure == app::OpenFailure::kKeypad ? cli::Status::kKeypad
+                                                              : cli::Status::kFile);
     }
 
     // Without a terminal to take over, the program was started where it cannot run.
@@ -60,10 +94,14 @@ int main(int argc, char** argv) {
     }
     platform::set_frontend(&terminal);
     reset_keymap();
-    set_text_form(&cli::kScreenTextForm);
     vrn718_main();
     terminal.present();  // the cleared screen, before the terminal is given back
     platform::set_frontend(nullptr);
     terminal.stop();
+    error = app::close_backends();
+    if (!error.empty()) {
+        fprintf(stderr, "vrn718: %s\n", error.c_str());
+        return exit_with(cli::Status::kFile);
+    }
     return exit_with(cli::Status::kOk);
 }

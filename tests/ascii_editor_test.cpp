@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "editor_fixture.h"
 
 namespace {
@@ -22,27 +22,33 @@ TEST_F(AsciiEditor, TypedLettersAndEnterAreStoredAndEnterShowsAsTheLeftArrow) {
     EXPECT_EQ(panel_content(7), "Hello\x1B ");
 }
 
-TEST_F(AsciiEditor, WhichCharactersAreStored) {
-    struct Case {
-        const char* key;
-        std::vector<uint8_t> stored;
-        int beeps;
-    } cases[] = {
-        {"a", {'a'}, 0},       {"A", {'A'}, 0},           {"Space", {' '}, 0}, {"~", {'~'}, 0},
-        {"Ctrl+]", {0x1D}, 0}, {"0x81", {0x81}, 0},       {"0xF9", {0xF9}, 0}, {"0xE2", {0xE2}, 0},
-        {"Alt+D", {0xE3}, 0},  {"Alt+E", {0xE2}, 0},      {"Tab", {}, 0},      {"Ctrl+A", {}, 0},
-        {"Ctrl+Z", {}, 0},     {"Ctrl+Backspace", {}, 0}, {"0x80", {}, 0},     {"Esc", {}, 0},
-        {"Alt+N", {}, 0},      {"Alt+X", {}, 0},          {"F1", {}, 0},       {"0xFA", {}, 1},
-        {"0xFF", {}, 1},  // these cannot travel in a key map image
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        press({"Alt+A", c.key, "Alt+A", "Alt+X"});
-        run_program();
-        EXPECT_EQ(content_of(0, 0), c.stored) << c.key;
-        EXPECT_EQ(beeps(), c.beeps) << c.key;
-        TearDown();
-    }
+struct CharacterCase {
+    const char* key;
+    std::vector<uint8_t> stored;
+    int beeps;
+};
+
+const CharacterCase kCharacterCases[] = {
+    {"a", {'a'}, 0},       {"A", {'A'}, 0},           {"Space", {' '}, 0}, {"~", {'~'}, 0},
+    {"Ctrl+]", {0x1D}, 0}, {"0x81", {0x81}, 0},       {"0xF9", {0xF9}, 0}, {"0xE2", {0xE2}, 0},
+    {"Alt+D", {0xE3}, 0},  {"Alt+E", {0xE2}, 0},      {"Tab", {}, 0},      {"Ctrl+A", {}, 0},
+    {"Ctrl+Z", {}, 0},     {"Ctrl+Backspace", {}, 0}, {"0x80", {}, 0},     {"Esc", {}, 0},
+    {"Alt+N", {}, 0},      {"Alt+X", {}, 0},          {"F1", {}, 0},       {"0xFA", {}, 1},
+    {"0xFF", {}, 1},  // these cannot travel in a key map image
+};
+
+class AsciiEditorCharacters : public AsciiEditor,
+                              public ::testing::WithParamInterface<CharacterCase> {};
+
+TEST_P(AsciiEditorCharacters, WhichCharactersAreStored) {
+    const CharacterCase& c = GetParam();
+    press({"Alt+A", c.key, "Alt+A"});
+    quit(!c.stored.empty());
+    run_program();
+    EXPECT_EQ(content_of(0, 0), c.stored) << c.key;
+    EXPECT_EQ(beeps(), c.beeps) << c.key;
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, AsciiEditorCharacters, ::testing::ValuesIn(kCharacterCases));
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,13 +13,16 @@
 #include <vector>
 
 #include "app/backends.h"
-#include "core/keymap.h"
+#include "cli/options.h"
+#include "core/model/keymap.h"
 #include "link/channel.h"
-#include "platform/options.h"
 #include "platform/ports.h"
+#include "platform/serio_sysfs.h"
+#include "platform/state_folder.h"
 #include "sim/keypad_image.h"
 #include "sim/keypad_memory.h"
 #include "support/program_test.h"
+#include "support/pty_keypad.h"
 #include "support/sim_keypad.h"
 
 namespace {
@@ -42,9 +46,12 @@ class Backends : public ProgramTest {
     std::string in_folder(const std::string& name) const { return (folder_ / name).string(); }
 
     // The worked example: key 2 of kind 2 holding 1C 32.
-    void program_worked_example() {
+    // A run that fails shows its reason after the outcome: one key more.
+    void program_worked_example(bool fails) {
         set_key(0, 0, SCAN_CODE, {0x1C, 0x32});
-        press({"Alt+W", "y", "Enter", "Alt+X"});
+        press({"Alt+W", "y", "Enter"});
+        if (fails) press({"Enter"});
+        press({"Alt+X"});
         run_program();
     }
 
@@ -58,52 +65,75 @@ class Backends : public ProgramTest {
     fs::path folder_;
 };
 
-TEST_F(Backends, TheTraceHoldsEveryByteOnTheLinkAndEveryWaitThatRanOut) {
-    std::vector<std::string> acknowledged;
-    char line[8];
-    // What the keypad receives in the worked example, each byte answered.
-    set_key(0, 0, SCAN_CODE, {0x1C, 0x32});
-    {
-        SimKeypad reference;
-        press({"Alt+W", "y", "Enter", "Alt+X"});
-        run_program();
-        for (uint8_t byte : reference.sent()) {
-            snprintf(line, sizeof line, "> %02X", byte);
-            acknowledged.push_back(line);
-            acknowledged.push_back("< FA");
-        }
-    }
-    struct Case {
-        const char* name;
-        platform::SimFault fault;
-        std::vector<std::string> lines;
-    } cases[] = {
-        {"answered", platform::SimFault::kNone, acknowledged},
-        {"absent",
-         platform::SimFault::kAbsent,
-         {"> EB", "< timeout", "> ED", "< timeout", "> 00", "< timeout"}},
-        // Busy before each byte: nothing is written.
-        {"stuck", platform::SimFault::kStuck, {"< timeout", "< timeout", "< timeout"}},
-    };
-    for (const Case& c : cases) {
+// What the keypad receives in the worked example, each byte answered, as the trace has it: from a
+// run of the program on the simulated keypad, in a fixture of its own.
+class WorkedExampleReference : public Backends {
+  public:
+    void TestBody() override {}
+    std::vector<std::string> acknowledged() {
         SetUp();
-        platform::Options options;
-        options.sim_memory = in_folder("keypad.mem");
-        options.sim_fault = c.fault;
-        options.trace = in_folder("trace");
-        ASSERT_EQ(app::open_backends(options), "") << c.name;
-        program_worked_example();
-        app::close_backends();
-        EXPECT_EQ(lines_of(options.trace), c.lines) << c.name;
+        std::vector<std::string> lines;
+        char line[8];
+        set_key(0, 0, SCAN_CODE, {0x1C, 0x32});
+        {
+            SimKeypad reference;
+            press({"Alt+W", "y", "Enter", "Alt+X"});
+            run_program();
+            for (uint8_t byte : reference.sent()) {
+                snprintf(line, sizeof line, "> %02X", byte);
+                lines.push_back(line);
+                lines.push_back("< FA");
+            }
+        }
         TearDown();
+        return lines;
     }
+};
+
+struct TraceCase {
+    const char* name;
+    sim::Fault::Kind fault;
+    std::vector<std::string> lines;  // with no fault: those of WorkedExampleReference
+};
+
+const TraceCase kTraceCases[] = {
+    {"answered", sim::Fault::kNone, {}},
+    {"absent",
+     sim::Fault::kAbsent,
+     {"> EB", "< timeout", "> ED", "< timeout", "> 00", "< timeout"}},
+    // Busy before each byte: nothing is written.
+    {"stuck", sim::Fault::kStuck, {"< timeout", "< timeout", "< timeout"}},
+};
+
+class BackendsTrace : public Backends, public ::testing::WithParamInterface<TraceCase> {
+  protected:
+    void SetUp() override {
+        acknowledged_ = WorkedExampleReference().acknowledged();
+        Backends::SetUp();
+    }
+    std::vector<std::string> acknowledged_;
+};
+
+TEST_P(BackendsTrace, TheTraceHoldsEveryByteOnTheLinkAndEveryWaitThatRanOut) {
+    const TraceCase& c = GetParam();
+    cli::Options options;
+    options.sim_memory = in_folder("keypad.mem");
+    options.sim_fault.kind = c.fault;
+    options.trace = in_folder("trace");
+    ASSERT_EQ(app::open_backends(options), "") << c.name;
+    program_worked_example(c.fault != sim::Fault::kNone);
+    app::close_backends();
+    EXPECT_EQ(lines_of(options.trace), c.fault == sim::Fault::kNone ? acknowledged_ : c.lines)
+        << c.name;
 }
 
+INSTANTIATE_TEST_SUITE_P(Each, BackendsTrace, ::testing::ValuesIn(kTraceCases));
+
 TEST_F(Backends, TheSimulatedKeypadKeepsItsKeyMapForTheNextRun) {
-    platform::Options options;
+    cli::Options options;
     options.sim_memory = in_folder("keypad.mem");
     ASSERT_EQ(app::open_backends(options), "");
-    program_worked_example();
+    program_worked_example(false);
     app::close_backends();
 
     ASSERT_EQ(app::open_backends(options), "");
@@ -132,8 +162,13 @@ TEST_F(Backends, WhatCannotBeOpenedIsNamedWithTheReason) {
     std::string held_device = ptsname(pty);
     int holder = open(held_device.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    FakeSerioSysfs sysfs(held_device, "01");
+    const std::string not_serio = ": not a serio_raw device (no port under " +
+                                  platform::sysfs_root() +
+                                  "/bus/serio/devices has it; 'vrn718 ports' tells how to hand one "
+                                  "to serio_raw)";
     auto options = [](std::string device, std::string sim_memory, std::string trace) {
-        platform::Options o;
+        cli::Options o;
         o.device = std::move(device);
         o.sim_memory = std::move(sim_memory);
         o.trace = std::move(trace);
@@ -141,7 +176,7 @@ TEST_F(Backends, WhatCannotBeOpenedIsNamedWithTheReason) {
     };
     struct Case {
         const char* name;
-        platform::Options options;
+        cli::Options options;
         std::string error;
     } cases[] = {
         {"device", options(in_folder("serio_raw0"), "", ""),
@@ -159,12 +194,65 @@ TEST_F(Backends, WhatCannotBeOpenedIsNamedWithTheReason) {
         {"device in use", options(held_device, "", ""),
          held_device + " is in use by another program"},
         {"device that is a file", options(in_folder("short.mem"), "", ""),
-         in_folder("short.mem") +
-             ": not a character device (give the serio_raw device, /dev/serio_rawN)"},
+         in_folder("short.mem") + not_serio},
+        {"character device that no serio port has", options("/dev/null", "", ""),
+         "/dev/null" + not_serio},
     };
     for (const Case& c : cases) EXPECT_EQ(app::open_backends(c.options), c.error) << c.name;
     close(holder);
     close(pty);
+}
+
+// The trace is opened as root, in folders others may write: it never goes through a link, never
+// waits for a FIFO's reader, never writes into a device or into the keypad's own memory.
+TEST_F(Backends, TheTraceRefusesWhatItWouldOverwriteOrHangOn) {
+    std::string memory = in_folder("keypad.mem");
+    std::string victim = in_folder("victim");
+    std::ofstream(victim) << "victim";
+    ASSERT_EQ(symlink(victim.c_str(), in_folder("link.log").c_str()), 0);
+    ASSERT_EQ(mkfifo(in_folder("fifo.log").c_str(), 0600), 0);
+    cli::Options options;
+    options.sim_memory = memory;
+    ASSERT_EQ(app::open_backends(options), "");  // the memory file now exists
+    app::close_backends();
+    ASSERT_EQ(link(memory.c_str(), in_folder("hard.log").c_str()), 0);
+    sim::Memory before{};
+    std::string error;
+    ASSERT_TRUE(sim::load_memory_file(memory, &before, &error)) << error;
+    struct Case {
+        std::string trace, error;
+    } cases[] = {
+        {in_folder("link.log"),
+         in_folder("link.log") + ": a symbolic link, not followed for the trace"},
+        {in_folder("fifo.log"),
+         in_folder("fifo.log") + ": not a regular file or terminal, cannot be the trace"},
+        {"/dev/full", "/dev/full: not a regular file or terminal, cannot be the trace"},
+        {in_folder("hard.log"),
+         in_folder("hard.log") + ": the simulated keypad's memory file, cannot be the trace"},
+        {memory, memory + ": the simulated keypad's memory file, cannot be the trace"},
+    };
+    for (const Case& c : cases) {
+        options.trace = c.trace;
+        app::OpenFailure failure = app::OpenFailure::kKeypad;
+        EXPECT_EQ(app::open_backends(options, &failure), c.error);
+        EXPECT_EQ(failure, app::OpenFailure::kTrace) << c.trace;
+    }
+    std::ifstream kept(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "victim");
+    sim::Memory after{};
+    ASSERT_TRUE(sim::load_memory_file(memory, &after, &error)) << error;
+    EXPECT_EQ(after, before);
+
+    // A regular file is emptied and written.
+    options.trace = in_folder("old.log");
+    std::ofstream(options.trace) << "an old trace that is longer than the new one\n";
+    ASSERT_EQ(app::open_backends(options), "");
+    send_cmd(CMD_SET_ADDRESS);
+    EXPECT_EQ(app::close_backends(), "");
+    std::vector<std::string> lines = lines_of(options.trace);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "> EB");
+    for (const std::string& line : lines) EXPECT_EQ(line.find("old trace"), std::string::npos);
 }
 
 // Sets an environment variable, or removes it, for as long as it lives.
@@ -192,7 +280,7 @@ class ScopedEnv {
 TEST_F(Backends, TheDefaultMemoryFileGetsItsFolder) {
     std::string state_home = in_folder("state");
     ScopedEnv xdg("XDG_STATE_HOME", state_home.c_str());
-    platform::Options options;
+    cli::Options options;
     options.sim_memory = platform::default_sim_memory_path();
     ASSERT_EQ(app::open_backends(options), "");
     EXPECT_EQ(fs::file_size(state_home + "/vrn718/keypad.mem"), 4096u);

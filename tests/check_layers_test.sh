@@ -3,17 +3,17 @@
 set -eu
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree/screen" "$tree/core" "$tree/tools"
-printf '#include "core/keymap.h"\n#include <cstdio>\n#include "core/navigator.h"\n' \
+mkdir -p "$tree/screen" "$tree/core/panel" "$tree/tools"
+printf '#include "core/model/keymap.h"\n#include <cstdio>\n#include "core/navigator/navigator.h"\n' \
     >"$tree/screen/draw.cpp"
-printf '  #  include "screen/draw.h"\n' >"$tree/core/panel.cpp"
+printf '  #  include "screen/draw.h"\n' >"$tree/core/panel/panel.cpp"
 : >"$tree/tools/stray.h"
 
 if out=$("$(dirname "$0")/../tools/check-layers" "$tree"); then
     echo "check-layers passed a tree in which the screen includes the navigator"
     exit 1
 fi
-expected="screen/draw.cpp: includes core/navigator.h, but screen may not include navigator
+expected="screen/draw.cpp: includes core/navigator/navigator.h, but screen may not include navigator
 tools/stray.h: in no layer (add it to tools/check-layers and ARCHITECTURE.md)"
 if [ "$out" != "$expected" ]; then
     printf 'check-layers said:\n%s\nexpected:\n%s\n' "$out" "$expected"

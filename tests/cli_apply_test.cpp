@@ -1,11 +1,14 @@
 // apply, backups, --json, --quiet and the exit statuses of the commands without the screen.
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "cli/keymap_text.h"
-#include "cli/snapshot.h"
+#include "cli/backups.h"
+#include "files/keymap_text.h"
+#include "files/snapshot.h"
 #include "support/command_test.h"
 
 namespace {
@@ -35,6 +38,7 @@ TEST_F(Apply, WritesOnlyWhatTheKeypadDoesNotHoldAndBacksUpWhatItHeld) {
     std::string said = err_, json = out_;
     std::vector<std::string> saved = backups();
     ASSERT_EQ(saved.size(), 1u);
+    const std::string first_backup = saved[0];
     EXPECT_TRUE(has(said, "what it held is in " + saved[0])) << said;
     EXPECT_TRUE(has(json, "\"backup\": \"" + saved[0] + "\"")) << json;
     std::string programmed = read_file("keypad.mem");
@@ -60,6 +64,12 @@ TEST_F(Apply, WritesOnlyWhatTheKeypadDoesNotHoldAndBacksUpWhatItHeld) {
     EXPECT_EQ(out_, "");
     EXPECT_EQ(read_file("keypad.mem"), programmed);
     EXPECT_EQ(backups().size(), 1u);
+    // The JSON holds the differences its msg counts, without --diff too (but not both maps).
+    ASSERT_EQ(run({"apply", path("other.txt"), "--check", "--json"}), 0) << err_;
+    EXPECT_TRUE(has(out_, "\"differences\": [\"A0 keypad: ascii \\\"Total\\\\r\\\"\", \"A0 " +
+                              path("other.txt") + ": ascii \\\"Sum\\\\r\\\"\"]}"))
+        << out_;
+    EXPECT_FALSE(has(out_, "\"diff\": ")) << out_;
 
     // --diff: the differing keys, the keypad's side first; in JSON both maps as text.
     ASSERT_EQ(run({"apply", path("other.txt"), "--check", "--diff"}), 0) << err_;
@@ -78,9 +88,107 @@ TEST_F(Apply, WritesOnlyWhatTheKeypadDoesNotHoldAndBacksUpWhatItHeld) {
     ASSERT_EQ(run({"apply", path("other.txt")}), 0) << err_;
     saved = backups();
     ASSERT_EQ(saved.size(), 2u);
-    EXPECT_TRUE(has(saved[0], "-2.txt")) << "newest first: " << saved[0];
+    // Within one second the second backup is "-2"; either way the first comes last.
+    EXPECT_EQ(saved[1], first_backup) << "newest first: " << saved[0];
     ASSERT_EQ(run({"diff", saved[0], path("till.txt")}), 0) << out_;
     ASSERT_EQ(run({"verify", path("other.txt")}), 0) << out_;
+}
+
+// What apply changed stays told once the keypad holds the map: the read-back that verified it
+// has no differences of its own to give.
+TEST_F(Apply, DiffTellsWhatAWriteChanged) {
+    write_file("till.txt", kTill);
+    write_file("other.txt", kOtherTill);
+    ASSERT_EQ(run({"apply", path("till.txt"), "--no-backup"}), 0) << err_;
+    std::string changed =
+        "A0 keypad: ascii \"Total\\r\"\nA0 " + path("other.txt") + ": ascii \"Sum\\r\"\n";
+    ASSERT_EQ(run({"apply", path("other.txt"), "--diff", "--no-backup"}), 0) << err_;
+    EXPECT_EQ(out_, changed);
+    EXPECT_TRUE(has(err_, "verified it")) << err_;
+    ASSERT_EQ(run({"apply", path("till.txt"), "--json", "--no-backup"}), 0) << err_;
+    EXPECT_TRUE(has(out_, "\"verified\": true")) << out_;
+    EXPECT_TRUE(has(out_, "\"differences\": [\"A0 keypad: ascii \\\"Sum\\\\r\\\"\", \"A0 "))
+        << out_;
+}
+
+// A till's full map, and the same with one key changed in place or grown by a byte.
+class ApplyFullMap : public CommandTest {
+  protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        std::ifstream file(VRN_TEST_DATA_DIR "/vm/full_map.txt");
+        std::string till((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(has(till, "A0 ascii \"Item 01\\r\"\n"));
+        write_file("till.txt", till);
+        write_file("one.txt", replaced(till, "\"Item 01\\r\"", "\"Item 91\\r\""));
+        write_file("grown.txt", replaced(till, "\"Item 01\\r\"", "\"Item 001\\r\""));
+    }
+    static std::string replaced(std::string text, const std::string& what, const std::string& by) {
+        return text.replace(text.find(what), what.size(), by);
+    }
+    // What a full write of the map leaves on a keypad holding what `memory` holds.
+    std::string full_write_over(const std::string& memory, const std::string& map) {
+        write_file("keypad.mem", memory);
+        EXPECT_EQ(run({"write", path(map), "--no-backup", "--json"}), 0) << err_;
+        EXPECT_TRUE(has(out_, "\"write\": \"full\"")) << out_;
+        return read_file("keypad.mem");
+    }
+};
+
+TEST_F(ApplyFullMap, OneChangedKeySendsOnlyItsBytesAndLeavesTheMemoryOfAFullWrite) {
+    ASSERT_EQ(run({"write", path("till.txt"), "--no-backup"}), 0) << err_;
+    std::string before = read_file("keypad.mem");
+    ASSERT_EQ(run({"apply", path("one.txt"), "--json"}), 0) << err_;
+    // "91\r" and its 0 at one address, the closing pair, and the two read-out requests.
+    EXPECT_TRUE(has(out_,
+                    "\"changed\": true, \"failed\": false, \"msg\": \"wrote what differed "
+                    "from " +
+                        path("one.txt") +
+                        " to the keypad (10 of 4473 bytes) and verified "
+                        "it; what it held is in "))
+        << out_;
+    EXPECT_TRUE(has(out_, "\"verified\": true")) << out_;
+    EXPECT_TRUE(has(out_, "\"bytes_sent\": 14, ")) << out_;
+    EXPECT_TRUE(has(out_, "\"write\": \"partial\"")) << out_;
+    ASSERT_EQ(backups().size(), 1u);
+    std::string partial = read_file("keypad.mem");
+    EXPECT_NE(partial, before);
+    EXPECT_EQ(partial, full_write_over(before, "one.txt"));
+
+    // A grown first key moves every content behind it: they are all rewritten, as one run
+    // wherever no content starting with 0xEB or 0xED follows another.
+    write_file("keypad.mem", before);
+    ASSERT_EQ(run({"apply", path("grown.txt"), "--json", "--no-backup"}), 0) << err_;
+    EXPECT_TRUE(has(out_, "\"verified\": true")) << out_;
+    EXPECT_TRUE(has(out_, "\"write\": \"partial\"")) << out_;
+    partial = read_file("keypad.mem");
+    EXPECT_EQ(partial, full_write_over(before, "grown.txt"));
+
+    // Without the read-back a partial write is never trusted: --no-verify writes all of it.
+    write_file("keypad.mem", before);
+    ASSERT_EQ(run({"apply", path("one.txt"), "--json", "--no-backup", "--no-verify"}), 0) << err_;
+    EXPECT_TRUE(has(out_, "\"write\": \"full\"")) << out_;
+    EXPECT_TRUE(has(out_, "(not verified: --no-verify)")) << out_;
+}
+
+TEST_F(ApplyFullMap, AHalfProgrammedKeypadIsWrittenWholeAndSaysSo) {
+    ASSERT_EQ(run({"write", path("till.txt"), "--no-backup"}), 0) << err_;
+    // A write of the grown map refused at the 0xEB of A1's entry (byte 41): the grown A0 now
+    // covers A1's first byte, and A1's entry still points there.
+    ASSERT_EQ(run({"write", path("grown.txt"), "--no-backup"}, "nak:41"), 3) << err_;
+    std::string cut = read_file("keypad.mem");
+    ASSERT_EQ(run({"apply", path("grown.txt"), "--json", "--no-backup"}), 0) << err_;
+    EXPECT_TRUE(has(
+        out_, "\"msg\": \"the keypad did not read back as " + path("grown.txt") + " after the "))
+        << out_;
+    EXPECT_TRUE(has(out_,
+                    " that differed (it held its map otherwise than a full write leaves "
+                    "it); a full write followed: wrote " +
+                        path("grown.txt") + " to the keypad and verified it\""))
+        << out_;
+    EXPECT_TRUE(has(out_, "\"verified\": true")) << out_;
+    EXPECT_TRUE(has(out_, "\"write\": \"full\"")) << out_;
+    EXPECT_EQ(read_file("keypad.mem"), full_write_over(cut, "grown.txt"));
 }
 
 TEST_F(Apply, ACutReadOutNeverCountsAsUnchanged) {
@@ -120,6 +228,41 @@ TEST_F(Apply, ABackupThatCannotBeWrittenStopsTheRunBeforeTheMapIsSent) {
     EXPECT_EQ(run({"apply", path("till.txt"), "--no-backup"}), 0) << err_;
 }
 
+// Skipping the backup helps only where it could not be written: after a failed read-out the
+// hint would send the user to program a keypad the link cannot reach.
+TEST_F(Apply, AReadOutThatFailsBeforeTheBackupGivesNoBackupHint) {
+    write_file("till.txt", kTill);
+    for (const char* fault : {"absent", "cut:30"}) {
+        EXPECT_EQ(run({"write", path("till.txt")}, fault), 3) << fault;
+        EXPECT_TRUE(has(err_, "; the keypad was not programmed\n")) << err_;
+        EXPECT_FALSE(has(err_, "--no-backup")) << err_;
+        EXPECT_TRUE(keypad_is_new()) << fault;
+    }
+}
+
+// The keypad keeps a key's kind in two bits: a map with a kind above 3 is refused before
+// anything is sent, naming the key and its line, and lint finds it too.
+TEST_F(Apply, AKindTheKeypadCannotHoldIsRefused) {
+    write_file("kinds.txt", std::string(kTill) + "D1 kind 3 41\nE2 kind 5 41 42\n");
+    std::string refusal =
+        "key E2 (line 6) has kind 5, which the keypad cannot hold (it keeps "
+        "kinds 0 to 3)";
+    for (const char* command : {"write", "apply"}) {
+        EXPECT_EQ(run({command, path("kinds.txt"), "--json"}), 4) << command;
+        EXPECT_EQ(err_, "vrn718: " + refusal + "; nothing was sent\n") << command;
+        EXPECT_TRUE(has(out_, "\"bytes_sent\": 0,")) << out_;
+        EXPECT_TRUE(keypad_is_new()) << command;
+    }
+    EXPECT_EQ(run({"lint", path("kinds.txt")}), 4);
+    EXPECT_EQ(out_, path("kinds.txt") + ": " + refusal + "\n");
+    // An image file has no lines: the key alone is named.
+    ASSERT_EQ(run({"convert", path("kinds.txt"), path("kinds.kmp")}), 0) << err_;
+    EXPECT_EQ(run({"write", path("kinds.kmp"), "--no-backup"}), 4);
+    EXPECT_EQ(err_,
+              "vrn718: key E2 has kind 5, which the keypad cannot hold (it keeps kinds 0 "
+              "to 3); nothing was sent\n");
+}
+
 TEST_F(Apply, BackupsAreListedNewestFirstAndNeverReplaced) {
     EXPECT_TRUE(backups().empty()) << "no folder yet";
     std::string folder = path("state/vrn718/backups");
@@ -137,9 +280,31 @@ TEST_F(Apply, BackupsAreListedNewestFirstAndNeverReplaced) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(run({"write", path("till.txt"), "--no-verify"}), 0);
     std::vector<std::string> all = backups();
     ASSERT_EQ(all.size(), 6u);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(has(all[static_cast<size_t>(i)], "/sim-2")) << all[i];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(has(all[static_cast<size_t>(i)], "/" + host_name() + "-sim-2")) << all[i];
     EXPECT_NE(all[0], all[1]);
     EXPECT_NE(all[1], all[2]);
+}
+
+// In a folder the backups of a fleet share, a till's own name tells its backups apart.
+TEST_F(Apply, ABackupNameTellsTheTillsOfAFleetApart) {
+    write_file("till.txt", kTill);
+    ASSERT_EQ(run({"write", path("till.txt"), "--no-verify", "--backup-name", "till-3.front"}), 0)
+        << err_;
+    std::string said = err_;
+    std::vector<std::string> saved = backups();
+    ASSERT_EQ(saved.size(), 1u);
+    std::string name = saved[0].substr(saved[0].rfind('/') + 1);
+    EXPECT_EQ(name.rfind("till-3.front-2", 0), 0u) << name;  // then the UTC time
+    EXPECT_TRUE(has(said, "what it held is in " + saved[0])) << said;
+    ASSERT_EQ(run({"apply", path("till.txt"), "--backup-name", "till-3.front"}), 0) << err_;
+    EXPECT_EQ(backups().size(), 1u) << "nothing changed, so no backup";
+
+    EXPECT_EQ(cli::backup_label("/dev/serio_raw0", ""), host_name() + "-serio_raw0");
+    EXPECT_EQ(cli::backup_label("", ""), host_name() + "-sim");
+    EXPECT_EQ(run({"show", path("till.txt"), "--backup-name", "a"}), 2);
+    EXPECT_EQ(err_.substr(0, err_.find('\n')),
+              "vrn718: --backup-name goes with apply and write only");
 }
 
 TEST_F(Apply, JsonForEveryCommandThatReachesTheKeypadOrCompares) {
@@ -181,12 +346,13 @@ TEST_F(Apply, JsonForEveryCommandThatReachesTheKeypadOrCompares) {
         EXPECT_EQ(out_.substr(0, c.start.size()), c.start) << out_;
         EXPECT_EQ(out_.find('\n'), out_.size() - 1) << "one line: " << out_;
         for (const char* field : {"\"verified\": ", "\"backup\": ", "\"bytes_sent\": ",
-                                  "\"seconds\": ", "\"differences\": ["})
+                                  "\"seconds\": ", "\"write\": ", "\"differences\": ["})
             EXPECT_TRUE(has(out_, field)) << field << " in " << out_;
     }
     EXPECT_EQ(run({"verify", path("other.txt"), "--json"}), 1);
     EXPECT_TRUE(has(out_, "\"verified\": false")) << out_;
-    EXPECT_TRUE(has(out_, "\"A0 " + path("other.txt") + ": ascii \\\"Sum\\\\r\\\"\", \"A0 keypad"))
+    EXPECT_TRUE(has(out_, "\"write\": null")) << "verify programs nothing: " << out_;
+    EXPECT_TRUE(has(out_, "\"A0 keypad: ascii \\\"Total\\\\r\\\"\", \"A0 " + path("other.txt")))
         << "the differences go into the object, not beside it: " << out_;
     EXPECT_EQ(run({"diff", path("till.txt"), path("other.txt"), "--json"}), 1);
     EXPECT_EQ(err_, "") << "diff says nothing but its differences";

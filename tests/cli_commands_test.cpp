@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/keymap_text.h"
-#include "cli/snapshot.h"
 #include "files/image.h"
+#include "files/keymap_text.h"
+#include "files/snapshot.h"
 #include "support/command_test.h"
 
 namespace {
@@ -28,9 +28,10 @@ TEST_F(Commands, WriteProgramsTheKeypadAndVerifiesIt) {
     ASSERT_EQ(run({"write", path("shop.txt")}), 0) << err_;
     std::vector<std::string> saved = backups();
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0].rfind(path("state/vrn718/backups/sim-"), 0), 0u) << saved[0];
+    EXPECT_EQ(saved[0].rfind(path("state/vrn718/backups/" + host_name() + "-sim-"), 0), 0u)
+        << "named by the host and the keypad: " << saved[0];
     EXPECT_EQ(read_file("state/vrn718/backups/" + saved[0].substr(saved[0].rfind('/') + 1)),
-              cli::format_keymap_text(cli::empty_snapshot()))
+              format_keymap_text(empty_snapshot()))
         << "the backup holds what a new keypad holds";
     ASSERT_EQ(run({"write", path("shop.txt")}), 0) << err_;
     EXPECT_EQ(out_, "");
@@ -55,21 +56,23 @@ TEST_F(Commands, WriteProgramsTheKeypadAndVerifiesIt) {
     write_file("other.txt", std::string(kOptions) + "A0 scan E0 75 1C E0 88\nB2 ascii \"Sum\"\n");
     EXPECT_EQ(run({"verify", path("other.txt")}), 1);
     std::string other = path("other.txt");
-    EXPECT_EQ(out_, "C0 " + other +
-                        ": no content\n"
-                        "C0 keypad: special Num\n"
-                        "D1 " +
-                        other +
-                        ": no content\n"
-                        "D1 keypad: special M4\n"
-                        "B2 " +
-                        other +
-                        ": ascii \"Sum\"\n"
-                        "B2 keypad: ascii \"Total\\r\\d\"\n"
-                        "K5 " +
-                        other +
-                        ": no content\n"
-                        "K5 keypad: ascii \"k\"\n");
+    // The keypad's line first, as apply --diff gives them.
+    EXPECT_EQ(out_,
+              "C0 keypad: special Num\n"
+              "C0 " +
+                  other +
+                  ": no content\n"
+                  "D1 keypad: special M4\n"
+                  "D1 " +
+                  other +
+                  ": no content\n"
+                  "B2 keypad: ascii \"Total\\r\\d\"\n"
+                  "B2 " +
+                  other +
+                  ": ascii \"Sum\"\n"
+                  "K5 keypad: ascii \"k\"\n"
+                  "K5 " +
+                  other + ": no content\n");
     EXPECT_EQ(err_, "vrn718: the keypad differs from " + other + "\n");
 }
 
@@ -116,12 +119,15 @@ TEST_F(Commands, AWriteWhoseReadBackDiffersIsNoSuccess) {
     // The keypad keeps one byte in the table entry of a key of kind 0; a damaged map may hold more.
     write_file("odd.txt", std::string(kOptions) + "J0 kind 0 41 42\n");
     EXPECT_EQ(run({"write", path("odd.txt"), "--no-backup"}), 1);
-    EXPECT_EQ(out_, "J0 " + path("odd.txt") + ": kind 0 41 42\nJ0 keypad: kind 0 41\n");
+    EXPECT_EQ(out_, "J0 keypad: kind 0 41\nJ0 " + path("odd.txt") + ": kind 0 41 42\n");
     EXPECT_EQ(err_, "vrn718: verify failed: the keypad holds a key map other than " +
                         path("odd.txt") + "\n");
-    // apply sees the same difference after its write, so it never settles on the map.
+    // apply sees the same difference after its write, so it never settles on the map: what
+    // differs in memory is nothing, so it writes all of it, and that does not verify either.
     EXPECT_EQ(run({"apply", path("odd.txt")}), 1);
-    EXPECT_EQ(err_.substr(0, 33), "vrn718: verify failed: the keypad") << err_;
+    EXPECT_NE(err_.find(": verify failed: the keypad holds a key map other than"),
+              std::string::npos)
+        << err_;
 }
 
 TEST_F(Commands, AMapThatDoesNotFitIsNeverSent) {
@@ -298,7 +304,9 @@ TEST_F(Commands, BadMapsAndBadUsage) {
         const char* first_line;
     } cases[] = {
         {{"flash", "a"}, "vrn718: unknown command 'flash'"},
-        {{"write"}, "vrn718: usage: vrn718 [OPTIONS] write MAP [--no-verify] [--no-backup]"},
+        {{"write"},
+         "vrn718: usage: vrn718 [OPTIONS] write MAP [--no-verify] [--no-backup] [--backup-name "
+         "NAME]"},
         {{"diff", "a"}, "vrn718: usage: vrn718 [OPTIONS] diff A B"},
         {{"show", "a", "--no-verify"}, "vrn718: --no-verify goes with apply and write only"},
         {{"write", "a", "--check"}, "vrn718: --check goes with apply only"},
@@ -306,6 +314,9 @@ TEST_F(Commands, BadMapsAndBadUsage) {
         {{"show", "a", "--json"},
          "vrn718: --json goes with apply, write, read, verify and diff only"},
         {{"backups", "a"}, "vrn718: usage: vrn718 [OPTIONS] backups"},
+        {{"read", "-", "--json"},
+         "vrn718: --json cannot go with read - (the key map and the JSON object would both be on "
+         "standard output)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.args), 2) << c.first_line;

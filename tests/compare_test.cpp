@@ -4,21 +4,19 @@
 #include <vector>
 
 #include "cli/compare.h"
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "support/snapshot_helpers.h"
 
 namespace {
 
-using cli::KeyMapSnapshot;
-
 TEST(CompareKeymaps, EqualMapsGiveNothing) {
-    KeyMapSnapshot a = cli::empty_snapshot();
+    KeyMapSnapshot a = empty_snapshot();
     set_cell(&a, "B2", ASCII_CODE, {'x'});
     EXPECT_EQ(cli::compare_keymaps(a, "a", a, "b"), "");
 }
 
 TEST(CompareKeymaps, WhatTheLinkChangesOnPurposeCountsAsEqual) {
-    KeyMapSnapshot file = cli::empty_snapshot(), keypad = cli::empty_snapshot();
+    KeyMapSnapshot file = empty_snapshot(), keypad = empty_snapshot();
     set_cell(&file, "A0", SCAN_CODE, {0xE0, 0x7C, 0x1C});
     set_cell(&keypad, "A0", SCAN_CODE, {0xE0, PRTSC_CODE, 0x1C});
     file.sysctrl = 0x83;  // bit 7 is never sent
@@ -33,7 +31,7 @@ TEST(CompareKeymaps, WhatTheLinkChangesOnPurposeCountsAsEqual) {
 }
 
 TEST(CompareKeymaps, ReportNamesKeysKindsContentsAndOptions) {
-    KeyMapSnapshot a = cli::empty_snapshot(), b = cli::empty_snapshot();
+    KeyMapSnapshot a = empty_snapshot(), b = empty_snapshot();
     set_cell(&a, "B2", SCAN_CODE, {0x1C});
     set_cell(&b, "B2", ASCII_CODE, {'a'});
     set_cell(&a, "spare", SPECIAL_CODE, {NUM_LOCK_CODE});

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/frontend.h"
 #include "platform/scripted_frontend.h"
+#include "screen/colours.h"
 
 namespace {
 
@@ -45,11 +46,11 @@ TEST_F(ConsoleTest, WindowHasItsOwnCoordinatesAndIgnoresPositionsOutside) {
 
 TEST_F(ConsoleTest, TextWrapsAtTheRightEdgeAndScrollsPastTheLastRow) {
     con::set_window(1, 1, 4, 2);
-    con::set_attr(0x1F);
+    con::set_attr(WHITE_ON_BLUE);
     con::write_text("abcdefgh");  // fills both rows; the cursor wraps past the last cell
     EXPECT_EQ(row_text(1, 1, 4), "efgh");
     EXPECT_EQ(row_text(2, 1, 4), "    ");
-    EXPECT_EQ(cell(1, 2).attr, 0x1F);
+    EXPECT_EQ(cell(1, 2).attr, WHITE_ON_BLUE);
     EXPECT_EQ(con::where_x(), 1);
     EXPECT_EQ(con::where_y(), 2);
     EXPECT_EQ(row_text(1, 5, 1), " ");  // nothing outside the window moved
@@ -75,12 +76,12 @@ TEST_F(ConsoleTest, ControlCodesActAsOnTheDosConsole) {
 }
 
 TEST_F(ConsoleTest, ColourRules) {
-    con::set_attr(0x9B);
-    con::set_foreground(15);  // keeps the background, clears blink
-    EXPECT_EQ(con::screen().attr, 0x1F);
-    con::set_attr(0x9B);
-    con::set_background(2);  // keeps foreground and blink
-    EXPECT_EQ(con::screen().attr, 0xAB);
+    con::set_attr(BLINK | LIGHT_CYAN_ON_BLUE);
+    con::set_foreground(WHITE);  // keeps the background, clears blink
+    EXPECT_EQ(con::screen().attr, WHITE_ON_BLUE);
+    con::set_attr(BLINK | LIGHT_CYAN_ON_BLUE);
+    con::set_background(GREEN);  // keeps foreground and blink
+    EXPECT_EQ(con::screen().attr, BLINK | colour_byte(LIGHT_CYAN, GREEN));
 }
 
 TEST_F(ConsoleTest, ClearingAndDeletingWorkOnTheWindowInTheCurrentColour) {
@@ -90,18 +91,18 @@ TEST_F(ConsoleTest, ClearingAndDeletingWorkOnTheWindowInTheCurrentColour) {
         con::printf("row%d", row);
     }
     con::set_window(1, 2, 6, 4);
-    con::set_attr(0x3F);
+    con::set_attr(WHITE_ON_CYAN);
     con::goto_xy(3, 1);
     con::clear_to_eol();
     EXPECT_EQ(row_text(2, 1, 7), "ro     ");
-    EXPECT_EQ(cell(6, 2).attr, 0x3F);
-    EXPECT_EQ(cell(7, 2).attr, 0x07);
+    EXPECT_EQ(cell(6, 2).attr, WHITE_ON_CYAN);
+    EXPECT_EQ(cell(7, 2).attr, colour_byte(LIGHT_GREY, BLACK));
 
     con::goto_xy(1, 2);
     con::delete_line();  // row 3 goes, row 4 moves up, the window's last row is blanked
     EXPECT_EQ(row_text(3, 1, 4), "row4");
     EXPECT_EQ(row_text(4, 1, 4), "    ");
-    EXPECT_EQ(cell(1, 4).attr, 0x3F);
+    EXPECT_EQ(cell(1, 4).attr, WHITE_ON_CYAN);
 
     con::clear_window();
     EXPECT_EQ(row_text(2, 1, 6), "      ");

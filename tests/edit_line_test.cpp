@@ -2,11 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "core/keymap.h"
-#include "core/labels.h"
+#include "core/model/keymap.h"
+#include "core/model/labels.h"
 #include "editor_fixture.h"
 #include "editors/ascii_editor.h"
 #include "editors/edit_line.h"
+#include "screen/colours.h"
 #include "screen/windows.h"
 
 namespace {
@@ -74,41 +75,50 @@ class EditLine : public EditorTest {
         for (int i = 0; i < n; ++i) codes.push_back(letters[i % 26]);
         return codes;
     }
+    // Gives A0 a content of the kind and length, and returns it.
+    static std::vector<uint8_t> put_on_a0(uint8_t kind, int length) {
+        std::vector<uint8_t> content =
+            kind == SCAN_CODE ? scan_codes_of_length(length) : text_of_length(length);
+        set_key(0, 0, kind, content);
+        return content;
+    }
 };
 
-TEST_F(EditLine, OpensWithTheWindowAtTheEndOfTheContent) {
-    struct Case {
-        const char* open_key;
-        uint8_t kind;
-        int length;
-        int head;
-        int column;
-    } cases[] = {
-        {"Alt+N", SCAN_CODE, 3, 0, 13},    {"Alt+N", SCAN_CODE, 16, 1, 61},
-        {"Alt+N", SCAN_CODE, 20, 5, 61},   {"Alt+A", ASCII_CODE, 20, 0, 21},
-        {"Alt+A", ASCII_CODE, 60, 0, 61},  {"Alt+A", ASCII_CODE, 70, 10, 61},
-        {"Enter", ASCII_CODE, 70, 10, 61},  // Enter opens the editor of the key's kind
-        {"Enter", SCAN_CODE, 20, 5, 61},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        std::vector<uint8_t> content =
-            c.kind == SCAN_CODE ? scan_codes_of_length(c.length) : text_of_length(c.length);
-        set_key(0, 0, c.kind, content);
-        press({c.open_key});
-        run_until_keys_run_out();
-        SCOPED_TRACE(std::string(c.open_key) + " on " + std::to_string(c.length) + " bytes");
-        EXPECT_EQ(edit_line(), expected_line(c.kind, content, c.head));
-        EXPECT_EQ(edit_column(), c.column);
-        EXPECT_EQ(attr_at(10, 14), 0x3F);
-        EXPECT_EQ(status_line(), c.kind == SCAN_CODE
-                                     ? "Edit scan code mode |  Press 'ALT+N' to return         "
-                                       "         |  INS"
-                                     : "Edit ASCII code mode |  Press 'ALT+A' to return        "
-                                       "          |  INS");
-        TearDown();
-    }
+struct OpeningCase {
+    const char* open_key;
+    uint8_t kind;
+    int length;
+    int head;
+    int column;
+};
+
+const OpeningCase kOpeningCases[] = {
+    {"Alt+N", SCAN_CODE, 3, 0, 13},    {"Alt+N", SCAN_CODE, 16, 1, 61},
+    {"Alt+N", SCAN_CODE, 20, 5, 61},   {"Alt+A", ASCII_CODE, 20, 0, 21},
+    {"Alt+A", ASCII_CODE, 60, 0, 61},  {"Alt+A", ASCII_CODE, 70, 10, 61},
+    {"Enter", ASCII_CODE, 70, 10, 61},  // Enter opens the editor of the key's kind
+    {"Enter", SCAN_CODE, 20, 5, 61},
+};
+
+class EditLineOpening : public EditLine, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(EditLineOpening, OpensWithTheWindowAtTheEndOfTheContent) {
+    const OpeningCase& c = GetParam();
+    std::vector<uint8_t> content = put_on_a0(c.kind, c.length);
+    press({c.open_key});
+    run_until_keys_run_out();
+    SCOPED_TRACE(std::string(c.open_key) + " on " + std::to_string(c.length) + " bytes");
+    EXPECT_EQ(edit_line(), expected_line(c.kind, content, c.head));
+    EXPECT_EQ(edit_column(), c.column);
+    EXPECT_EQ(attr_at(10, 14), WHITE_ON_CYAN);
+    EXPECT_EQ(status_line(), c.kind == SCAN_CODE
+                                 ? "Edit scan code mode |  Press 'ALT+N' to return         "
+                                   "         |  INS"
+                                 : "Edit ASCII code mode |  Press 'ALT+A' to return        "
+                                   "          |  INS");
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, EditLineOpening, ::testing::ValuesIn(kOpeningCases));
 
 TEST_F(EditLine, HomeEndLeftAndRightScrollTheWindowOverALongContent) {
     std::vector<uint8_t> text = text_of_length(70);
@@ -167,37 +177,39 @@ TEST_F(EditLine, EndAfterDelShortenedTheContentBringsTheWindowToTheStart) {
 }
 
 // In the last column an insert scrolls the window, an overwrite writes behind it and scrolls.
-TEST_F(EditLine, StoringInTheLastColumnScrollsAndKeepsTheCursorThere) {
-    struct Case {
-        const char* open_key;
-        uint8_t kind;
-        int length;
-        bool overwrite;
-        const char* typed;
-        uint8_t stored;
-    } cases[] = {
-        {"Alt+A", ASCII_CODE, 60, false, "~", '~'},
-        {"Alt+A", ASCII_CODE, 60, true, "~", '~'},
-        {"Alt+N", SCAN_CODE, 15, false, "a", 0x1C},
-        {"Alt+N", SCAN_CODE, 15, true, "a", 0x1C},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        std::vector<uint8_t> content =
-            c.kind == SCAN_CODE ? scan_codes_of_length(c.length) : text_of_length(c.length);
-        set_key(0, 0, c.kind, content);
-        press({c.open_key});
-        if (c.overwrite) press({"Ins"});
-        press({c.typed});
-        run_until_keys_run_out();
-        SCOPED_TRACE(std::string(c.open_key) + (c.overwrite ? " overwrite" : " insert"));
-        content.push_back(c.stored);
-        EXPECT_EQ(edit_line(), expected_line(c.kind, content, 1));
-        EXPECT_EQ(edit_column(), 61);
-        EXPECT_EQ(memory_counter(), 3456);
-        TearDown();
-    }
+struct LastColumnCase {
+    const char* open_key;
+    uint8_t kind;
+    int length;
+    bool overwrite;
+    const char* typed;
+    uint8_t stored;
+};
+
+const LastColumnCase kLastColumnCases[] = {
+    {"Alt+A", ASCII_CODE, 60, false, "~", '~'},
+    {"Alt+A", ASCII_CODE, 60, true, "~", '~'},
+    {"Alt+N", SCAN_CODE, 15, false, "a", 0x1C},
+    {"Alt+N", SCAN_CODE, 15, true, "a", 0x1C},
+};
+
+class EditLineLastColumn : public EditLine, public ::testing::WithParamInterface<LastColumnCase> {};
+
+TEST_P(EditLineLastColumn, StoringInTheLastColumnScrollsAndKeepsTheCursorThere) {
+    const LastColumnCase& c = GetParam();
+    std::vector<uint8_t> content = put_on_a0(c.kind, c.length);
+    press({c.open_key});
+    if (c.overwrite) press({"Ins"});
+    press({c.typed});
+    run_until_keys_run_out();
+    SCOPED_TRACE(std::string(c.open_key) + (c.overwrite ? " overwrite" : " insert"));
+    content.push_back(c.stored);
+    EXPECT_EQ(edit_line(), expected_line(c.kind, content, 1));
+    EXPECT_EQ(edit_column(), 61);
+    EXPECT_EQ(memory_counter(), 3456);
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, EditLineLastColumn, ::testing::ValuesIn(kLastColumnCases));
 
 TEST_F(EditLine, InsertAndOverwriteMode) {
     set_key(0, 0, ASCII_CODE, {'a', 'b', 'c'});
@@ -227,7 +239,8 @@ TEST_F(EditLine, InsertAndOverwriteMode) {
         EXPECT_EQ(edit_line(), "uxyzwv");
         EXPECT_EQ(memory_counter(), 3454);
     });
-    press({"Alt+A", "Alt+X"});
+    press({"Alt+A"});
+    quit(true);
     run_program();
     EXPECT_EQ(as_string(content_of(0, 0)), "uxyzwv");
     EXPECT_EQ(beeps(), 0);
@@ -285,40 +298,44 @@ TEST_F(EditLine, RemovingNeverRaisesTheCountAboveTheKeyboardMemory) {
     EXPECT_EQ(memory_counter(), 3457);
 }
 
-TEST_F(EditLine, OpeningOnAnotherKindGivesTheOldBytesBackAndLeavingEmptyUndefines) {
-    struct Case {
-        const char* open_key;
-        uint8_t old_kind;
-        std::vector<uint8_t> old_content;
-    } cases[] = {
-        {"Alt+A", SCAN_CODE, {0x1C, 0xE0, 0x75, 0x32, 0x21}},
-        {"Alt+N", ASCII_CODE, {'h', 'e', 'l', 'l', 'o', 13, '!'}},
-        {"Alt+N", SPECIAL_CODE, {CAPS_LOCK_CODE}},
-        {"Alt+A", NO_DEFINE, {}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        set_key(0, 0, c.old_kind, c.old_content);
-        gKey[0][0].keyvalue[200] = 'q';  // a stale byte behind the terminator
-        int n = static_cast<int>(c.old_content.size());
-        press({c.open_key});
-        then([n] {
-            EXPECT_EQ(memory_counter(), 3457 + n);
-            EXPECT_EQ(edit_line(), "");
-            EXPECT_EQ(edit_column(), 1);
-        });
-        press({c.open_key});
-        run_until_keys_run_out();
-        SCOPED_TRACE(std::string(c.open_key) + " over kind " + std::to_string(c.old_kind));
-        EXPECT_EQ(gKey[0][0].attr, NO_DEFINE);
-        uint8_t zeros[256] = {};
-        EXPECT_EQ(memcmp(gKey[0][0].keyvalue, zeros, sizeof zeros), 0);
+struct OtherKindCase {
+    const char* open_key;
+    uint8_t old_kind;
+    std::vector<uint8_t> old_content;
+};
+
+const OtherKindCase kOtherKindCases[] = {
+    {"Alt+A", SCAN_CODE, {0x1C, 0xE0, 0x75, 0x32, 0x21}},
+    {"Alt+N", ASCII_CODE, {'h', 'e', 'l', 'l', 'o', 13, '!'}},
+    {"Alt+N", SPECIAL_CODE, {CAPS_LOCK_CODE}},
+    {"Alt+A", NO_DEFINE, {}},
+};
+
+class EditLineOtherKind : public EditLine, public ::testing::WithParamInterface<OtherKindCase> {};
+
+TEST_P(EditLineOtherKind, OpeningOnAnotherKindGivesTheOldBytesBackAndLeavingEmptyUndefines) {
+    const OtherKindCase& c = GetParam();
+    set_key(0, 0, c.old_kind, c.old_content);
+    gKey[0][0].keyvalue[200] = 'q';  // a stale byte behind the terminator
+    int n = static_cast<int>(c.old_content.size());
+    press({c.open_key});
+    then([n] {
         EXPECT_EQ(memory_counter(), 3457 + n);
-        EXPECT_EQ(max_code, n);
-        EXPECT_EQ(text_at(10, 16, 14), "A0 (No define)");
-        TearDown();
-    }
+        EXPECT_EQ(edit_line(), "");
+        EXPECT_EQ(edit_column(), 1);
+    });
+    press({c.open_key});
+    run_until_keys_run_out();
+    SCOPED_TRACE(std::string(c.open_key) + " over kind " + std::to_string(c.old_kind));
+    EXPECT_EQ(gKey[0][0].attr, NO_DEFINE);
+    uint8_t zeros[256] = {};
+    EXPECT_EQ(memcmp(gKey[0][0].keyvalue, zeros, sizeof zeros), 0);
+    EXPECT_EQ(memory_counter(), 3457 + n);
+    EXPECT_EQ(max_code, n);
+    EXPECT_EQ(text_at(10, 16, 14), "A0 (No define)");
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, EditLineOtherKind, ::testing::ValuesIn(kOtherKindCases));
 
 TEST_F(EditLine, DeletingEverythingAndLeavingUndefinesTheKey) {
     press({"Alt+A", "a", "b", "Alt+A"});
@@ -342,12 +359,12 @@ TEST_F(EditLine, LeavingStoresTheContentAndGivesTheScreenBack) {
     EXPECT_EQ(text_at(10, 16, 15), "A0 (ASCII code)");
     EXPECT_EQ(panel_content(3), "ok ");
     EXPECT_EQ(edit_line(), "");
-    EXPECT_EQ(attr_at(10, 14), 0x1B);
-    EXPECT_EQ(attr_at(70, 14), 0x1B);
+    EXPECT_EQ(attr_at(10, 14), LIGHT_CYAN_ON_BLUE);
+    EXPECT_EQ(attr_at(70, 14), LIGHT_CYAN_ON_BLUE);
     EXPECT_EQ(status_line(), "Press 'ALT+X' to quit | Press Enter key to edit");
     EXPECT_EQ(con::cursor_screen_x(), 20);  // back on the label of A0
     EXPECT_EQ(con::cursor_screen_y(), 5);
-    EXPECT_EQ(attr_at(20, 5), 0x9F);
+    EXPECT_EQ(attr_at(20, 5), BLINKING_BLUE_ON_LIGHT_GREY);
 }
 
 }  // namespace

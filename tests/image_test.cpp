@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "files/image.h"
 #include "support/keymap_state.h"
 #include "support/program_test.h"
@@ -97,8 +97,8 @@ TEST_F(Image, ParsingWhatTheWriterWroteGivesEveryKeyBack) {
 
     // Scramble everything the image carries, then parse it back.
     sysctrl = mcrctrl = 0;
-    for (int row = 0; row < 6; ++row)
-        for (int col = 0; col < 11; ++col) set_key(row, col, ASCII_CODE, {'?'});
+    for (int row = 0; row <= MAX_ROW; ++row)
+        for (int col = 0; col <= MAX_COL; ++col) set_key(row, col, ASCII_CODE, {'?'});
     set_key(SPARE_ROW, SPARE_COL, ASCII_CODE, {'?'});
     int end = parse_disk_buff(image.data(), static_cast<int>(image.size()), FILE_SCAN_LIMIT, false);
     EXPECT_EQ(end, static_cast<int>(image.size()) - 1);
@@ -146,86 +146,84 @@ struct ParseCase {
     std::vector<Cell> cells;
 };
 
-TEST_F(Image, ParserCases) {
-    const ParseCase cases[] = {
-        {"config record alone", {0xFC, 0xFD}, 1, -1, -1, {}},
-        {"end marker first", {0xFD, 0xFC, 0x01, 0x02}, 0, -1, -1, {}},
-        {"one key",
-         {0xFC, 0x05, 0xFA, 0x02, 0xFB, 0x02, 0x1C, 0xFD},
-         7,
-         5,
-         -1,
-         {{0, 0, 2, {0x1C}}}},
-        {"data before any key goes to row 0 col 0",
-         {0xFB, 0x03, 0x41, 0xFD},
-         3,
-         -1,
-         -1,
-         {{0, 0, 3, {0x41}}}},
-        {"both option bytes", {0xFC, 0x11, 0x22, 0xFD}, 3, 0x11, 0x22, {}},
-        {"operands of 0xFA and above are missing, not taken",
-         {0xFC, 0xFE, 0xFA, 0xFB, 0xFA, 0xFA, 0x03, 0xFB, 0xFB, 0x02, 0xFD},
-         10,
-         -1,
-         -1,
-         {{1, 0, 2, {}}}},
-        {"stray bytes, 0xFE and 0xFF skipped",
-         {0x10, 0xFE, 0xFF, 0x00, 0xFA, 0x0A, 0xFB, 0x01, 0x77, 0xFD},
-         9,
-         -1,
-         -1,
-         {{0, 1, 1, {0x77}}}},
-        {"kinds outside 0 to 3 kept",
-         {0xFA, 0x04, 0xFB, 0xF9, 0x41, 0xFA, 0x05, 0xFB, 0x04, 0xFD},
-         9,
-         -1,
-         -1,
-         {{2, 0, 0xF9, {0x41}}, {3, 0, 4, {}}}},
-        {"later record wins",
-         {0xFA, 0x02, 0xFB, 0x03, 0x41, 0xFA, 0x02, 0xFB, 0x02, 0x1C, 0xFD},
-         10,
-         -1,
-         -1,
-         {{0, 0, 2, {0x1C}}}},
-        {"spare key numbers",
-         {0xFA, 0x00, 0xFB, 0x03, 0x61, 0xFA, 0x7F, 0xFB, 0x03, 0x62, 0xFD},
-         10,
-         -1,
-         -1,
-         {{SPARE_ROW, SPARE_COL, 3, {0x62}}}},
-        // Key numbers 128 to 249 name no cell: their data changes nothing, not even the cell
-        // that was current before.
-        {"key numbers 128 to 249 skipped",
-         {0xFA, 0x02, 0xFA, 0x80, 0xFB, 0x03, 0x41, 0xFA, 0xF9, 0xFB, 0x02,
-          0x1C, 0xFB, 0x01, 0x58, 0xFA, 0x03, 0xFB, 0x01, 0x7E, 0xFD},
-         20,
-         -1,
-         -1,
-         {{1, 0, 1, {0x7E}}}},
-        {"E0 7C kept without the read-out conversion",
-         {0xFA, 0x02, 0xFB, 0x02, 0xE0, 0x7C, 0xFD},
-         6,
-         -1,
-         -1,
-         {{0, 0, 2, {0xE0, 0x7C}}}},
-    };
-    for (const ParseCase& c : cases) {
-        SetUp();
-        set_key(0, 0, ASCII_CODE, {'o', 'l', 'd'});
-        set_key(1, 0, SCAN_CODE, {0x15});
-        set_key(SPARE_ROW, SPARE_COL, SCAN_CODE, {0x16});
-        KeymapState expected = KeymapState::now();
-        if (c.sysctrl >= 0) expected.sysctrl = static_cast<uint8_t>(c.sysctrl);
-        if (c.mcrctrl >= 0) expected.mcrctrl = static_cast<uint8_t>(c.mcrctrl);
-        for (const ParseCase::Cell& cell : c.cells)
-            expected.set(cell.row, cell.col, cell.kind, cell.content);
-        EXPECT_EQ(parse_disk_buff(c.image.data(), static_cast<int>(c.image.size()), FILE_SCAN_LIMIT,
-                                  false),
-                  c.result)
-            << c.name;
-        expect_keymap(expected, c.name);
-    }
+const ParseCase kParseCases[] = {
+    {"config record alone", {0xFC, 0xFD}, 1, -1, -1, {}},
+    {"end marker first", {0xFD, 0xFC, 0x01, 0x02}, 0, -1, -1, {}},
+    {"one key", {0xFC, 0x05, 0xFA, 0x02, 0xFB, 0x02, 0x1C, 0xFD}, 7, 5, -1, {{0, 0, 2, {0x1C}}}},
+    {"data before any key goes to row 0 col 0",
+     {0xFB, 0x03, 0x41, 0xFD},
+     3,
+     -1,
+     -1,
+     {{0, 0, 3, {0x41}}}},
+    {"both option bytes", {0xFC, 0x11, 0x22, 0xFD}, 3, 0x11, 0x22, {}},
+    {"operands of 0xFA and above are missing, not taken",
+     {0xFC, 0xFE, 0xFA, 0xFB, 0xFA, 0xFA, 0x03, 0xFB, 0xFB, 0x02, 0xFD},
+     10,
+     -1,
+     -1,
+     {{1, 0, 2, {}}}},
+    {"stray bytes, 0xFE and 0xFF skipped",
+     {0x10, 0xFE, 0xFF, 0x00, 0xFA, 0x0A, 0xFB, 0x01, 0x77, 0xFD},
+     9,
+     -1,
+     -1,
+     {{0, 1, 1, {0x77}}}},
+    {"kinds outside 0 to 3 kept",
+     {0xFA, 0x04, 0xFB, 0xF9, 0x41, 0xFA, 0x05, 0xFB, 0x04, 0xFD},
+     9,
+     -1,
+     -1,
+     {{2, 0, 0xF9, {0x41}}, {3, 0, 4, {}}}},
+    {"later record wins",
+     {0xFA, 0x02, 0xFB, 0x03, 0x41, 0xFA, 0x02, 0xFB, 0x02, 0x1C, 0xFD},
+     10,
+     -1,
+     -1,
+     {{0, 0, 2, {0x1C}}}},
+    {"spare key numbers",
+     {0xFA, 0x00, 0xFB, 0x03, 0x61, 0xFA, 0x7F, 0xFB, 0x03, 0x62, 0xFD},
+     10,
+     -1,
+     -1,
+     {{SPARE_ROW, SPARE_COL, 3, {0x62}}}},
+    // Key numbers 128 to 249 name no cell: their data changes nothing, not even the cell
+    // that was current before.
+    {"key numbers 128 to 249 skipped",
+     {0xFA, 0x02, 0xFA, 0x80, 0xFB, 0x03, 0x41, 0xFA, 0xF9, 0xFB, 0x02,
+      0x1C, 0xFB, 0x01, 0x58, 0xFA, 0x03, 0xFB, 0x01, 0x7E, 0xFD},
+     20,
+     -1,
+     -1,
+     {{1, 0, 1, {0x7E}}}},
+    {"E0 7C kept without the read-out conversion",
+     {0xFA, 0x02, 0xFB, 0x02, 0xE0, 0x7C, 0xFD},
+     6,
+     -1,
+     -1,
+     {{0, 0, 2, {0xE0, 0x7C}}}},
+};
+
+class ImageParser : public Image, public ::testing::WithParamInterface<ParseCase> {};
+
+TEST_P(ImageParser, ParserCases) {
+    const ParseCase& c = GetParam();
+    set_key(0, 0, ASCII_CODE, {'o', 'l', 'd'});
+    set_key(1, 0, SCAN_CODE, {0x15});
+    set_key(SPARE_ROW, SPARE_COL, SCAN_CODE, {0x16});
+    KeymapState expected = KeymapState::now();
+    if (c.sysctrl >= 0) expected.sysctrl = static_cast<uint8_t>(c.sysctrl);
+    if (c.mcrctrl >= 0) expected.mcrctrl = static_cast<uint8_t>(c.mcrctrl);
+    for (const ParseCase::Cell& cell : c.cells)
+        expected.set(cell.row, cell.col, cell.kind, cell.content);
+    EXPECT_EQ(
+        parse_disk_buff(c.image.data(), static_cast<int>(c.image.size()), FILE_SCAN_LIMIT, false),
+        c.result)
+        << c.name;
+    expect_keymap(expected, c.name);
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, ImageParser, ::testing::ValuesIn(kParseCases));
 
 TEST_F(Image, TheReadOutConversionLooksAtTheByteAsStored) {
     struct Case {
@@ -278,10 +276,11 @@ TEST_F(Image, TheScanLimitsOfLoadAndReadOut) {
     EXPECT_EQ(sysctrl, 0x01);
     EXPECT_EQ(parse_disk_buff(image.data(), size, READOUT_SCAN_LIMIT, true), 8005);
     EXPECT_EQ(content_of(0, 0), Bytes{0x1C});
+}
 
-    // Below the limit a step finishes, even when its content runs past it.
-    SetUp();
-    image = image_with_record_at(7990);
+// Below the limit a step finishes, even when its content runs past it.
+TEST_F(Image, AStepBelowTheScanLimitFinishesPastIt) {
+    Bytes image = image_with_record_at(7990);
     image.insert(image.end() - 1, 20, 0x1D);
     Bytes more = {0xFA, 0x03, 0xFB, 0x02, 0x1C};
     image.insert(image.end() - 1, more.begin(), more.end());

@@ -1,13 +1,21 @@
 #!/bin/sh
 # Installs the built program into a staging folder as a packager would, then runs what landed
-# there: the program, its manual page and its bash completion.
+# there: the program, its manual page and its bash completion; make uninstall then removes them.
 set -eu
 build=$1
+source=$(cd "$(dirname "$0")/.." && pwd)
 stage=$(mktemp -d /tmp/vrn718-install-XXXXXX)
-trap 'rm -rf "$stage"' EXIT
+# The list of what a real make install put in place must outlive this test's own install.
+manifest=$build/installed-files.txt
+[ -f "$manifest" ] && cp "$manifest" "$stage.manifest"
+restore() {
+    rm -rf "$stage"
+    if [ -f "$stage.manifest" ]; then mv "$stage.manifest" "$manifest"; else rm -f "$manifest"; fi
+}
+trap restore EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-DESTDIR=$stage cmake --install "$build" --prefix /usr/local >/dev/null
+make -s -C "$source" install BUILD_DIR="$build" DESTDIR="$stage" PREFIX=/usr/local >/dev/null
 bin=$stage/usr/local/bin/vrn718
 page=$stage/usr/local/share/man/man1/vrn718.1
 completion=$stage/usr/local/share/bash-completion/completions/vrn718
@@ -45,4 +53,13 @@ done
 [ "$(complete_words "vrn718 --ver")" = --version ] || fail "completion of an option"
 [ "$(complete_words "vrn718 --sim-fault ab")" = absent ] || fail "completion of a fault"
 case $(complete_words "vrn718 diff a.txt ke") in keypad*) ;; *) fail "completion of keypad" ;; esac
-echo "installed and ran $bin"
+
+# make uninstall removes exactly what was installed: a file of someone else's in the same folders
+# stays, and so do the folders.
+echo other >"$stage/usr/local/bin/other-program"
+make -s -C "$source" uninstall BUILD_DIR="$build" >/dev/null
+left=$(cd "$stage" && find . -type f)
+[ "$left" = ./usr/local/bin/other-program ] || fail "make uninstall left or removed: $left"
+[ ! -f "$manifest" ] || fail "make uninstall kept its list"
+make -s -C "$source" uninstall BUILD_DIR="$build" 2>/dev/null && fail "a second uninstall succeeded"
+echo "installed, ran and uninstalled $bin"

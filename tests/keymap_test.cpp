@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 
 TEST(PositionKey, MapsKeyNumbersToCellsAndTheRestToTheSpareCell) {
     struct Case {

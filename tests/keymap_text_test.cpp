@@ -3,16 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/keymap_text.h"
-#include "core/keymap.h"
+#include "core/model/keymap.h"
+#include "files/keymap_text.h"
 #include "support/snapshot_helpers.h"
 
 namespace {
 
-using cli::KeyMapSnapshot;
-
 KeyMapSnapshot sample() {
-    KeyMapSnapshot s = cli::empty_snapshot();
+    KeyMapSnapshot s = empty_snapshot();
     s.sysctrl = 0x85;  // beep, beep-nop-key and an unnamed bit
     s.mcrctrl = 0x0B;
     set_cell(&s, "A0", SCAN_CODE, {0xE0, 0x75, 0x1C, 0xE0, 0x88});
@@ -32,15 +30,15 @@ KeyMapSnapshot sample() {
 
 TEST(KeymapText, RoundTripsEveryKindAndOddity) {
     KeyMapSnapshot original = sample();
-    std::string text = cli::format_keymap_text(original);
-    KeyMapSnapshot parsed = cli::empty_snapshot();
+    std::string text = format_keymap_text(original);
+    KeyMapSnapshot parsed = empty_snapshot();
     std::string error;
-    ASSERT_TRUE(cli::parse_keymap_text(text, "map.txt", &parsed, &error)) << error << "\n" << text;
+    ASSERT_TRUE(parse_keymap_text(text, "map.txt", &parsed, &error)) << error << "\n" << text;
     EXPECT_TRUE(same_snapshot(parsed, original)) << text;
 }
 
 TEST(KeymapText, ReadsAsAReviewerWouldWriteIt) {
-    std::string text = cli::format_keymap_text(sample());
+    std::string text = format_keymap_text(sample());
     for (const char* line : {
              "options beep=yes send-break-code=no beep-nop-key=yes sysctrl-other=0x80 "
              "mcrctrl=0x0B\n",
@@ -69,11 +67,11 @@ TEST(KeymapText, AcceptsCommentsBlankLinesAndNumbersInEitherBase) {
         "options beep=no send-break-code=yes beep-nop-key=no sysctrl-other=240 mcrctrl=0x0F\r\n"
         "  A0   scan 1C   # (A)\n"
         "B0 ascii \"a # not a comment\"  # but this is\n";
-    KeyMapSnapshot parsed = cli::empty_snapshot();
+    KeyMapSnapshot parsed = empty_snapshot();
     std::string error;
-    ASSERT_TRUE(cli::parse_keymap_text(text, "t", &parsed, &error)) << error;
+    ASSERT_TRUE(parse_keymap_text(text, "t", &parsed, &error)) << error;
     EXPECT_EQ(parsed.sysctrl, 0xF2);
-    const cli::CellContent& b0 = parsed.cells[cli::cell_from_name("B0")];
+    const CellContent& b0 = parsed.cells[cell_from_name("B0")];
     EXPECT_EQ(std::string(b0.bytes, b0.bytes + b0.length), "a # not a comment");
 }
 
@@ -93,10 +91,10 @@ TEST(KeymapText, OptionsLeftOutAreThoseOfANewKeypad) {
     for (const Case& c : cases) {
         KeyMapSnapshot parsed{};
         std::string error;
-        ASSERT_TRUE(cli::parse_keymap_text(c.text, "t", &parsed, &error)) << c.text << error;
+        ASSERT_TRUE(parse_keymap_text(c.text, "t", &parsed, &error)) << c.text << error;
         EXPECT_EQ(parsed.sysctrl, c.sysctrl) << c.text;
         EXPECT_EQ(parsed.mcrctrl, c.mcrctrl) << c.text;
-        const cli::CellContent& a0 = parsed.cells[cli::cell_from_name("A0")];
+        const CellContent& a0 = parsed.cells[cell_from_name("A0")];
         if (std::string(c.text).find("A0") != std::string::npos) {
             EXPECT_EQ(std::string(a0.bytes, a0.bytes + a0.length), "abc") << c.text;
         }
@@ -111,7 +109,7 @@ TEST(KeymapText, EveryMistakeIsListedInOrder) {
         "A0 scan 1D\n"
         "C0 special M4\n"
         "D0 scan FA FB\n";
-    EXPECT_EQ(cli::keymap_text_mistakes(text, "m.txt"),
+    EXPECT_EQ(keymap_text_mistakes(text, "m.txt"),
               (std::vector<std::string>{
                   "m.txt:1:9: expected mcrctrl=N, a number from 0 to 249 (0xF9); a key map file "
                   "cannot carry more",
@@ -120,7 +118,7 @@ TEST(KeymapText, EveryMistakeIsListedInOrder) {
                   "m.txt:6:9: expected a content byte from 01 to F9 (others cannot be kept in a "
                   "key map)",
               }));
-    EXPECT_TRUE(cli::keymap_text_mistakes("A0 scan 1C\n", "m.txt").empty());
+    EXPECT_TRUE(keymap_text_mistakes("A0 scan 1C\n", "m.txt").empty());
 }
 
 TEST(KeymapText, ErrorsNameFileLineColumnAndWhatWasExpected) {
@@ -157,10 +155,10 @@ TEST(KeymapText, ErrorsNameFileLineColumnAndWhatWasExpected) {
          "m.txt:2:266: expected at most 255 content bytes"},
     };
     for (const Case& c : cases) {
-        KeyMapSnapshot parsed = cli::empty_snapshot();
+        KeyMapSnapshot parsed = empty_snapshot();
         parsed.sysctrl = 0x42;
         std::string error;
-        EXPECT_FALSE(cli::parse_keymap_text(c.text, "m.txt", &parsed, &error)) << c.text;
+        EXPECT_FALSE(parse_keymap_text(c.text, "m.txt", &parsed, &error)) << c.text;
         EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.text;
         EXPECT_EQ(parsed.sysctrl, 0x42) << "a failed parse changed the result: " << c.text;
     }

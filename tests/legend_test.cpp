@@ -8,12 +8,10 @@
 
 #include "cli/keycap_text.h"
 #include "cli/legend.h"
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "support/snapshot_helpers.h"
 
 namespace {
-
-using cli::KeyMapSnapshot;
 
 // The parts of the SVG the tests look at, read with a real XML parser.
 struct Element {
@@ -79,7 +77,7 @@ std::vector<std::string> content_lines(const Element& key) {
 }
 
 KeyMapSnapshot till() {
-    KeyMapSnapshot s = cli::empty_snapshot();
+    KeyMapSnapshot s = empty_snapshot();
     set_cell(&s, "A0", ASCII_CODE, {'T', 'o', 't', 'a', 'l', 0x0D});
     set_cell(&s, "B0", ASCII_CODE, {'<', 'a', '&', 'b', '>', '"', 0x09, DELAY_CODE, LAYER_SEP});
     set_cell(&s, "C0", SCAN_CODE, {0xE0, 0x75, 0x14, 0x1C, 0xE1, 0x14, 0xE0, 0x88, 0x5A});
@@ -98,7 +96,7 @@ KeyMapSnapshot till() {
 TEST(Legend, ContentReadsAsAPersonReadsIt) {
     KeyMapSnapshot map = till();
     auto words = [&map](const char* key) {
-        return cli::keycap_words(map.cells[cli::cell_from_name(key)]);
+        return cli::keycap_words(map.cells[cell_from_name(key)]);
     };
     using Words = std::vector<std::string>;
     EXPECT_EQ(words("A0"), Words{"Total\u21B5"});
@@ -185,6 +183,109 @@ TEST(Legend, OneBoxPerKeyAtRealSizeInTheKeypadsLayout) {
     EXPECT_GT(marks->all("line").size(), 60u);
 }
 
+std::vector<uint8_t> ascii(const std::string& text) {
+    std::vector<uint8_t> bytes;
+    for (char ch : text) bytes.push_back(ch == '|' ? LAYER_SEP : static_cast<uint8_t>(ch));
+    return bytes;
+}
+
+// The content lines and font size of every key of a legend, by key name.
+struct SetContent {
+    std::vector<std::string> lines;
+    double size = 0;
+    bool overflow = false;
+};
+std::map<std::string, SetContent> contents_of(const KeyMapSnapshot& map, double pitch) {
+    std::string svg, error;
+    EXPECT_TRUE(cli::draw_legend(map, "t", pitch, &svg, &error)) << error;
+    auto root = parse_xml(svg);
+    std::map<std::string, SetContent> contents;
+    for (const Element* g : root->all("g")) {
+        if (g->attribute("class") != "key") continue;
+        SetContent& c = contents[g->attribute("id").substr(4)];
+        c.lines = content_lines(*g);
+        for (const Element* text : g->all("text")) {
+            std::string cls = text->attribute("class");
+            if (cls.rfind("content", 0) != 0) continue;
+            c.size = text->number("font-size");
+            c.overflow = cls.find("overflow") != std::string::npos;
+        }
+    }
+    return contents;
+}
+
+constexpr double kSixPoint = 6 * 25.4 / 72;
+constexpr double kSixPointAsWritten = 2.12;  // in the hundredths of a millimetre of the sheet
+
+// A layered label stands one layer a line, shrunk as far as 6 pt for that; a long layer is broken
+// between words, never inside one.
+TEST(Legend, LayersStandOneALineAndNoWordIsBroken) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* key;
+        uint8_t kind;
+        std::vector<uint8_t> content;
+        Lines lines;
+    } cases[] = {
+        {"A0", ASCII_CODE, ascii("BAG-S|BAG-L"), {"BAG-S", "BAG-L"}},
+        {"B0",
+         ASCII_CODE,
+         ascii("Bag small|Bag large|Bag family"),
+         {"Bag small", "Bag large", "Bag family"}},
+        {"C0", SCAN_CODE, {0xE0, 0x75, LAYER_SEP, 0x5A, 0x1C}, {"UpA", "CR A"}},
+        {"D0", ASCII_CODE, ascii("Coffee|"), {"Coffee", ""}},  // an empty layer keeps its line
+        {"E0", ASCII_CODE, ascii("Cappuccino|Espresso"), {"Cappuccino", "Espresso"}},
+        // Too long for one line even at 6 pt: broken between its words.
+        {"F0",
+         ASCII_CODE,
+         ascii("Large latte with oat milk|Tea"),
+         {"Large", "latte with", "oat milk", "Tea"}},
+    };
+    KeyMapSnapshot map = empty_snapshot();
+    for (const Case& c : cases) set_cell(&map, c.key, c.kind, c.content);
+    auto contents = contents_of(map, cli::kDefaultPitchMm);
+    for (const Case& c : cases) {
+        const SetContent& set = contents.at(c.key);
+        EXPECT_EQ(set.lines, c.lines) << c.key;
+        EXPECT_GE(set.size, kSixPoint - 1e-9) << c.key;
+        EXPECT_FALSE(set.overflow) << c.key;
+        // Each line within the box, in a monospaced font.
+        for (const std::string& line : set.lines)
+            EXPECT_LE(cli::glyph_count(line) * 0.6 * set.size, 19.05 - 2.0)
+                << c.key << ": " << line;
+    }
+    EXPECT_GT(contents.at("A0").size, contents.at("E0").size) << "a longer layer is set smaller";
+}
+
+// At 6 pt whatever still does not fit is cut with an ellipsis and marked; the type never goes
+// below 6 pt, also on small keys.
+TEST(Legend, WhatDoesNotFitAtSixPointIsCutAndMarked) {
+    std::string many;
+    for (int i = 0; i < 30; ++i) many += "Layer" + std::to_string(i) + "|";
+    KeyMapSnapshot map = empty_snapshot();
+    set_cell(&map, "A0", ASCII_CODE, ascii(many));
+    set_cell(&map, "B0", ASCII_CODE, ascii(std::string(40, 'W')));
+    set_cell(&map, "C0", ASCII_CODE, ascii("Short"));
+    for (double pitch : {cli::kDefaultPitchMm, 10.0}) {
+        SCOPED_TRACE(pitch);
+        auto contents = contents_of(map, pitch);
+        for (const char* key : {"A0", "B0"}) {
+            const SetContent& set = contents.at(key);
+            EXPECT_TRUE(set.overflow) << key;
+            EXPECT_DOUBLE_EQ(set.size, kSixPointAsWritten) << key;
+            ASSERT_FALSE(set.lines.empty()) << key;
+            const std::string& last = set.lines.back();
+            EXPECT_EQ(last.substr(last.size() - 3), "\u2026") << key;
+            for (const std::string& line : set.lines)
+                EXPECT_LE(cli::glyph_count(line) * 0.6 * set.size, pitch - 2.0 * pitch / 19.05)
+                    << key << ": " << line;
+        }
+        EXPECT_EQ(contents.at("A0").lines.front(), "Layer0");
+        EXPECT_FALSE(contents.at("C0").overflow);
+        EXPECT_GE(contents.at("C0").size, kSixPoint - 1e-9);
+    }
+}
+
 TEST(Legend, ThePitchScalesTheBoxesWithinTheSheet) {
     std::string svg, error;
     ASSERT_TRUE(cli::draw_legend(till(), "t", 15, &svg, &error)) << error;
@@ -194,6 +295,17 @@ TEST(Legend, ThePitchScalesTheBoxesWithinTheSheet) {
         EXPECT_FALSE(cli::draw_legend(till(), "t", pitch, &svg, &error)) << pitch;
         EXPECT_NE(error.find("mm apart to fit one A4 or Letter sheet"), std::string::npos) << error;
     }
+}
+
+// A file name is any bytes: control characters and Latin-1 in the title still give valid XML.
+TEST(Legend, AnyBytesInTheMapsNameGiveValidXml) {
+    std::string svg, error;
+    ASSERT_TRUE(cli::draw_legend(till(), "ctl-\x01\x1B-latin1-\xE9-<&>.txt", 19.05, &svg, &error))
+        << error;
+    auto root = parse_xml(svg);
+    std::vector<const Element*> titles = root->all("title");
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0]->text, "vrn718 key legend: ctl-\uFFFD\uFFFD-latin1-\uFFFD-<&>.txt");
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include <string>
 #include <vector>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "platform/console.h"
+#include "platform/terminal_keys.h"
+#include "screen/colours.h"
 #include "support/program_test.h"
+#include "support/sim_keypad.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -18,61 +22,99 @@ class Navigator : public ProgramTest {
     }
 };
 
-TEST_F(Navigator, MovesWrapAroundAndSkipTheCellWithoutALabel) {
-    struct Case {
-        std::vector<const char*> keys;
-        const char* label;
-    } cases[] = {
-        {{"Right"}, "B0"},
-        {{"Left"}, "K0"},           // left from column 0 wraps to 10
-        {{"Left", "Right"}, "A0"},  // right from column 10 wraps to 0
-        {{"Up"}, "A5"},             // up from row 0 wraps to row 5
-        {{"Right", "Right", "Right", "Up"}, "D5"},
-        {{"Left", "Up"}, "K4"},           // up from K0 skips K5
-        {{"Left", "Up", "Down"}, "K0"},   // down from K4 skips K5
-        {{"Up", "Left"}, "J5"},           // left from A5 skips K5
-        {{"Up", "Left", "Right"}, "A5"},  // right from J5 skips K5
-        {{"Down", "Down", "Down", "Down", "Down", "Down"}, "A0"},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        for (const char* key : c.keys) press({key});
-        run_until_keys_run_out();
-        EXPECT_EQ(panel_label(), c.label) << c.keys.size() << " keys to " << c.label;
-        int row = c.label[1] - '0';
-        int col = c.label[0] - 'A';
-        EXPECT_EQ(cell_colour(row, col), 0x9B) << c.label;
-        EXPECT_EQ(con::cursor_screen_x(), gKey[row][col].pos[0]) << c.label;
-        EXPECT_EQ(con::cursor_screen_y(), gKey[row][col].pos[1] + 1) << c.label;
-        TearDown();
-    }
+struct MoveCase {
+    std::vector<const char*> keys;
+    const char* label;
+};
+
+const MoveCase kMoveCases[] = {
+    {{"Right"}, "B0"},
+    {{"Left"}, "K0"},           // left from column 0 wraps to 10
+    {{"Left", "Right"}, "A0"},  // right from column 10 wraps to 0
+    {{"Up"}, "A5"},             // up from row 0 wraps to row 5
+    {{"Right", "Right", "Right", "Up"}, "D5"},
+    {{"Left", "Up"}, "K4"},           // up from K0 skips K5
+    {{"Left", "Up", "Down"}, "K0"},   // down from K4 skips K5
+    {{"Up", "Left"}, "J5"},           // left from A5 skips K5
+    {{"Up", "Left", "Right"}, "A5"},  // right from J5 skips K5
+    {{"Down", "Down", "Down", "Down", "Down", "Down"}, "A0"},
+};
+
+class NavigatorMoves : public Navigator, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(NavigatorMoves, MovesWrapAroundAndSkipTheCellWithoutALabel) {
+    const MoveCase& c = GetParam();
+    for (const char* key : c.keys) press({key});
+    run_until_keys_run_out();
+    EXPECT_EQ(panel_label(), c.label) << c.keys.size() << " keys to " << c.label;
+    int row = c.label[1] - '0';
+    int col = c.label[0] - 'A';
+    EXPECT_EQ(cell_colour(row, col), BLINKING_BLUE_ON_CYAN) << c.label;
+    EXPECT_EQ(con::cursor_screen_x(), gKey[row][col].pos[0]) << c.label;
+    EXPECT_EQ(con::cursor_screen_y(), gKey[row][col].pos[1] + 1) << c.label;
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, NavigatorMoves, ::testing::ValuesIn(kMoveCases));
 
 TEST_F(Navigator, TheCellLeftBehindIsRedrawnPlain) {
     set_key(0, 1, SCAN_CODE, {0x1C});
     press({"Right"});
     then([] {
-        EXPECT_EQ(cell_colour(0, 0), 0x1B);
-        EXPECT_EQ(cell_colour(0, 1), 0x9F);
+        EXPECT_EQ(cell_colour(0, 0), LIGHT_CYAN_ON_BLUE);
+        EXPECT_EQ(cell_colour(0, 1), BLINKING_BLUE_ON_LIGHT_GREY);
+        // Marked by more than blink: reversed, and a triangle behind the label.
+        EXPECT_EQ(text_at(20, 5, 6), "A0 B0\x11");
+        EXPECT_EQ(attr_at(25, 5), BLINKING_BLUE_ON_LIGHT_GREY);
+        EXPECT_EQ(attr_at(22, 5), LIGHT_CYAN_ON_BLUE);
     });
     press({"Right"});
-    then([] { EXPECT_EQ(cell_colour(0, 1), 0x1F); });
+    then([] { EXPECT_EQ(cell_colour(0, 1), WHITE_ON_BLUE); });
     press({"Alt+X"});
     run_program();
 }
 
-TEST_F(Navigator, UnknownKeysBeepAndF1DoesNot) {
+TEST_F(Navigator, F1DoesNotBeep) {
     press({"F1"});
     run_until_keys_run_out();
     EXPECT_TRUE(tones().empty());
-    for (const char* key : {"Alt+D", "Alt+E", "q", "Tab"}) {
-        SetUp();
-        press({key});
-        run_until_keys_run_out();
-        EXPECT_EQ(tones(), (std::vector<platform::Tone>{{2400, 100}})) << key;
-        EXPECT_EQ(panel_label(), "A0") << key;
-        TearDown();
-    }
+}
+
+class NavigatorUnknownKeys : public Navigator, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NavigatorUnknownKeys, BeepAndLeaveTheCurrentKey) {
+    const char* key = GetParam();
+    press({key});
+    run_until_keys_run_out();
+    EXPECT_EQ(tones(), (std::vector<platform::Tone>{{2400, 100}})) << key;
+    EXPECT_EQ(panel_label(), "A0") << key;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, NavigatorUnknownKeys,
+                         ::testing::Values("Alt+D", "Alt+E", "q", "Tab"));
+
+// A terminal that sends Meta as bit 7 in UTF-8 (xterm's defaults) makes Alt+a the character
+// 0xE1, CP437 0xA0: the navigator, which takes no text, reads it as Alt+A; the editor it opens
+// keeps the character as typed.
+TEST_F(Navigator, MetaAsBitSevenReadsAsAltHereAndAsTheCharacterInTheEditor) {
+    auto from_terminal = [](const std::string& bytes) {
+        platform::KeyDecoder decoder(true);
+        std::vector<uint8_t> input(bytes.begin(), bytes.end());
+        platform::KeyDecoder::Decoded d = decoder.decode(input, false);
+        EXPECT_EQ(d.result, platform::KeyDecoder::Result::kKey);
+        return d.key;
+    };
+    platform::KeyEvent meta_a = from_terminal("\xc3\xa1");
+    platform::KeyEvent meta_x = from_terminal("\xc3\x98");  // Ø, no glyph: the Alt+X alone
+    keys_.add_key(meta_a);
+    keys_.add_key(meta_a);
+    press({"b", "Alt+A"});
+    then([] {
+        EXPECT_EQ(content_of(0, 0), (std::vector<uint8_t>{0xA0, 'b'}));
+        EXPECT_EQ(gKey[0][0].attr, ASCII_CODE);
+    });
+    keys_.add_key(meta_x);
+    press({"y"});  // the map changed: quit without saving
+    run_program();
 }
 
 TEST_F(Navigator, DelClearsTheContentAndGivesItsBytesBack) {
@@ -85,15 +127,15 @@ TEST_F(Navigator, DelClearsTheContentAndGivesItsBytesBack) {
         EXPECT_EQ(gKey[0][0].attr, NO_DEFINE);
         EXPECT_EQ(gKey[0][0].keyvalue[0], 0);
         EXPECT_EQ(panel_heading(14), "A0 (No define)");
-        EXPECT_EQ(cell_colour(0, 0), 0x9B);
+        EXPECT_EQ(cell_colour(0, 0), BLINKING_BLUE_ON_CYAN);
     });
     press({"Right"});
-    then([] { EXPECT_EQ(cell_colour(0, 0), 0x1B); });
+    then([] { EXPECT_EQ(cell_colour(0, 0), LIGHT_CYAN_ON_BLUE); });
     press({"Del"});  // a special code gives 1 back
     then([] { EXPECT_EQ(memory_counter(), 3457 + 12 + 1); });
     press({"Right", "Del"});  // an empty key nothing
     then([] { EXPECT_EQ(memory_counter(), 3457 + 12 + 1); });
-    press({"Alt+X"});
+    quit(true);
     run_program();
 }
 
@@ -108,7 +150,7 @@ TEST_F(Navigator, CopyAndPasteCarryKindAndContentAndCountTheDifference) {
         EXPECT_EQ(memory_counter(), 3457 - 6);
         EXPECT_EQ(panel_heading(14), "B0 (Scan code)");
         EXPECT_EQ(panel_content(16), "(A) (B) (C) (D) ");
-        EXPECT_EQ(cell_colour(0, 1), 0x9F);
+        EXPECT_EQ(cell_colour(0, 1), BLINKING_BLUE_ON_LIGHT_GREY);
         EXPECT_EQ(content_of(0, 0), ten);  // copying leaves the source as it was
     });
     press({"Right", "Alt+V", "Alt+V"});  // the clipboard pastes again, also twice on one key
@@ -116,7 +158,7 @@ TEST_F(Navigator, CopyAndPasteCarryKindAndContentAndCountTheDifference) {
         EXPECT_EQ(content_of(0, 2), ten);
         EXPECT_EQ(memory_counter(), 3457 - 6 - 10);
     });
-    press({"Alt+X"});
+    quit(true);
     run_program();
 }
 
@@ -169,7 +211,8 @@ TEST_F(Navigator, PanelShowsEachKindWithinItsLimits) {
         then([&c] {
             EXPECT_EQ(panel_heading(static_cast<int>(c.heading.size())), c.heading);
             EXPECT_EQ(panel_content(static_cast<int>(c.content.size())), c.content) << c.heading;
-            EXPECT_EQ(attr_at(10, 17), c.content[0] == ' ' ? 0x38 : 0x39) << c.heading;
+            EXPECT_EQ(attr_at(10, 17), c.content[0] == ' ' ? DARK_GREY_ON_CYAN : LIGHT_BLUE_ON_CYAN)
+                << c.heading;
         });
         press({"Right"});
     }
@@ -198,10 +241,67 @@ TEST_F(Navigator, AClickMakesAKeyCurrentAndADoubleClickOpensItsEditor) {
     });
     // Editors take no clicks: the key typed goes to I0.
     press({"Click:23,5", "a", "Alt+N"});
-    press({"Alt+X"});
+    quit(true);
     run_program();
     EXPECT_TRUE(tones().empty());
     EXPECT_EQ(content_of(0, 8), (std::vector<uint8_t>{0x1C, 0x1C}));
+}
+
+}  // namespace
+
+namespace {
+
+// Alt+X asks only when the key map differs from what was last saved, loaded, written or read
+// out; undoing back to it is no change.
+struct QuitCase {
+    std::vector<const char*> keys;  // on A0, which holds (A)
+    bool asks;
+};
+
+const QuitCase kQuitCases[] = {
+    {{}, false},
+    {{"Del"}, true},
+    {{"Del", "Ctrl+Z"}, false},
+    {{"Alt+G", "Space", "Esc"}, true},  // an option byte
+    {{"Del", "Alt+S", "m", "Enter", "x"}, false},
+    {{"Del", "Alt+S", "Esc"}, true},
+    {{"Alt+S", "m", "Enter", "x", "Del", "Alt+L", "m", "Enter", "x"}, false},
+    {{"Del", "Alt+L", "q", "Enter", "x"}, true},  // no file q
+    {{"Del", "Alt+W", "y", "x"}, false},
+    {{"Del", "Alt+W", "n"}, true},
+    {{"Del", "Alt+R", "y", "x"}, false},
+};
+
+class NavigatorQuit : public Navigator, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(NavigatorQuit, QuitAsksOnlyWhenChangesWouldBeLost) {
+    const QuitCase& c = GetParam();
+    std::string keys;
+    for (const char* key : c.keys) keys += std::string(key) + " ";
+    SCOPED_TRACE(keys);
+    WorkingTempDir dir;
+    SimKeypad keypad;
+    set_key(0, 0, SCAN_CODE, {0x1C});
+    for (const char* key : c.keys) press({key});
+    quit(c.asks);
+    run_program();
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, NavigatorQuit, ::testing::ValuesIn(kQuitCases));
+
+TEST_F(Navigator, NoAtTheQuitQuestionKeepsTheProgramAndTheChange) {
+    set_key(0, 0, SCAN_CODE, {0x1C});
+    press({"Del", "Alt+X"});
+    then([] { EXPECT_EQ(status_line(), "Quit without saving? (Y/N)"); });
+    press({"x", "n"});  // only Y or N answers
+    then([] {
+        EXPECT_EQ(status_line(), "Press 'ALT+X' to quit | Press Enter key to edit");
+        EXPECT_EQ(content_of(0, 0), std::vector<uint8_t>{});
+    });
+    press({"Ctrl+Z"});
+    press({"Alt+X"});  // back as it started: nothing to lose
+    run_program();
+    EXPECT_EQ(content_of(0, 0), std::vector<uint8_t>{0x1C});
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/options.h"
+#include "cli/options.h"
 
 namespace {
 
-using platform::Command;
-using platform::Options;
-using platform::SimFault;
+using cli::Command;
+using cli::Options;
+using SimFault = sim::Fault::Kind;
 
 // Keeps the variables that choose the default memory file, and puts them back afterwards.
 class OptionsTest : public ::testing::Test {
@@ -29,8 +29,7 @@ class OptionsTest : public ::testing::Test {
 
     Command parse(std::vector<const char*> args) {
         args.insert(args.begin(), "vrn718");
-        return platform::parse_options(static_cast<int>(args.size()), args.data(), &options_,
-                                       &error_);
+        return cli::parse_options(static_cast<int>(args.size()), args.data(), &options_, &error_);
     }
 
     Options options_;
@@ -56,7 +55,7 @@ TEST_F(OptionsTest, TheMemoryFileDefaultsToTheStateFolder) {
     setenv("XDG_STATE_HOME", "/var/state", 1);
     ASSERT_EQ(parse({}), Command::kRun);
     EXPECT_EQ(options_.sim_memory, "/var/state/vrn718/keypad.mem");
-    EXPECT_EQ(options_.sim_fault, SimFault::kNone);
+    EXPECT_EQ(options_.sim_fault.kind, SimFault::kNone);
     EXPECT_EQ(options_.device, "");
     EXPECT_EQ(options_.trace, "");
 }
@@ -83,8 +82,8 @@ TEST_F(OptionsTest, Faults) {
                  {"cut:250", SimFault::kCut, 250}};
     for (const Case& c : cases) {
         ASSERT_EQ(parse({"--sim-fault", c.text}), Command::kRun) << c.text;
-        EXPECT_EQ(options_.sim_fault, c.fault) << c.text;
-        EXPECT_EQ(options_.sim_fault_count, c.count) << c.text;
+        EXPECT_EQ(options_.sim_fault.kind, c.fault) << c.text;
+        EXPECT_EQ(options_.sim_fault.n, c.count) << c.text;
     }
 }
 
@@ -122,6 +121,12 @@ TEST_F(OptionsTest, BadCommandLinesSayWhatIsWrongInOneLine) {
         {{"-x"}, "unknown option '-x'"},
         {{"--pitch", "19,05"}, "bad pitch '19,05' (millimetres, e.g. 19.05)"},
         {{"--pitch", "0"}, "bad pitch '0' (millimetres, e.g. 19.05)"},
+        {{"--backup-name", "../till"},
+         "bad backup name '../till' (letters, digits, '.', '_' and '-')"},
+        {{"--backup-name", "-x"}, "bad backup name '-x' (letters, digits, '.', '_' and '-')"},
+        {{"--backup-name", "till 3"},
+         "bad backup name 'till 3' (letters, digits, '.', '_' and '-')"},
+        {{"--backup-name="}, "option '--backup-name' needs a value"},
         {{"--trace"}, "option '--trace' needs a value"},
         {{"--trace="}, "option '--trace' needs a value"},
         {{"--help=yes"}, "option '--help' takes no value"},

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "platform/options.h"
+#include "cli/options.h"
 #include "platform/serio_sysfs.h"
 
 namespace {
@@ -48,7 +48,7 @@ class SerioSysfs : public ::testing::Test {
     }
 
     std::string run_ports() {
-        platform::Options options;
+        cli::Options options;
         options.arguments = {"ports"};
         testing::internal::CaptureStdout();
         EXPECT_EQ(cli::run_command(options), 0);
@@ -72,11 +72,11 @@ TEST_F(SerioSysfs, PortsListsEachPortWithItsDriverDeviceAndTranslation) {
               "serio10  userio             -          -                  yes\n"
               "\n"
               "Hand the keypad's port (serioN) to serio_raw, then give its DEVICE to --device:\n"
-              "  echo -n serio_raw | sudo tee /sys/bus/serio/devices/serioN/drvctl\n"
+              "  sudo vrn718 attach serioN        (prints the DEVICE)\n"
               "Give it back to the keyboard driver when done:\n"
-              "  echo -n atkbd | sudo tee /sys/bus/serio/devices/serioN/drvctl\n"
-              "A translated port rewrites the keypad's read-out: for Alt+R, read and verify, boot "
-              "with i8042.direct=1.\n");
+              "  sudo vrn718 release serioN\n"
+              "A translated port's read-out is turned back by the controller's table; should every "
+              "read-out there still come out damaged, boot with i8042.direct=1.\n");
 
     // The device is found by its number, whatever its node is called.
     std::optional<platform::SerioPort> port = platform::serio_port_of_device(makedev(10, 58));

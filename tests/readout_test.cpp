@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "app/backends.h"
-#include "core/keymap.h"
+#include "cli/options.h"
+#include "core/model/keymap.h"
 #include "files/image.h"
 #include "link/readout.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/options.h"
 #include "platform/ports.h"
 #include "support/keymap_state.h"
 #include "support/program_test.h"
@@ -62,8 +62,9 @@ std::string status_line_now() {
 // silent. It notes what the program does with the interrupt mask and the status line.
 class ScriptedReadOut : public platform::PortBackend {
   public:
-    explicit ScriptedReadOut(Bytes stream, int nak_at = -1)
-        : stream_(std::move(stream)), nak_at_(nak_at) {
+    // The first `losing` read-outs tell that bytes were lost.
+    explicit ScriptedReadOut(Bytes stream, int nak_at = -1, int losing = 0)
+        : stream_(std::move(stream)), nak_at_(nak_at), losing_(losing) {
         platform::set_port_backend(this);
     }
     ~ScriptedReadOut() override { platform::set_port_backend(nullptr); }
@@ -95,10 +96,20 @@ class ScriptedReadOut : public platform::PortBackend {
         bool nak = static_cast<int>(sent.size()) == nak_at_;
         sent.push_back(value);
         pending_.push_back(nak ? 0xFE : 0xFA);
-        if (!nak && sent == Bytes{0xEC, 0x80}) {
+        bool request = sent.size() >= 2 && sent[sent.size() - 2] == 0xEC && sent.back() == 0x80;
+        if (!nak && request) {
             pending_.insert(pending_.end(), stream_.begin(), stream_.end());
             streaming_ = true;
+            if (losing_ > 0) {
+                --losing_;
+                lost_ = true;
+            }
         }
+    }
+    bool take_lost_bytes() override {
+        bool lost = lost_;
+        lost_ = false;
+        return lost;
     }
 
     Bytes sent;
@@ -109,6 +120,8 @@ class ScriptedReadOut : public platform::PortBackend {
   private:
     Bytes stream_;
     int nak_at_;
+    int losing_;
+    bool lost_ = false;
     Bytes pending_;
     bool streaming_ = false;
 };
@@ -140,13 +153,12 @@ TEST_F(ReadOut, TheStreamIsJoinedIntoTheImageWithIrq1Masked) {
         int status;
     } cases[] = {
         {"halves plus 2", {0xFC, 0x02, 0x05, 0x02, 0x0F, 0xFD}, {0xFC, 0x03, 0x0D, 0xFD}, 0},
-        {"a marker as second half drops the first", {0x03, 0xFB, 0xFD}, {0xFB, 0xFD}, 0},
-        {"0xFE and 0xFF stored",
-         {0x03, 0x0E, 0xFE, 0xFF, 0x11, 0x11, 0xFD},
-         {0x1C, 0xFE, 0xFF, 0xFF, 0xFD},
-         0},
-        {"halves below 2 wrap", {0x00, 0x00, 0xFD}, {0xDE, 0xFD}, 0},
         {"nothing after the end marker", {0xFD, 0x03, 0x0E}, {0xFD}, 0},
+        // A keypad may leave out the configuration record and keys, and send keys in any order.
+        {"keys in any order, some missing, no configuration",
+         encode({0xFA, 0x07, 0xFB, 0x02, 0x1C, 0x32, 0xFA, 0x03, 0xFB, 0x00, 0xFD}),
+         {0xFA, 0x07, 0xFB, 0x02, 0x1C, 0x32, 0xFA, 0x03, 0xFB, 0x00, 0xFD},
+         0},
         {"silent after a byte", {0xFC, 0x02, 0x05}, {0xFC, 0x03, 0xFD}, 1},
         {"silent after a first half", {0xFC, 0x02}, {0xFC, 0xFD}, 1},
         {"silent at once", {}, {0xFD}, 1},
@@ -195,16 +207,83 @@ TEST_F(ReadOut, AnUnacknowledgedRequestReceivesNothing) {
     platform::set_port_backend(nullptr);
 }
 
-TEST_F(ReadOut, NineThousandBytesWithoutAnEndMarkerAreClosedBehind) {
-    Bytes stream = {0xFC};
-    for (int i = 1; i < 9000; ++i) stream.insert(stream.end(), {0x02, 0x03});
-    stream.insert(stream.end(), {0x02, 0x04, 0xFD});  // never read
-    ScriptedReadOut keypad(stream);
-    uint8_t buff[READOUT_BUFF_SIZE];
-    EXPECT_EQ(load_pos_data(buff), 0);
-    EXPECT_EQ(buff[8999], 0x01);
-    EXPECT_EQ(buff[9000], 0xFD);
-    EXPECT_EQ(keypad.irq_mask, 0xB8);
+// An image record by record: the configuration, a key record, ... One whose form is broken,
+// anywhere, is no key map: the read-out fails, naming the transfer byte where it went wrong,
+// and nothing of it is kept.
+TEST_F(ReadOut, ADamagedStreamFailsAtTheByteThatBrokeIt) {
+    Bytes long_content = {0xFA, 0x05, 0xFB, 0x02};
+    long_content.insert(long_content.end(), 256, 0x1C);
+    long_content.push_back(0xFD);
+    // Nine thousand image bytes in records of 255 content bytes, and no end marker.
+    Bytes endless = {0xFC, 0x03, 0x0F};
+    for (uint8_t k = 0; endless.size() < 9000; ++k) {
+        endless.insert(endless.end(), {0xFA, k, 0xFB, 0x02});
+        endless.insert(endless.end(), 255, 0x1C);
+    }
+    Bytes good = encode(keypad_image({0x1C, 0x32}));
+    auto with = [&good](size_t at, Bytes inserted) {
+        Bytes stream = good;
+        stream.insert(stream.begin() + static_cast<long>(at), inserted.begin(), inserted.end());
+        return stream;
+    };
+    struct Case {
+        const char* name;
+        Bytes stream;
+        long at;
+        const char* reason;
+    } cases[] = {
+        // What a line or a keypad can put into the stream.
+        {"a garbage byte", with(40, {0x00}), 41, "0x00 is not a transfer byte"},
+        {"a key pressed mid-stream", with(40, {0x1C, 0xF0, 0x1C}), 41,
+         "0x1C is not a transfer byte"},
+        {"0xFE in place of a half", {0x03, 0xFE, 0xFD}, 2, "0xFE is not a transfer byte"},
+        {"a half-byte too many", with(4, {0x05}), 7, "0xFA between the two halves of a byte"},
+        {"a marker between the halves",
+         {0x03, 0xFB, 0xFD},
+         2,
+         "0xFB between the two halves of a byte"},
+        {"halves that give a marker",
+         {0x11, 0x0C, 0xFD},
+         2,
+         "halves 0x11 0x0C give 0xFA, a marker"},
+        // Records that are not whole, or not as a keypad sends them.
+        {"a key number above 127", encode({0xFA, 0x80, 0xFB, 0x00, 0xFD}), 3,
+         "key number 128, above 127"},
+        {"a key number twice", encode({0xFA, 0x05, 0xFB, 0x00, 0xFA, 0x05, 0xFB, 0x00, 0xFD}), 9,
+         "key number 5 a second time"},
+        {"two configuration records", encode({0xFC, 0x03, 0x0F, 0xFC, 0x03, 0x0F, 0xFD}), 6,
+         "a second configuration record"},
+        {"an option byte missing", encode({0xFC, 0x03, 0xFA, 0x05, 0xFB, 0x00, 0xFD}), 4,
+         "0xFA where an option byte belongs"},
+        {"a key record without its data", encode({0xFA, 0x05, 0xFA, 0x06, 0xFB, 0x00, 0xFD}), 4,
+         "0xFA where key number 5's 0xFB belongs"},
+        {"data without a key record", encode({0xFB, 0x02, 0x1C, 0xFD}), 1,
+         "0xFB without a key record before it"},
+        {"a key number missing", encode({0xFA, 0xFB, 0x00, 0xFD}), 2,
+         "0xFB where the key number belongs"},
+        {"the end where a kind belongs", encode({0xFA, 0x05, 0xFB, 0xFD}), 5,
+         "0xFD where key number 5's kind belongs"},
+        {"a kind the keypad cannot hold", encode({0xFA, 0x05, 0xFB, 0x07, 0xFD}), 6,
+         "kind 7 for key number 5"},
+        {"a byte between records", encode({0xFC, 0x03, 0x0F, 0x1C, 0xFD}), 7,
+         "0x1C outside any record"},
+        {"a content of 256 bytes", encode(long_content), 6 + 2 * 256,
+         "key number 5's content runs past 255 bytes"},
+        {"no end marker", encode(endless),
+         static_cast<long>(encode(Bytes(endless.begin(), endless.begin() + 9000)).size()),
+         "no end marker within 9000 image bytes"},
+    };
+    for (const Case& c : cases) {
+        ScriptedReadOut keypad(c.stream);
+        uint8_t buff[READOUT_BUFF_SIZE];
+        buff[0] = 0xFC;
+        READOUT_FAULT fault = {};
+        EXPECT_EQ(load_pos_data(buff, nullptr, &fault), READOUT_DAMAGED) << c.name;
+        EXPECT_EQ(fault.at, c.at) << c.name;
+        EXPECT_STREQ(fault.reason, c.reason) << c.name;
+        EXPECT_EQ(buff[0], 0xFD) << c.name << ": nothing of a damaged stream is kept";
+        EXPECT_EQ(keypad.irq_mask, 0xB8) << c.name;
+    }
 }
 
 TEST_F(ReadOut, TheCounterAndTheProgressFollowTheBytesAbove515) {
@@ -265,11 +344,57 @@ TEST_F(ReadOut, SilenceMidStreamAppliesWhatCameAndSaysError) {
     ScriptedReadOut keypad(encode(first_100));
     read_out();
     expect_waiting_with(kReadError);
-    press({"Alt+X"});
+    quit(true);
     run_program();
     expect_keymap(expected, "after 100 bytes");
     EXPECT_EQ(keypad.irq_mask, 0xB8);
     EXPECT_EQ(tones(), (std::vector<platform::Tone>{{2400, 500}}));
+}
+
+// A read-out that lost bytes is made once more: the rest of its stream goes first, so the new
+// request is answered and not taken for stream bytes. Losing them again fails.
+TEST_F(ReadOut, AReadOutThatLostBytesIsMadeOnceMore) {
+    Bytes stream = encode(keypad_image({0x1C, 0x32}));
+    Bytes damaged = stream;
+    damaged.insert(damaged.begin() + 20, 0x00);  // what the lost bytes did to this one
+    struct Case {
+        const char* name;
+        Bytes stream;
+        int losing;
+        int status;
+        size_t requests;
+    } cases[] = {
+        {"lost once", stream, 1, READOUT_OK, 2},
+        {"lost once, in a stream that came damaged", damaged, 1, READOUT_DAMAGED, 2},
+        {"lost twice", stream, 2, READOUT_BYTES_LOST, 2},
+    };
+    for (const Case& c : cases) {
+        ScriptedReadOut keypad(c.stream, -1, c.losing);
+        uint8_t buff[READOUT_BUFF_SIZE];
+        EXPECT_EQ(load_pos_data(buff), c.status) << c.name;
+        EXPECT_EQ(keypad.sent.size(), 2 * c.requests) << c.name;
+        if (c.status == READOUT_OK)
+            EXPECT_EQ(received_image(buff), keypad_image({0x1C, 0x32})) << c.name;
+        else
+            EXPECT_EQ(buff[0], 0xFD) << c.name;
+        EXPECT_EQ(keypad.irq_mask, 0xB8) << c.name;
+    }
+}
+
+// Alt+R after a damaged read-out: the error text, and the key map as it was.
+TEST_F(ReadOut, ADamagedReadOutLeavesTheKeyMapAsItWas) {
+    set_key(0, 0, SCAN_CODE, {0x1C});
+    set_key(4, 10, ASCII_CODE, {'a'});
+    sysctrl = 0x05;
+    KeymapState before = KeymapState::now();
+    Bytes stream = encode(keypad_image({0x1D}));
+    stream.insert(stream.begin() + 300, {0x1C, 0xF0, 0x1C});  // a key pressed on the keypad
+    ScriptedReadOut keypad(stream);
+    read_out();
+    expect_waiting_with(kReadError);
+    press({"Alt+X"});
+    run_program();
+    expect_keymap(before, "after a damaged read-out");
 }
 
 TEST_F(ReadOut, ANakToTheRequestChangesNothing) {
@@ -323,8 +448,8 @@ class ReadOutOfTheSimulatedKeypad : public ReadOut {
     // The program starts over with a key map that differs everywhere the read-out must reach.
     void start_over() {
         reset_keymap();
-        for (int row = 0; row < 6; ++row)
-            for (int col = 0; col < 11; ++col) set_key(row, col, ASCII_CODE, {'?'});
+        for (int row = 0; row <= MAX_ROW; ++row)
+            for (int col = 0; col <= MAX_COL; ++col) set_key(row, col, ASCII_CODE, {'?'});
         con::reset();
         tones().clear();
     }
@@ -361,11 +486,11 @@ TEST_F(ReadOutOfTheSimulatedKeypad, FaultsEndInTheErrorTextWithTheMaskUndone) {
         SimKeypad keypad(c.fault, programmed_memory(0x05, 0x0D, {{2, SCAN_CODE, {0x1C}}}));
         read_out();
         expect_waiting_with(kReadError);
-        press({"Alt+X"});
-        run_program();
-        EXPECT_EQ(inportb(platform::kPortIrqMask) & 0x02, 0);
         // 40 transfer bytes end inside key number 5's record: the keys before it are read.
         bool cut = c.fault.kind == sim::Fault::kCut;
+        quit(cut);
+        run_program();
+        EXPECT_EQ(inportb(platform::kPortIrqMask) & 0x02, 0);
         EXPECT_EQ(sysctrl, cut ? 0x05 : 0x03);
         EXPECT_EQ(content_of(0, 0), cut ? Bytes{0x1C} : Bytes{'?'});
         EXPECT_EQ(content_of(2, 0), cut ? Bytes{} : Bytes{'?'});
@@ -379,7 +504,7 @@ TEST_F(ReadOutOfTheSimulatedKeypad, AKeypadBehindSerioIsReadTheSameWay) {
                                        {{2, SCAN_CODE, {0xE0, 0x7C, 0x1C}},
                                         {11, SPECIAL_CODE, {NUM_LOCK_CODE}},
                                         {86, ASCII_CODE, Bytes(200, 'a')}}));
-    platform::Options options;
+    cli::Options options;
     options.device = keypad.device();
     ASSERT_EQ(app::open_backends(options), "");
     platform::set_clock(nullptr);

@@ -14,11 +14,11 @@
 
 #include "cli/commands.h"
 #include "cli/map_files.h"
-#include "cli/snapshot.h"
-#include "core/keymap.h"
+#include "cli/options.h"
+#include "core/model/keymap.h"
+#include "files/snapshot.h"
 #include "link/program.h"
 #include "platform/clock.h"
-#include "platform/options.h"
 #include "support/program_test.h"
 #include "support/sim_keypad.h"
 
@@ -32,11 +32,11 @@ constexpr uint8_t kTellingBytes[] = {0xEA, 0xEB, 0xED, 0xEC, 0xE0, 0x88, 0x7C, 0
 // How many key numbers reach each cell: a cell's content is written once for each of them (the
 // spare cell's for every key number without a key of its own).
 std::vector<int> key_numbers_of_cells() {
-    std::vector<int> count(cli::SNAPSHOT_CELLS, 0);
+    std::vector<int> count(SNAPSHOT_CELLS, 0);
     for (int k = 0; k < KEY_NUMBERS; ++k) {
         int position = position_key(k);
         int row = position >> 8, col = position & 0xFF;
-        ++count[row == SPARE_ROW && col == SPARE_COL ? cli::SPARE_CELL : row * 11 + col];
+        ++count[row == SPARE_ROW && col == SPARE_COL ? SPARE_CELL : row * KEYPAD_COLS + col];
     }
     return count;
 }
@@ -46,7 +46,7 @@ int uniform(std::mt19937& rng, int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(rng);
 }
 
-void fill_content(std::mt19937& rng, cli::CellContent* cell, uint8_t kind, int length) {
+void fill_content(std::mt19937& rng, CellContent* cell, uint8_t kind, int length) {
     cell->attr = kind;
     cell->length = length;
     for (int i = 0; i < length; ++i)
@@ -58,8 +58,8 @@ void fill_content(std::mt19937& rng, cli::CellContent* cell, uint8_t kind, int l
 
 // Fits both the 3457 bytes counted for contents and the keypad's memory from 512 to 4095, where
 // every content of a key number takes its 0 as well.
-cli::KeyMapSnapshot random_keymap(std::mt19937& rng) {
-    cli::KeyMapSnapshot map = cli::empty_snapshot();
+KeyMapSnapshot random_keymap(std::mt19937& rng) {
+    KeyMapSnapshot map = empty_snapshot();
     // Bit 7 set or not; 0xFA and above are markers, which no image can carry.
     map.sysctrl = static_cast<uint8_t>(uniform(rng, 0, 0xF9));
     map.mcrctrl = static_cast<uint8_t>(uniform(rng, 0, 0xF9));
@@ -81,8 +81,8 @@ cli::KeyMapSnapshot random_keymap(std::mt19937& rng) {
         counted -= length * key_numbers;
         memory -= (length + 1) * key_numbers;
     };
-    take(cli::SPARE_CELL, 6);
-    std::vector<int> cells(cli::KEYPAD_CELLS);
+    take(SPARE_CELL, 6);
+    std::vector<int> cells(KEYPAD_CELLS);
     std::iota(cells.begin(), cells.end(), 0);
     std::shuffle(cells.begin(), cells.end(), rng);
     for (int cell : cells) take(cell, MAX_CONTENT);
@@ -91,31 +91,31 @@ cli::KeyMapSnapshot random_keymap(std::mt19937& rng) {
 
 // What the keypad gives back for a map: the option bytes without bit 7, and 0x7C after 0xE0 as
 // the key map holds Print Screen, 0x88.
-cli::KeyMapSnapshot as_the_keypad_keeps_it(cli::KeyMapSnapshot map) {
+KeyMapSnapshot as_the_keypad_keeps_it(KeyMapSnapshot map) {
     map.sysctrl &= 0x7F;
     map.mcrctrl &= 0x7F;
-    for (cli::CellContent& cell : map.cells)
+    for (CellContent& cell : map.cells)
         for (int i = 1; i < cell.length; ++i)
             if (cell.bytes[i - 1] == EXT_PREFIX && cell.bytes[i] == 0x7C)
                 cell.bytes[i] = PRTSC_CODE;
     return map;
 }
 
-int counted_length(const cli::KeyMapSnapshot& map) {
+int counted_length(const KeyMapSnapshot& map) {
     int total = 0;
-    for (int cell = 0; cell < cli::SNAPSHOT_CELLS; ++cell)
+    for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell)
         total += map.cells[cell].length * kKeyNumbers[static_cast<size_t>(cell)];
     return total;
 }
 
-void expect_same(const cli::KeyMapSnapshot& expected, const cli::KeyMapSnapshot& got,
+void expect_same(const KeyMapSnapshot& expected, const KeyMapSnapshot& got,
                  const std::string& context) {
     EXPECT_EQ(got.sysctrl, expected.sysctrl) << context;
     EXPECT_EQ(got.mcrctrl, expected.mcrctrl) << context;
-    for (int cell = 0; cell < cli::SNAPSHOT_CELLS; ++cell) {
-        const cli::CellContent& a = expected.cells[cell];
-        const cli::CellContent& b = got.cells[cell];
-        std::string where = context + ", " + cli::cell_name(cell);
+    for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
+        const CellContent& a = expected.cells[cell];
+        const CellContent& b = got.cells[cell];
+        std::string where = context + ", " + cell_name(cell);
         EXPECT_EQ(b.attr, a.attr) << where;
         EXPECT_EQ(std::vector<uint8_t>(b.bytes, b.bytes + b.length),
                   std::vector<uint8_t>(a.bytes, a.bytes + a.length))
@@ -128,37 +128,54 @@ class RoundTrip : public ProgramTest {
     std::mt19937 rng_{718};
 };
 
-TEST_F(RoundTrip, AltWThenAltRBringsBackEveryRandomMap) {
+// The maps of the runs on the screen, the same every time: the generator's seed is fixed.
+const std::vector<KeyMapSnapshot>& random_keymaps() {
+    static const std::vector<KeyMapSnapshot> maps = [] {
+        std::mt19937 rng{718};
+        std::vector<KeyMapSnapshot> generated;
+        for (int run = 0; run < kRuns; ++run) generated.push_back(random_keymap(rng));
+        return generated;
+    }();
+    return maps;
+}
+
+TEST(RoundTripMaps, OneIsAsFullAsTheKeypadAllows) {
     int largest = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        SetUp();
-        SimKeypad keypad;
-        cli::KeyMapSnapshot map = random_keymap(rng_);
+    for (const KeyMapSnapshot& map : random_keymaps())
         largest = std::max(largest, counted_length(map));
-        cli::apply_snapshot(map);
-        press({"Alt+W", "y"});
-        then([] { EXPECT_EQ(status_line(), "Program OK!  | Press any key to continue"); });
-        press({"Enter"});
-        then([] {
-            cli::apply_snapshot(cli::empty_snapshot());
-        });  // nothing left to see but the keypad's
-        press({"Alt+R", "y"});
-        then([] { EXPECT_EQ(status_line(), "Load data OK!  | Press any key to continue"); });
-        press({"Enter", "Alt+X"});
-        run_program();
-        expect_same(as_the_keypad_keeps_it(map), cli::take_snapshot(),
-                    "run " + std::to_string(run));
-        TearDown();
-    }
     EXPECT_EQ(largest, KEYPAD_CONTENT_MEMORY) << "no map was as full as the keypad allows";
 }
+
+// One run a test, each in a program of its own.
+class RoundTripRun : public RoundTrip, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RoundTripRun, AltWThenAltRBringsBackEveryRandomMap) {
+    const int run = GetParam();
+    SimKeypad keypad;
+    const KeyMapSnapshot& map = random_keymaps()[static_cast<size_t>(run)];
+    apply_snapshot(map, &gKeymapSet);
+    press({"Alt+W", "y"});
+    then([] { EXPECT_EQ(status_line(), "Program OK!  | Press any key to continue"); });
+    press({"Enter"});
+    then([] {
+        apply_snapshot(empty_snapshot(), &gKeymapSet);
+    });  // nothing left to see but the keypad's
+    press({"Alt+R", "y"});
+    then([] { EXPECT_EQ(status_line(), "Load data OK!  | Press any key to continue"); });
+    press({"Enter", "Alt+X"});
+    run_program();
+    expect_same(as_the_keypad_keeps_it(map), take_snapshot(gKeymapSet),
+                "run " + std::to_string(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, RoundTripRun, ::testing::Range(0, kRuns));
 
 TEST_F(RoundTrip, WriteThenReadBringsBackEveryRandomMap) {
     std::filesystem::path folder =
         std::filesystem::path(::testing::TempDir()) / ("round-trip-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     auto run_command = [&](std::vector<std::string> arguments) {
-        platform::Options options;
+        cli::Options options;
         options.sim_memory = (folder / "keypad.mem").string();
         options.no_backup = arguments[0] == "write";  // no backups in the user's home
         options.arguments = std::move(arguments);
@@ -169,14 +186,14 @@ TEST_F(RoundTrip, WriteThenReadBringsBackEveryRandomMap) {
         return status;
     };
     for (int run = 0; run < kRuns; ++run) {
-        cli::KeyMapSnapshot map = random_keymap(rng_);
+        KeyMapSnapshot map = random_keymap(rng_);
         std::string written = (folder / "written.kmp").string();
         std::string read = (folder / "read.kmp").string();
         std::string error;
         ASSERT_TRUE(cli::save_map(written, cli::MapForm::kImage, map, &error)) << error;
         ASSERT_EQ(run_command({"write", written}), 0);
         ASSERT_EQ(run_command({"read", read}), 0);
-        cli::KeyMapSnapshot back;
+        KeyMapSnapshot back;
         ASSERT_TRUE(cli::load_map(read, &back, &error)) << error;
         expect_same(as_the_keypad_keeps_it(map), back, "run " + std::to_string(run));
     }

@@ -7,13 +7,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "files/image.h"
 #include "files/load.h"
 #include "files/name_prompt.h"
 #include "platform/console.h"
+#include "screen/colours.h"
 #include "support/keymap_state.h"
 #include "support/program_test.h"
 #include "support/temp_dir.h"
@@ -24,9 +26,13 @@ using Bytes = std::vector<uint8_t>;
 
 const char* const kIdle = "Press 'ALT+X' to quit | Press Enter key to edit";
 const char* const kSaved = "Write to file OK!  | Press any key to continue!";
-const char* const kWriteError = "Write to file error!  | Press any key to continue";
-const char* const kCannotCreate = "Cannot open the file  | Press any key to continue";
-const char* const kCannotOpen = "Cannot open the file!!! | Press any key to continue";
+// A failed save or load: its outcome, why in parentheses, and the key it waits for.
+std::string failed(const std::string& outcome, const std::string& why) {
+    return outcome + " (" + why + ") | Press any key to continue";
+}
+const std::string kWriteError = "Write to file error!";
+const std::string kCannotCreate = "Cannot open the file";
+const std::string kCannotOpen = "Cannot open the file!!!";
 const char* const kLoadError = "Load data error!!!  | Press any key to continue";
 const char* const kLoaded = "Load data OK!  | Press any key to continue ";
 
@@ -59,7 +65,7 @@ class FileCommands : public ProgramTest {
         press({"Enter"});
     }
     // The status line as it stands while the command waits for a key, then that key.
-    void expect_waiting_with(const char* text) {
+    void expect_waiting_with(const std::string& text) {
         std::string expected = text;
         then(
             [expected] { EXPECT_EQ(text_at(1, 25, static_cast<int>(expected.size())), expected); });
@@ -92,7 +98,7 @@ TEST_F(FileCommands, ASavedKeyMapLoadsBackWithItsCounter) {
     type("keys");
     then([] {
         EXPECT_EQ(text_at(1, 25, 40), "Save to file  |  Input file name: keys  ");
-        EXPECT_EQ(attr_at(1, 25), 0x2F);
+        EXPECT_EQ(attr_at(1, 25), WHITE_ON_GREEN);
         EXPECT_EQ(con::cursor_screen_x(), 39);
     });
     press({"Enter"});
@@ -164,9 +170,13 @@ TEST_F(FileCommands, SavingReplacesAnOldFileWithoutAQuestionAndKeepsItsMode) {
 
 TEST_F(FileCommands, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
     std::filesystem::create_directory("sub");
-    for (const char* name : {"", "nofolder/k", "sub"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "No such file or directory"},
+        {"nofolder/k", "No such file or directory"},
+        {"sub", "Is a directory"}};
+    for (const auto& [name, why] : cases) {
         save_as(name);
-        expect_waiting_with(kCannotCreate);
+        expect_waiting_with(failed(kCannotCreate, why));
         then([] { EXPECT_EQ(status_line(), kIdle); });
     }
     press({"Alt+S", "k", "Esc"});
@@ -179,7 +189,7 @@ TEST_F(FileCommands, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
 
 TEST_F(FileCommands, AFullDeviceIsAWriteErrorAndStaysADevice) {
     save_as("/dev/full");
-    expect_waiting_with(kWriteError);
+    expect_waiting_with(failed(kWriteError, "No space left on device"));
     then([] { EXPECT_EQ(status_line(), kIdle); });
     press({"Alt+X"});
     run_program();
@@ -211,9 +221,9 @@ TEST_F(FileCommands, ADiskWithoutRoomKeepsTheOldFileAndLeavesNoTemporaryFile) {
     const Bytes old(3000, 'o');
     write_file("keys", old);
     save_as("keys");
-    expect_waiting_with(kWriteError);
+    expect_waiting_with(failed(kWriteError, "File too large"));
     save_as("new");
-    expect_waiting_with(kWriteError);
+    expect_waiting_with(failed(kWriteError, "File too large"));
     press({"Alt+X"});
     {
         FileSizeLimit limit(100);
@@ -242,9 +252,12 @@ TEST_F(FileCommands, GetNameRules) {
         {{"a", "B", "Enter"}, "aB", 0x0D},
         {{"Enter"}, "", 0x0D},
         {{"x", "Esc"}, "x", 0x1B},
-        {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "a", "b", "Enter"}, "1234567890", 0x0D},
+        // Past the DOS limit of 10 characters: a name keeps every character typed.
+        {{"s", "h", "o", "p", "t", "i", "l", "l", ".", "t", "x", "t", "Enter"},
+         "shoptill.txt",
+         0x0D},
         {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "a", "Backspace", "c", "Enter"},
-         "123456789c",
+         "1234567890c",
          0x0D},
         {{"Backspace", "a", "Backspace", "Backspace", "b", "Enter"}, "b", 0x0D},
         {{"Ctrl+Backspace", "0x81", "0xFF", "Tab", "Ctrl+A", "Enter"}, "\x7F", 0x0D},
@@ -265,6 +278,62 @@ TEST_F(FileCommands, GetNameRules) {
         EXPECT_EQ(text_at(5, 25, static_cast<int>(echoed.size()) + 2), echoed + "  ") << context;
         EXPECT_EQ(con::where_x(), 5 + static_cast<int>(echoed.size())) << context;
     }
+}
+
+// A name longer than the line scrolls: its end and the cursor stay in view, Backspace brings its
+// beginning back; a name stops only at the length of a path.
+TEST_F(FileCommands, ALongNameScrollsOnTheLine) {
+    con::reset();
+    con::set_window(1, 25, 80, 25);
+    con::goto_xy(35, 1);  // behind "Save to file  |  Input file name: "
+    std::string typed;
+    for (int i = 0; i < 60; ++i) typed += static_cast<char>('a' + i % 26);
+    type(typed);
+    then([typed] {
+        EXPECT_EQ(text_at(35, 25, 45), typed.substr(15)) << "the last 45 characters";
+        EXPECT_EQ(con::cursor_screen_x(), 80);
+    });
+    for (int i = 0; i < 20; ++i) press({"Backspace"});
+    then([typed] {
+        EXPECT_EQ(text_at(35, 25, 46), typed.substr(0, 40) + std::string(6, ' '));
+        EXPECT_EQ(con::cursor_screen_x(), 75);
+    });
+    press({"Enter"});
+    char name[NAME_BUFF_SIZE];
+    EXPECT_EQ(get_name(name), 0x0D);
+    EXPECT_EQ(std::string(name), typed.substr(0, 40));
+
+    con::reset();
+    con::set_window(1, 25, 80, 25);
+    con::goto_xy(35, 1);
+    type(std::string(NAME_MAX_CHARS + 2, 'p'));
+    press({"Enter"});
+    EXPECT_EQ(get_name(name), 0x0D);
+    EXPECT_EQ(strlen(name), static_cast<size_t>(NAME_MAX_CHARS));
+    EXPECT_GE(NAME_MAX_CHARS, 4095) << "as long as a path may be";
+}
+
+// Names that the DOS limit cut to 10 characters went to another file, in another form, or over
+// another file: each is saved under its own name now.
+TEST_F(FileCommands, NamesLongerThanTenCharactersKeepTheirFiles) {
+    set_key(0, 0, SCAN_CODE, {0x1C});
+    ASSERT_EQ(mkdir("shop", 0755), 0);
+    for (const char* name :
+         {"shoptill.txt", "till_front.txt", "till_front2.txt", "shop/front.key"}) {
+        save_as(name);
+        expect_waiting_with(kSaved);
+    }
+    press({"Alt+X"});
+    run_program();
+    EXPECT_EQ(dir_->names(), (std::vector<std::string>{"shop", "shoptill.txt", "till_front.txt",
+                                                       "till_front2.txt"}));
+    for (const char* name : {"shoptill.txt", "till_front.txt", "till_front2.txt"}) {
+        Bytes text = read_file(name);
+        EXPECT_NE(std::string(text.begin(), text.end()).find("\nA0 scan 1C  # (A)\n"),
+                  std::string::npos)
+            << name << " holds the text form";
+    }
+    EXPECT_EQ(read_file("shop/front.key"), image_of_keymap());
 }
 
 TEST_F(FileCommands, GetDiskBuffResults) {
@@ -313,9 +382,14 @@ TEST_F(FileCommands, RefusedFilesLeaveTheKeyMapAndTheCounterAlone) {
     // Only a regular file is opened: a FIFO without a writer must not hold the program.
     std::filesystem::create_directory("folder");
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
-    for (const char* name : {"missing", "", "folder", "fifo", "/dev/null"}) {
+    const std::pair<const char*, const char*> cases[] = {{"missing", "No such file or directory"},
+                                                         {"", "No such file or directory"},
+                                                         {"folder", "Is a directory"},
+                                                         {"fifo", "not a regular file"},
+                                                         {"/dev/null", "not a regular file"}};
+    for (const auto& [name, why] : cases) {
         load(name);
-        expect_waiting_with(kCannotOpen);
+        expect_waiting_with(failed(kCannotOpen, why));
     }
     press({"Alt+L", "e", "Esc"});
     then([] { EXPECT_EQ(status_line(), kIdle); });
@@ -350,7 +424,7 @@ TEST_F(FileCommands, TheTextFormSavesAndLoads) {
     expect_waiting_with(kLoaded);
     then([] {
         EXPECT_EQ(memory_counter(), 3457 - 8);
-        EXPECT_EQ(attr_at(20, 5), 0x9F);  // A0 has content now
+        EXPECT_EQ(attr_at(20, 5), BLINKING_BLUE_ON_LIGHT_GREY);  // A0 has content now
     });
     press({"Alt+X"});
     run_program();
@@ -371,19 +445,25 @@ TEST_F(FileCommands, ATextWithAMistakeNamesItsPlaceAndChangesNothing) {
     KeymapState before = KeymapState::now();
     struct Case {
         const char* name;
-        const char* status;
+        std::vector<std::string> shown;  // each waits for a key
     } cases[] = {
-        // What was expected, where the status line has room for it.
-        {"bad.txt", "Load data error!!! line 2, column 12 | Press any key to continue"},
-        {"short.txt", "Line 1, column 15: expected the closing quote | Press any key to continue"},
+        // The place after the error, what was expected there, as lint says it, after the next key.
+        {"bad.txt",
+         {"Load data error!!! line 2, column 12 | Press any key to continue",
+          "Expected a byte as two hexadecimal digits | Press any key to continue"}},
+        {"short.txt",
+         {"Load data error!!! line 1, column 15 | Press any key to continue",
+          "Expected the closing quote | Press any key to continue"}},
         // Neither an image nor text: no key map at all.
-        {"empty", "Load data error!!!  | Press any key to continue"},
-        {"binary", "Load data error!!!  | Press any key to continue"},
+        {"empty", {kLoadError}},
+        {"binary", {kLoadError}},
     };
     for (const Case& c : cases) {
         load(c.name);
-        then([c] { EXPECT_EQ(status_line(), c.status) << c.name; });
-        press({"x"});
+        for (const std::string& text : c.shown) {
+            then([c, text] { EXPECT_EQ(status_line(), text) << c.name; });
+            press({"x"});
+        }
         then([] { EXPECT_EQ(status_line(), kIdle); });
     }
     press({"Alt+X"});
@@ -439,14 +519,21 @@ TEST_F(FileCommands, ContentsOverTheKeypadMemoryLoadButSayError) {
         if (total > 3457) {
             // Told while the old map is still drawn: B0 without content.
             then([] {
-                EXPECT_EQ(attr_at(23, 5), 0x1B);
+                EXPECT_EQ(attr_at(23, 5), LIGHT_CYAN_ON_BLUE);
                 EXPECT_EQ(status_line(), kLoadError);
+            });
+            press({"x"});
+            // Why, though the map was loaded: what is over.
+            then([] {
+                EXPECT_EQ(
+                    status_line(),
+                    "Loaded, but 1 byte over the keypad's memory | Press any key to continue");
             });
             press({"x"});
         } else {
             expect_waiting_with(kLoaded);
         }
-        then([] { EXPECT_EQ(attr_at(23, 5), 0x1F); });
+        then([] { EXPECT_EQ(attr_at(23, 5), WHITE_ON_BLUE); });
         then([total] { EXPECT_EQ(memory_counter(), 3457 - total); });
         press({"Alt+X"});
         run_program();

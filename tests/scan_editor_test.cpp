@@ -2,7 +2,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "editor_fixture.h"
 #include "editors/scan_editor.h"
 #include "platform/ports.h"
@@ -22,6 +22,10 @@ class ScriptedController : public platform::PortBackend {
             case platform::kPortStatus:
                 if (next_ == bytes_.size()) throw platform::ScriptExhausted{};
                 block_cursor_while_waiting.push_back(con::screen().cursor_shape.is_block());
+                status_while_waiting.clear();
+                for (const con::Cell& cell : con::screen().cells[24])
+                    status_while_waiting += static_cast<char>(cell.ch);
+                status_while_waiting.erase(status_while_waiting.find_last_not_of(' ') + 1);
                 return 0x01;
             case platform::kPortData:
                 return bytes_[next_++];
@@ -43,6 +47,7 @@ class ScriptedController : public platform::PortBackend {
     std::vector<uint8_t> irq_mask_writes;
     std::vector<uint8_t> system_control_writes;
     std::vector<bool> block_cursor_while_waiting;
+    std::string status_while_waiting;
 
   private:
     std::vector<uint8_t> bytes_;
@@ -57,11 +62,13 @@ class ScanEditor : public EditorTest {
         platform::set_port_backend(nullptr);
         EditorTest::TearDown();
     }
-    // Opens the scan-code editor on A0, presses `keys`, leaves it and returns A0's content.
-    std::vector<uint8_t> typed(std::initializer_list<const char*> keys) {
+    // Opens the scan-code editor on A0, presses `keys`, leaves it and returns A0's content;
+    // `stores` tells whether the keys leave A0 with a content, which the quit must drop.
+    std::vector<uint8_t> typed(std::initializer_list<const char*> keys, bool stores) {
         press({"Alt+N"});
         press(keys);
-        press({"Alt+N", "Alt+X"});
+        press({"Alt+N"});
+        quit(stores);
         run_program();
         return content_of(0, 0);
     }
@@ -69,23 +76,40 @@ class ScanEditor : public EditorTest {
 
 using Bytes = std::vector<uint8_t>;
 
-TEST_F(ScanEditor, TypedCharactersBecomeTheSet2CodeOfTheirKey) {
-    struct Case {
-        const char* key;
-        Bytes stored;
-    } cases[] = {
-        {"a", {0x1C}},     {"A", {0x1C}},     {"!", {0x16}},     {"~", {0x0E}},
-        {"f", {0x2B}},     {"*", {0x3E}},     {"Space", {0x29}}, {"Ctrl+A", {0x1C}},
-        {"Alt+D", {0xE3}}, {"Alt+E", {0xE2}}, {"Tab", {}},       {"Enter", {}},
-        {"Alt+X", {}},     {"0x81", {}},      {"0xE2", {}},      {"F1", {}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        EXPECT_EQ(typed({c.key}), c.stored) << c.key;
-        EXPECT_EQ(beeps(), 0) << c.key;
-        TearDown();
-    }
+struct TypedCase {
+    const char* key;
+    Bytes stored;
+};
+
+const TypedCase kTypedCases[] = {
+    {"a", {0x1C}},
+    {"A", {0x1C}},
+    {"!", {0x16}},
+    {"~", {0x0E}},
+    {"f", {0x2B}},
+    {"*", {0x3E}},
+    {"Space", {0x29}},
+    {"Ctrl+A", {0x1C}},
+    // Tab and Enter are typed like the other keys: the codes a capture of them gives.
+    {"Alt+D", {0xE3}},
+    {"Alt+E", {0xE2}},
+    {"Tab", {0x0D}},
+    {"Enter", {0x5A}},
+    {"Alt+X", {}},
+    {"0x81", {}},
+    {"0xE2", {}},
+    {"F1", {}},
+};
+
+class ScanEditorTyped : public ScanEditor, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(ScanEditorTyped, TypedCharactersBecomeTheSet2CodeOfTheirKey) {
+    const TypedCase& c = GetParam();
+    EXPECT_EQ(typed({c.key}, !c.stored.empty()), c.stored) << c.key;
+    EXPECT_EQ(beeps(), 0) << c.key;
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, ScanEditorTyped, ::testing::ValuesIn(kTypedCases));
 
 TEST_F(ScanEditor, TheLineAndThePanelShowTheLabels) {
     press({"Alt+N", "a", "Alt+D", "Alt+E", "f"});
@@ -112,40 +136,72 @@ TEST_F(ScanEditor, TheLineAndThePanelShowTheLabels) {
     EXPECT_EQ(memory_counter(), 3453);
 }
 
-TEST_F(ScanEditor, EscCapturesTheNextKeyFromTheController) {
-    struct Case {
-        const char* what;
-        Bytes stream;
-        Bytes stored;
-    } cases[] = {
-        {"Up", {0xE0, 0x48}, {0xE0, 0x75}},
-        {"right Ctrl", {0xE0, 0x1D}, {0xE0, 0x14}},
-        {"keypad Enter", {0xE0, 0x1C}, {0xE0, 0x5A}},
-        {"Print Screen", {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, PRTSC_CODE}},
-        {"Pause", {0xE1, 0x1D}, {0xE0, 0x68}},
-        {"keypad *", {0x37}, {0x7C}},
-        {"Esc", {0x01}, {0x76}},
-        {"left Shift", {0x2A}, {0x12}},
-        {"F", {0x21}, {BREAK_PREFIX}},
-        {"Tab", {0x0F}, {0x0D}},
-        {"Enter", {0x1C}, {0x5A}},
-        {"F7", {0x41}, {0x83}},
-        {"F11", {0x57}, {0x78}},
-        // What is not a make code never ends a capture: the release of the Esc that started it,
-        // an acknowledge, an extended break, the extra shift, a 0 byte.
-        {"Up after noise",
-         {0x81, 0xFA, 0xE0, 0xC8, 0xE0, 0x2A, 0x00, 0xE0, 0x00, 0xE0, 0x48},
-         {0xE0, 0x75}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        ScriptedController controller(c.stream);
-        platform::set_port_backend(&controller);
-        EXPECT_EQ(typed({"Esc"}), c.stored) << c.what;
-        EXPECT_EQ(controller.bytes_left(), 0u) << c.what;
-        TearDown();
-    }
+struct CaptureCase {
+    const char* what;
+    Bytes stream;
+    Bytes stored;
+};
+
+const CaptureCase kCaptureCases[] = {
+    {"Up", {0xE0, 0x48}, {0xE0, 0x75}},
+    {"right Ctrl", {0xE0, 0x1D}, {0xE0, 0x14}},
+    {"keypad Enter", {0xE0, 0x1C}, {0xE0, 0x5A}},
+    {"Print Screen", {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, PRTSC_CODE}},
+    {"Pause", {0xE1, 0x1D}, {0xE0, 0x68}},
+    {"keypad *", {0x37}, {0x7C}},
+    {"Esc", {0x01}, {0x76}},
+    {"left Shift", {0x2A}, {0x12}},
+    {"F", {0x21}, {BREAK_PREFIX}},
+    {"Tab", {0x0F}, {0x0D}},
+    {"Enter", {0x1C}, {0x5A}},
+    {"F7", {0x41}, {0x83}},
+    {"F11", {0x57}, {0x78}},
+    // What is not a make code never ends a capture: the release of the Esc that started it,
+    // an acknowledge, an extended break, the extra shift, a 0 byte.
+    {"Up after noise",
+     {0x81, 0xFA, 0xE0, 0xC8, 0xE0, 0x2A, 0x00, 0xE0, 0x00, 0xE0, 0x48},
+     {0xE0, 0x75}},
+};
+
+class ScanEditorCapture : public ScanEditor, public ::testing::WithParamInterface<CaptureCase> {};
+
+TEST_P(ScanEditorCapture, EscCapturesTheNextKeyFromTheController) {
+    const CaptureCase& c = GetParam();
+    ScriptedController controller(c.stream);
+    platform::set_port_backend(&controller);
+    EXPECT_EQ(typed({"Esc"}, !c.stored.empty()), c.stored) << c.what;
+    EXPECT_EQ(controller.bytes_left(), 0u) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, ScanEditorCapture, ::testing::ValuesIn(kCaptureCases));
+
+// After Esc the status line says that the next key is taken, whichever it is; the editor's text
+// comes back with the mode it is in.
+class ScanEditorCaptureStatus : public ScanEditor, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ScanEditorCaptureStatus, TheStatusLineTellsOfTheCapture) {
+    const std::string kInsert =
+        "Edit scan code mode |  Press 'ALT+N' to return                  |  INS";
+    const std::string kOverwrite =
+        "Edit scan code mode |  Press 'ATL+N' to return                  |  OVL";
+    const bool overwrite = GetParam();
+    ScriptedController controller({0x1E});
+    platform::set_port_backend(&controller);
+    press({"Alt+N"});
+    if (overwrite) press({"Ins"});
+    press({"Esc"});
+    then([&] {
+        EXPECT_EQ(controller.status_while_waiting,
+                  "Capture |  Press the key to store: the next key is taken, Esc too");
+        EXPECT_EQ(status_line(), overwrite ? kOverwrite : kInsert);
+        EXPECT_EQ(edit_line(), "(A)");
+    });
+    press({"Alt+N"});
+    quit(true);
+    run_program();
+}
+
+INSTANTIATE_TEST_SUITE_P(InsertAndOverwrite, ScanEditorCaptureStatus, ::testing::Bool());
 
 TEST_F(ScanEditor, TheCaptureMasksTheKeyboardInterruptAndAcknowledgesEachByte) {
     ScriptedController controller({0x81, 0xE0, 0x2A, 0xE0, 0x48});
@@ -171,40 +227,45 @@ TEST_F(ScanEditor, UnmaskingClearsTheBitWhateverItWas) {
 }
 
 // The two bytes of an extended key pass the checks one by one.
-TEST_F(ScanEditor, AnExtendedKeyMayKeepOnlyItsPrefix) {
+const char* const kLimitText = "INS   |  Programmed characters exceed the limit (255)!";
+
+struct PrefixCase {
+    const char* what;
+    int length;
+    int left;
+    Bytes added;
+    int beeps;
+    const char* status;
+};
+
+const PrefixCase kPrefixCases[] = {
+    {"254 bytes", 254, 1000, {0xE0}, 0, kLimitText},
+    {"255 bytes", 255, 1000, {}, 0, kLimitText},
+    {"one byte free", 10, 1, {0xE0}, 1, nullptr},
+    {"no byte free", 10, 0, {}, 1, nullptr},
+};
+
+class ScanEditorPrefix : public ScanEditor, public ::testing::WithParamInterface<PrefixCase> {};
+
+TEST_P(ScanEditorPrefix, AnExtendedKeyMayKeepOnlyItsPrefix) {
     Bytes up = {0xE0, 0x48};
-    const char* limit = "INS   |  Programmed characters exceed the limit (255)!";
-    struct Case {
-        const char* what;
-        int length;
-        int left;
-        Bytes added;
-        int beeps;
-        const char* status;
-    } cases[] = {
-        {"254 bytes", 254, 1000, {0xE0}, 0, limit},
-        {"255 bytes", 255, 1000, {}, 0, limit},
-        {"one byte free", 10, 1, {0xE0}, 1, nullptr},
-        {"no byte free", 10, 0, {}, 1, nullptr},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        Bytes content(static_cast<size_t>(c.length), 0x1C);
-        set_key(0, 0, SCAN_CODE, content);
-        ScriptedController controller(up);
-        platform::set_port_backend(&controller);
-        start_on_a0();
-        left_memory_value = static_cast<int16_t>(c.left);
-        press({"Esc", "Alt+N"});
-        enter_scan_window(0, 0);
-        content.insert(content.end(), c.added.begin(), c.added.end());
-        EXPECT_EQ(content_of(0, 0), content) << c.what;
-        EXPECT_EQ(left_memory_value, c.left - static_cast<int>(c.added.size())) << c.what;
-        EXPECT_EQ(beeps(), c.beeps) << c.what;
-        EXPECT_EQ(controller.bytes_left(), 0u) << c.what;
-        TearDown();
-    }
+    const PrefixCase& c = GetParam();
+    Bytes content(static_cast<size_t>(c.length), 0x1C);
+    set_key(0, 0, SCAN_CODE, content);
+    ScriptedController controller(up);
+    platform::set_port_backend(&controller);
+    start_on_a0();
+    left_memory_value = static_cast<int16_t>(c.left);
+    press({"Esc", "Alt+N"});
+    enter_scan_window(0, 0);
+    content.insert(content.end(), c.added.begin(), c.added.end());
+    EXPECT_EQ(content_of(0, 0), content) << c.what;
+    EXPECT_EQ(left_memory_value, c.left - static_cast<int>(c.added.size())) << c.what;
+    EXPECT_EQ(beeps(), c.beeps) << c.what;
+    EXPECT_EQ(controller.bytes_left(), 0u) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, ScanEditorPrefix, ::testing::ValuesIn(kPrefixCases));
 
 TEST_F(ScanEditor, TheLimitTextStaysAfterARefusedSecondByte) {
     set_key(0, 0, SCAN_CODE, Bytes(254, 0x1C));
@@ -218,24 +279,28 @@ TEST_F(ScanEditor, TheLimitTextStaysAfterARefusedSecondByte) {
 
 // Through the simulated controller the capture takes the next key pressed on the console, as
 // the set-1 codes a PC keyboard sends for it, modifiers first.
-TEST_F(ScanEditor, CapturesKeysPressedOnTheConsoleThroughTheSimulatedController) {
-    struct Case {
-        const char* key;
-        Bytes stored;
-    } cases[] = {
-        {"Up", {0xE0, 0x75}},    {"PrtSc", {0xE0, PRTSC_CODE}},
-        {"Pause", {0xE0, 0x68}}, {"RCtrl", {0xE0, 0x14}},
-        {"KP*", {0x7C}},         {"Shift", {0x12}},
-        {"A", {0x12}},  // Shift and then A: the Shift is taken
-        {"F12", {0x07}},         {"Esc", {0x76}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        SimKeypad keypad;
-        EXPECT_EQ(typed({"Esc", c.key}), c.stored) << c.key;
-        TearDown();
-    }
+struct ConsoleCase {
+    const char* key;
+    Bytes stored;
+};
+
+const ConsoleCase kConsoleCases[] = {
+    {"Up", {0xE0, 0x75}},    {"PrtSc", {0xE0, PRTSC_CODE}},
+    {"Pause", {0xE0, 0x68}}, {"RCtrl", {0xE0, 0x14}},
+    {"KP*", {0x7C}},         {"Shift", {0x12}},
+    {"A", {0x12}},  // Shift and then A: the Shift is taken
+    {"F12", {0x07}},         {"Esc", {0x76}},
+};
+
+class ScanEditorConsole : public ScanEditor, public ::testing::WithParamInterface<ConsoleCase> {};
+
+TEST_P(ScanEditorConsole, CapturesKeysPressedOnTheConsoleThroughTheSimulatedController) {
+    const ConsoleCase& c = GetParam();
+    SimKeypad keypad;
+    EXPECT_EQ(typed({"Esc", c.key}, !c.stored.empty()), c.stored) << c.key;
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, ScanEditorConsole, ::testing::ValuesIn(kConsoleCases));
 
 TEST_F(ScanEditor, WhatFollowsACapturedKeyDoesNotReachTheNextCapture) {
     SimKeypad keypad;

@@ -2,10 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "core/keymap.h"
-#include "core/labels.h"
-#include "core/panel.h"
+#include "core/model/keymap.h"
+#include "core/model/labels.h"
+#include "core/panel/panel.h"
 #include "platform/console.h"
+#include "screen/colours.h"
 #include "screen/draw.h"
 #include "screen/input.h"
 #include "screen/windows.h"
@@ -26,9 +27,9 @@ TEST_F(ScreenFrame, StatusLineReturnsToTheNamedWindowWithTheCursorWhereItWas) {
     con::goto_xy(12, 7);
     set_status_bar("Program ...", main_win_handler);
     EXPECT_EQ(status_line(), "Program ...");
-    EXPECT_EQ(attr_at(1, 25), 0x2F);
-    EXPECT_EQ(attr_at(80, 25), 0x2F);
-    EXPECT_EQ(con::screen().attr, 0x1B);
+    EXPECT_EQ(attr_at(1, 25), WHITE_ON_GREEN);
+    EXPECT_EQ(attr_at(80, 25), WHITE_ON_GREEN);
+    EXPECT_EQ(con::screen().attr, LIGHT_CYAN_ON_BLUE);
     EXPECT_EQ(con::cursor_screen_x(), 12);
     EXPECT_EQ(con::cursor_screen_y(), 8);
 
@@ -67,18 +68,69 @@ TEST_F(ScreenFrame, YesNoQuestionAsksUntilTheAnswerIsYOrN) {
         press({"z"});
         EXPECT_EQ(ask_yes_no("Write to keyboard? Y/N", main_win_handler), c.yes) << c.keys[0];
         EXPECT_EQ(status_line(), "Write to keyboard? Y/N");
-        EXPECT_EQ(con::screen().attr, 0x1B);
+        EXPECT_EQ(con::screen().attr, LIGHT_CYAN_ON_BLUE);
         EXPECT_EQ(con::read_char(), 'z') << "the key after the answer stays for the next read";
     }
 }
 
-TEST_F(ScreenFrame, CounterShowsNegativeValuesWithTheirSign) {
+TEST_F(ScreenFrame, CounterShowsNegativeValuesWithTheirSignAndWhatIsOver) {
     show_main_counter(-12, main_win_handler);
-    EXPECT_EQ(text_at(1, 2, 27), "Keyboard memory left : -12 ");
-    EXPECT_EQ(attr_at(40, 2), 0x2F);
+    EXPECT_EQ(text_at(1, 2, 80),
+              "Keyboard memory left : -12  (12 bytes over: remove some before writing)" +
+                  std::string(9, ' '));
+    show_main_counter(-1, main_win_handler);
+    EXPECT_EQ(text_at(1, 2, 70),
+              "Keyboard memory left : -1  (1 byte over: remove some before writing)  ");
+    show_main_counter(0, main_win_handler);
+    EXPECT_EQ(text_at(1, 2, 26), "Keyboard memory left : 0  ");
+    EXPECT_EQ(attr_at(40, 2), WHITE_ON_GREEN);
     EXPECT_EQ(max_memory_value, 3457);
     EXPECT_EQ(left_memory_value, 3457);
 }
+
+// A reason stands after the outcome where the line has room, else on lines of its own after the
+// next key, broken between words; each line waits for a key and the cursor comes back.
+const char* const kError = "Program error!  | Press any key to continue";
+const std::string kPress = " | Press any key to continue";
+const std::string kLongWord(60, 'w');
+
+struct ReasonCase {
+    const char* reason;
+    std::vector<std::string> shown;
+};
+
+const ReasonCase kReasonCases[] = {
+    {"", {kError}},
+    {"no keypad", {"Program error! no keypad" + kPress}},
+    {"the keypad answered 0xFE (7 of 929 bytes sent)",
+     {kError, "The keypad answered 0xFE (7 of 929 bytes sent)" + kPress}},
+    // The head up to its colon after the outcome, the rest after the next key.
+    {"/dev/serio_raw0: write failed: Input/output error; programming stopped after 4 of 929 "
+     "bytes",
+     {"Program error! /dev/serio_raw0" + kPress,
+      "Write failed: Input/output error; programming" + kPress,
+      "stopped after 4 of 929 bytes" + kPress}},
+    {kLongWord.c_str(),
+     {kError, "W" + kLongWord.substr(1, 50) + kPress, kLongWord.substr(51) + kPress}},
+};
+
+class ScreenFrameReason : public ScreenFrame, public ::testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(ScreenFrameReason, AReasonFollowsTheOutcomeOnItsLineOrOnTheNext) {
+    const ReasonCase& c = GetParam();
+    for (const std::string& text : c.shown) {
+        then([text] { EXPECT_EQ(status_line(), text); });
+        press({"x"});
+    }
+    set_active_window(main_win_handler);
+    con::goto_xy(12, 7);
+    set_status_bar_reason(kError, c.reason, main_win_handler);
+    EXPECT_EQ(con::cursor_screen_x(), 12) << c.reason;
+    EXPECT_EQ(con::cursor_screen_y(), 8) << c.reason;
+    EXPECT_THROW(con::read_char(), platform::ScriptExhausted) << "one key per line: " << c.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ScreenFrameReason, ::testing::ValuesIn(kReasonCases));
 
 TEST_F(ScreenFrame, BorderOfThreeRowsHasOnlyItsSidesInTheMiddle) {
     set_active_window(main_win_handler);
@@ -88,8 +140,8 @@ TEST_F(ScreenFrame, BorderOfThreeRowsHasOnlyItsSidesInTheMiddle) {
     EXPECT_EQ(text_at(8, 17, 65), "\xBA" + std::string(63, ' ') + "\xBA");
     EXPECT_EQ(text_at(8, 18, 2), "\xC8\xCD");
     EXPECT_EQ(text_at(72, 18, 1), "\xBC");
-    EXPECT_EQ(attr_at(8, 17), 0x1F);
-    EXPECT_EQ(attr_at(9, 17), 0x1B);
+    EXPECT_EQ(attr_at(8, 17), WHITE_ON_BLUE);
+    EXPECT_EQ(attr_at(9, 17), LIGHT_CYAN_ON_BLUE);
 }
 
 TEST_F(ScreenFrame, GetKeyCodes) {

@@ -7,20 +7,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/backends.h"
 #include "cli/commands.h"
-#include "core/keymap.h"
+#include "cli/options.h"
+#include "core/model/keymap.h"
 #include "editors/raw_capture.h"
 #include "link/channel.h"
 #include "link/readout.h"
 #include "platform/clock.h"
 #include "platform/frontend.h"
-#include "platform/options.h"
 #include "platform/ports.h"
 #include "platform/serio_sysfs.h"
 #include "sim/keypad.h"
@@ -59,15 +60,21 @@ class SerioOverPty : public ProgramTest {
                                   {28, ASCII_CODE, {'h', 'i'}}});
     }
 
-    void program_keypad(const char* outcome) {
+    // A failed run shows its reason after the first key: it goes into `reason`.
+    void program_keypad(const char* outcome, std::string* reason = nullptr) {
         press({"Alt+W", "y"});
         then([outcome] { EXPECT_EQ(status_line(), outcome); });
-        press({"Enter", "Alt+X"});
+        press({"Enter"});
+        if (reason) {
+            then([reason] { *reason = status_line(); });
+            press({"Enter"});
+        }
+        press({"Alt+X"});
         run_program();
     }
 
     void open_device(const PtyKeypad& keypad) {
-        platform::Options options;
+        cli::Options options;
         options.device = keypad.device();
         ASSERT_EQ(app::open_backends(options), "");
         platform::set_clock(&quick_clock_);
@@ -83,40 +90,77 @@ sim::Memory memory_in(const std::string& path) {
     return memory;
 }
 
-TEST_F(SerioOverPty, AKeypadOnTheFarSideReceivesTheSameBytesAsTheSimulatedOne) {
-    struct Case {
-        const char* name;
-        sim::Fault fault;
-        const char* outcome;
-    } cases[] = {
-        {"answered", {}, "Program OK!  | Press any key to continue"},
-        {"nak:3", {sim::Fault::kNak, 3}, "Program error!  | Press any key to continue"},
-        {"absent", {sim::Fault::kAbsent, 0}, "Program error!  | Press any key to continue"},
-    };
-    for (const Case& c : cases) {
+struct FarSideCase {
+    const char* name;
+    sim::Fault fault;
+    const char* outcome;
+    const char* reason;  // how the reason begins
+};
+
+const FarSideCase kFarSideCases[] = {
+    {"answered", {}, "Program OK!  | Press any key to continue", nullptr},
+    {"nak:3",
+     {sim::Fault::kNak, 3},
+     "Program error!  | Press any key to continue",
+     "The keypad answered 0xFE (5 of "},
+    {"absent",
+     {sim::Fault::kAbsent, 0},
+     "Program error!  | Press any key to continue",
+     "The keypad did not answer (3 of "},
+};
+
+// What the simulated keypad receives and keeps of set_keys, and the reason the screen gives: from
+// a run of the program of its own.
+struct SIMULATED_RUN {
+    std::vector<uint8_t> sent;
+    sim::Memory memory;
+    std::string reason;
+};
+
+class SimulatedReference : public SerioOverPty {
+  public:
+    void TestBody() override {}
+    SIMULATED_RUN run(const FarSideCase& c) {
         SetUp();
         set_keys();
-        std::vector<uint8_t> simulated;
-        sim::Memory simulated_memory;
+        SIMULATED_RUN simulated;
         {
             SimKeypad keypad(c.fault);
-            program_keypad(c.outcome);
-            simulated = keypad.sent();
-            simulated_memory = keypad.file_memory();
+            program_keypad(c.outcome, c.reason ? &simulated.reason : nullptr);
+            simulated.sent = keypad.sent();
+            simulated.memory = keypad.file_memory();
         }
         TearDown();
-
-        SetUp();
-        set_keys();
-        PtyKeypad keypad(sim::new_keypad_memory(), {c.fault});
-        open_device(keypad);
-        program_keypad(c.outcome);
-        app::close_backends();
-        EXPECT_EQ(keypad.finish(), simulated) << c.name;
-        EXPECT_EQ(memory_in(keypad.memory_file()), simulated_memory) << c.name;
-        TearDown();
+        return simulated;
     }
+};
+
+class SerioFarSide : public SerioOverPty, public ::testing::WithParamInterface<FarSideCase> {
+  protected:
+    void SetUp() override {
+        simulated_ = SimulatedReference().run(GetParam());
+        SerioOverPty::SetUp();
+    }
+    SIMULATED_RUN simulated_;
+};
+
+TEST_P(SerioFarSide, AKeypadOnTheFarSideReceivesTheSameBytesAsTheSimulatedOne) {
+    const FarSideCase& c = GetParam();
+    std::string reason;
+    set_keys();
+    PtyKeypad keypad(sim::new_keypad_memory(), {c.fault});
+    open_device(keypad);
+    program_keypad(c.outcome, c.reason ? &reason : nullptr);
+    app::close_backends();
+    EXPECT_EQ(keypad.finish(), simulated_.sent) << c.name;
+    if (c.reason) {
+        EXPECT_EQ(simulated_.reason.rfind(c.reason, 0), 0u) << simulated_.reason;
+    }
+    EXPECT_EQ(reason, simulated_.reason) << c.name;
+    EXPECT_EQ(memory_in(keypad.memory_file()), simulated_.memory) << c.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, SerioFarSide, ::testing::ValuesIn(kFarSideCases));
 
 TEST_F(SerioOverPty, ProgrammingLeavesTheKeyMapInTheKeypad) {
     set_keys();
@@ -168,33 +212,6 @@ TEST_F(SerioOverPty, KeysPressedOnTheKeypadBeforeAnExchangeAreNeverItsAnswer) {
     EXPECT_EQ(memory_in(keypad.memory_file()), memory_of_set_keys());
 }
 
-// A sysfs tree in which the pty stands for serio_raw0 on serio0, an i8042 port of type `type`.
-class FakeSysfs {
-  public:
-    FakeSysfs(const std::string& device, const char* type)
-        : root_(std::filesystem::path(::testing::TempDir()) /
-                ("sysfs-" + std::to_string(getpid()))) {
-        namespace fs = std::filesystem;
-        fs::path port = root_ / "bus" / "serio" / "devices" / "serio0";
-        fs::create_directories(port / "misc" / "serio_raw0");
-        fs::create_directories(port / "id");
-        struct stat st;
-        stat(device.c_str(), &st);
-        std::ofstream(port / "misc" / "serio_raw0" / "dev")
-            << major(st.st_rdev) << ":" << minor(st.st_rdev) << "\n";
-        std::ofstream(port / "id" / "type") << type << "\n";
-        std::ofstream(port / "description") << "i8042 KBD port\n";
-        platform::set_sysfs_root(root_.string());
-    }
-    ~FakeSysfs() {
-        platform::set_sysfs_root("/sys");
-        std::filesystem::remove_all(root_);
-    }
-
-  private:
-    std::filesystem::path root_;
-};
-
 // Captures a key pressed on the keypad once the capture waits for it.
 int capture(PtyKeypad& keypad, const Bytes& pressed) {
     std::thread presser([&] {
@@ -209,12 +226,12 @@ int capture(PtyKeypad& keypad, const Bytes& pressed) {
 TEST_F(SerioOverPty, ACaptureTakesOneKeyAndLeavesNothingForTheNextExchange) {
     struct Case {
         const char* name;
-        const char* port_type;  // nullptr: no serio port known for the device
-        Bytes before;           // pressed before the capture began
+        const char* port_type;
+        Bytes before;  // pressed before the capture began
         Bytes pressed;
         int code;
     } cases[] = {
-        {"translated: Up, then its break", nullptr, {0x1E, 0x9E}, {0xE0, 0x48, 0xE0, 0xC8}, 0xE048},
+        {"translated: Up, then its break", "06", {0x1E, 0x9E}, {0xE0, 0x48, 0xE0, 0xC8}, 0xE048},
         {"translated: Pause", "06", {}, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, 0xE168},
         {"untranslated: A and its break in set 2", "01", {}, {0x1C, 0xF0, 0x1C}, 0x1E},
         {"untranslated: Shift's break, then F7",
@@ -226,9 +243,7 @@ TEST_F(SerioOverPty, ACaptureTakesOneKeyAndLeavesNothingForTheNextExchange) {
         {"untranslated: Pause", "01", {}, {0xE1, 0x14, 0x77, 0xE1, 0xF0, 0x14, 0xF0, 0x77}, 0xE168},
     };
     for (const Case& c : cases) {
-        PtyKeypad keypad(sim::new_keypad_memory());
-        std::optional<FakeSysfs> sysfs;
-        if (c.port_type) sysfs.emplace(keypad.device(), c.port_type);
+        PtyKeypad keypad(sim::new_keypad_memory(), {.fault = {}, .port_type = c.port_type});
         open_device(keypad);
         keypad.press(c.before);
         settle();
@@ -243,11 +258,28 @@ TEST_F(SerioOverPty, ACaptureTakesOneKeyAndLeavesNothingForTheNextExchange) {
 TEST_F(SerioOverPty, AReadOutIsNeverTranslated) {
     sim::Memory memory = programmed_memory(0x03, 0x0F, {{2, SCAN_CODE, {0x1C, 0xF0, 0x1C}}});
     PtyKeypad keypad(memory);
-    FakeSysfs sysfs(keypad.device(), "01");
     open_device(keypad);
     create_screen_windows();
     uint8_t buff[READOUT_BUFF_SIZE];
     ASSERT_EQ(load_pos_data(buff), 0);
+    Bytes image = sim::keypad_image(memory);
+    EXPECT_EQ(Bytes(buff, buff + image.size()), image);
+}
+
+// On a port the controller translates, the keypad's read-out reaches the program translated;
+// it is turned back byte for byte.
+TEST_F(SerioOverPty, AReadOutThroughATranslatingControllerIsTurnedBack) {
+    std::vector<KeypadKey> keys;
+    for (int k = 0; k < 60; ++k)
+        keys.push_back({k,
+                        static_cast<uint8_t>(k % 2 ? ASCII_CODE : SCAN_CODE),
+                        {static_cast<uint8_t>(0x10 + k), 0x7F, 0xE0, 0x0D}});
+    sim::Memory memory = programmed_memory(0x05, 0x0D, keys);
+    PtyKeypad keypad(memory, {.fault = {}, .port_type = "06"});
+    open_device(keypad);
+    create_screen_windows();
+    uint8_t buff[READOUT_BUFF_SIZE];
+    ASSERT_EQ(load_pos_data(buff), READOUT_OK);
     Bytes image = sim::keypad_image(memory);
     EXPECT_EQ(Bytes(buff, buff + image.size()), image);
 }
@@ -266,7 +298,7 @@ CommandRun write_over(const PtyKeypad& keypad) {
     std::ofstream(folder + "/map.txt")
         << "options beep=yes send-break-code=yes beep-nop-key=no sysctrl-other=0x00 mcrctrl=0x0F\n"
            "A0 scan 1C 32\nB2 ascii \"Item 01\\r\"\n";
-    platform::Options options;
+    cli::Options options;
     options.device = keypad.device();
     options.trace = folder + "/link.log";
     options.no_backup = true;
@@ -312,14 +344,100 @@ TEST_F(SerioOverPty, ASilentKeypadKeepsWhatItTook) {
     CommandRun run = write_over(keypad);
     Bytes received = keypad.finish();
     EXPECT_NE(run.status, 0);
-    EXPECT_EQ(run.message,
-              "vrn718: programming failed: the keypad did not answer (42 of 798 bytes sent)\n");
+    // The keypad's own process holds the pty open too, as a second reader would.
+    EXPECT_EQ(run.message, "vrn718: programming failed: the keypad on " + keypad.device() +
+                               " did not answer (42 of 798 bytes sent); vrn718_tests (pid " +
+                               std::to_string(keypad.server()) + ") also has " + keypad.device() +
+                               " open and may have taken bytes meant for this program\n");
     EXPECT_EQ(sent_in(run.trace), received);
     EXPECT_EQ(std::count(run.trace.begin(), run.trace.end(), "< timeout"), 3);
     sim::Keypad taken(sim::new_keypad_memory(), {});
     for (size_t i = 0; i < 39; ++i) taken.receive(received[i]);
     EXPECT_EQ(memory_in(keypad.memory_file()), taken.memory());
     EXPECT_NE(taken.memory(), sim::new_keypad_memory());
+}
+
+// A till's map: 44 keys with a label each, past the first few hundred bytes of a read-out.
+std::string till_map() {
+    std::string text =
+        "options beep=yes send-break-code=yes beep-nop-key=no sysctrl-other=0x00 "
+        "mcrctrl=0x0F\n";
+    for (char col = 'A'; col <= 'K'; ++col)
+        for (char row = '0'; row <= '3'; ++row)
+            text += std::string{col, row} +
+                    (row == '3' ? " scan 1C 32 E0 75\n"
+                                : " ascii \"Item " + std::string{col, row} + "\\r\"\n");
+    return text;
+}
+
+// `vrn718 --device PTY [--no-backup] ARGS...` in this process, with the backups in `folder`/state:
+// its status and its message.
+std::pair<int, std::string> run_over(const PtyKeypad& keypad, const std::string& folder,
+                                     std::vector<std::string> args, bool no_backup = false) {
+    cli::Options options;
+    options.device = keypad.device();
+    options.no_backup = no_backup;
+    options.arguments = std::move(args);
+    setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
+    testing::internal::CaptureStderr();
+    int status = cli::run_command(options);
+    std::string message = testing::internal::GetCapturedStderr();
+    unsetenv("XDG_STATE_HOME");
+    return {status, message};
+}
+
+// A keypad whose read-out picks up a stray byte: no command takes it for the keypad's map, each
+// fails as the link's fault (3), and none sends the keypad more than the read-out request.
+TEST_F(SerioOverPty, ADamagedReadOutIsNoResultForAnyCommand) {
+    namespace fs = std::filesystem;
+    std::string folder = ::testing::TempDir() + "serio-damaged-" + std::to_string(getpid());
+    fs::create_directories(folder);
+    std::string map = folder + "/till.txt";
+    std::ofstream(map) << till_map();
+    std::ofstream(folder + "/kept.txt") << "what was here before\n";
+    platform::set_clock(&quick_clock_);
+    sim::Memory programmed;
+    {
+        PtyKeypad keypad(sim::new_keypad_memory());
+        ASSERT_EQ(run_over(keypad, folder, {"write", map}, true).first, 0);
+        keypad.finish();
+        programmed = memory_in(keypad.memory_file());
+    }
+    std::string damaged = "the read-out is damaged at byte 1201 (0x00 is not a transfer byte)";
+    struct Case {
+        std::vector<std::string> args;
+        std::string consequence;
+    } cases[] = {
+        {{"read", folder + "/new.txt"}, "; nothing was written"},
+        {{"read", folder + "/kept.txt"}, "; nothing was written"},
+        {{"verify", map}, ""},
+        {{"diff", "keypad", map}, ""},
+        {{"apply", map}, "; the keypad was not programmed"},
+        {{"write", map}, "; the keypad was not programmed"},
+    };
+    for (const Case& c : cases) {
+        PtyKeypad keypad(programmed,
+                         {.fault = {}, .readout_insert_at = 1200, .readout_insert = {0x00}});
+        auto [status, message] = run_over(keypad, folder, c.args);
+        EXPECT_EQ(status, 3) << c.args[0];
+        // The keypad's own process holds the pty open too, as a second reader would.
+        EXPECT_EQ(message, "vrn718: reading the keypad on " + keypad.device() +
+                               " failed: " + damaged + "; vrn718_tests (pid " +
+                               std::to_string(keypad.server()) + ") also has " + keypad.device() +
+                               " open and may have taken bytes meant for this program" +
+                               c.consequence + "\n");
+        // The request, and once more should the pty have held bytes back until a read found a
+        // full queue.
+        Bytes received = keypad.finish();
+        EXPECT_TRUE(received == (Bytes{0xEC, 0x80}) || received == (Bytes{0xEC, 0x80, 0xEC, 0x80}))
+            << c.args[0] << ": " << received.size() << " bytes";
+        EXPECT_EQ(memory_in(keypad.memory_file()), programmed) << c.args[0];
+    }
+    EXPECT_FALSE(fs::exists(folder + "/new.txt"));
+    std::ifstream kept(folder + "/kept.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "what was here before\n");
+    EXPECT_FALSE(fs::exists(folder + "/state/vrn718/backups")) << "a backup of a damaged read-out";
+    fs::remove_all(folder);
 }
 
 // Stalls once, as a terminal that takes a while to draw.

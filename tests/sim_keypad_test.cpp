@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,11 +13,11 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "core/keymap.h"
+#include "cli/options.h"
+#include "core/model/keymap.h"
 #include "link/channel.h"
 #include "platform/clock.h"
 #include "platform/frontend.h"
-#include "platform/options.h"
 #include "platform/ports.h"
 #include "platform/scripted_frontend.h"
 #include "sim/keypad.h"
@@ -38,12 +40,16 @@ class SimulatedKeypad : public ::testing::Test {
         platform::set_frontend(nullptr);
     }
 
-    // Reads what the controller holds now, polling at most `polls` times.
+    // Reads what the controller holds, polling at most `polls` times, 1 ms after each poll
+    // that finds nothing.
     static Bytes drain(int polls) {
         Bytes bytes;
-        for (int i = 0; i < polls; ++i)
+        for (int i = 0; i < polls; ++i) {
             if (inportb(platform::kPortStatus) & 0x01)
                 bytes.push_back(inportb(platform::kPortData));
+            else
+                platform::delay(1);
+        }
         return bytes;
     }
 
@@ -123,7 +129,8 @@ TEST_F(SimulatedKeypad, AnswersAReadOutRequestWithItsKeyMap) {
     sim::Memory memory = programmed_memory(0x03, 0x0F, {{2, SCAN_CODE, {0x1C, 0x32}}});
     SimKeypad keypad({}, memory);
     Bytes stream = sim::transfer_encode(sim::keypad_image(memory));
-    EXPECT_EQ(read_out(static_cast<int>(stream.size()) + 10), stream);
+    // A byte a millisecond: two polls each.
+    EXPECT_EQ(read_out(2 * static_cast<int>(stream.size()) + 10), stream);
 }
 
 TEST_F(SimulatedKeypad, ACutStreamStopsWithoutTakingAConsoleKeyUntilIrq1IsUnmasked) {
@@ -214,6 +221,23 @@ TEST_F(SimulatedKeypad, ADataRunFillsItsFieldOrRunsToTheZeroOfItsContent) {
     EXPECT_EQ(keypad.file_memory(), expected);
 }
 
+TEST_F(SimulatedKeypad, ADataRunGoesOnOverTheFieldsItReaches) {
+    SimKeypad keypad;
+    const Bytes run = {
+        0xEB, 0x41, 0x12, 0xEA, 0x10, 0x58, 0x10, 0xEB,  // entries of keys 73 and 74: EB is data
+        0xEB, 0x41, 0x7E, 0xEA, 0x20, 0x00,  // the entry of key 127, and on at 0x200 ...
+        0x61, 0xED, 0x00, 0x62, 0x00,        // ... over two contents, one holding ED
+        0xED, 0x00,                          // the closing pair: a command after a content
+    };
+    for (uint8_t byte : run) EXPECT_EQ(send_cmd(byte), 0xFA);
+    sim::Memory expected = sim::new_keypad_memory();
+    const Bytes table = {0x10, 0x58, 0x10, 0xEB}, contents = {0x61, 0xED, 0x00, 0x62, 0x00};
+    std::copy(table.begin(), table.end(), expected.begin() + 0x192);
+    expected[0x1FE] = 0x20;
+    std::copy(contents.begin(), contents.end(), expected.begin() + 0x200);
+    EXPECT_EQ(keypad.file_memory(), expected);
+}
+
 class MemoryFile : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -247,6 +271,52 @@ TEST_F(MemoryFile, RefusesFilesOfAnotherSize) {
         EXPECT_EQ(sim::MemoryFile::open(path, &error), nullptr) << size;
         EXPECT_EQ(error, path + ": not a keypad memory file (it must hold exactly 4096 bytes)");
     }
+}
+
+// The keypad writes into whatever file it is given: one that is not keypad memory (no signature
+// 0xAA 0x55 at address 0, which every keypad, new or programmed, holds) is refused, untouched.
+TEST_F(MemoryFile, AFileThatIsNotKeypadMemoryIsLeftAsItIs) {
+    std::string text_file = (folder_ / "notes.txt").string();
+    std::string notes(4096, 'x');
+    std::ofstream(text_file, std::ios::binary) << notes;
+    std::string fifo = (folder_ / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path, error;
+    } cases[] = {
+        {text_file, text_file + ": not a keypad memory file (it does not begin with 0xAA 0x55)"},
+        {fifo, fifo + ": not a keypad memory file (it is not a regular file)"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(sim::MemoryFile::open(c.path, &error), nullptr) << c.path;
+        EXPECT_EQ(error, c.error);
+    }
+    std::string error;
+    sim::Memory memory{};
+    EXPECT_FALSE(sim::load_memory_file(text_file, &memory, &error));
+    EXPECT_EQ(error, cases[0].error);
+    std::ifstream kept(text_file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), notes);
+}
+
+// A new memory file is made without a name that could be foreseen: a link planted where the
+// program once put its temporary file leads nowhere, and the file is its owner's alone.
+TEST_F(MemoryFile, ANewFileIsPrivateAndNoPlantedLinkIsWrittenThrough) {
+    std::string path = (folder_ / "keypad.mem").string();
+    std::string victim = (folder_ / "victim").string();
+    std::ofstream(victim) << "victim";
+    ASSERT_EQ(symlink(victim.c_str(), (path + ".new-" + std::to_string(getpid())).c_str()), 0);
+    mode_t before = umask(022);
+    std::string error;
+    std::unique_ptr<sim::MemoryFile> memory = sim::MemoryFile::open(path, &error);
+    umask(before);
+    ASSERT_NE(memory, nullptr) << error;
+    EXPECT_EQ(std::filesystem::file_size(victim), 6u);
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(memory->bytes()[0], 0xAA);
 }
 
 TEST_F(MemoryFile, SavingReplacesTheFileAndLeavesNothingElseBehind) {
@@ -291,7 +361,7 @@ TEST_F(MemoryFile, AKilledProgramLeavesTheKeypadHoldingEveryByteItTook) {
                        << "A0 ascii \"" << std::string(200, 'a') << "\"\nB2 scan 1C E0 75\n"
                        << "K5 ascii \"" << std::string(200, 'k') << "\"\n";
     auto write_command = [&](const std::string& name) {
-        platform::Options options;
+        cli::Options options;
         options.sim_memory = (folder_ / (name + ".mem")).string();
         options.trace = (folder_ / (name + ".log")).string();
         options.no_verify = true;

@@ -2,9 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "editor_fixture.h"
 #include "editors/special_editor.h"
+#include "screen/colours.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ TEST_F(SpecialEditor, TheFirstCodeCostsAByteAndChangingItCostsNothing) {
             status_line(),
             "Press Esc key to return | Caps(ALT+C) Num(ALT+U) Scroll(ALT+O) MultShift(ALT+M)");
         EXPECT_EQ(edit_line(), "");
-        EXPECT_EQ(attr_at(10, 14), 0x3F);
+        EXPECT_EQ(attr_at(10, 14), WHITE_ON_CYAN);
     });
     press({"Alt+C"});
     then([] {
@@ -43,7 +44,7 @@ TEST_F(SpecialEditor, TheFirstCodeCostsAByteAndChangingItCostsNothing) {
     EXPECT_EQ(text_at(10, 16, 17), "A0 (Special code)");
     EXPECT_EQ(panel_content(5), "Num. ");
     EXPECT_EQ(status_line(), "Press 'ALT+X' to quit | Press Enter key to edit");
-    EXPECT_EQ(attr_at(10, 14), 0x1B);
+    EXPECT_EQ(attr_at(10, 14), LIGHT_CYAN_ON_BLUE);
     EXPECT_EQ(beeps(), 0);
 }
 

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "screen/colours.h"
 #include "support/program_test.h"
 
 namespace {
@@ -11,7 +12,7 @@ const char* const kStartupText[25] = {
     "Keyboard memory left : 3457                                                     ",
     "                                                                                ",
     "               ╔════════════════════════════════════════════╗                   ",
-    "               ║   A0 B0    C0 D0 E0 F0 G0    H0 I0 J0 K0   ║                   ",
+    "               ║   A0◄B0    C0 D0 E0 F0 G0    H0 I0 J0 K0   ║                   ",
     "               ║                                            ║                   ",
     "               ║   A1 B1    C1 D1 E1 F1 G1    H1 I1 J1 K1   ║                   ",
     "               ║   A2 B2    C2 D2 E2 F2 G2    H2 I2 J2 K2   ║                   ",
@@ -26,16 +27,17 @@ const char* const kStartupText[25] = {
     "       ║                                                               ║        ",
     "       ╚═══════════════════════════════════════════════════════════════╝        ",
     "       ╔═ Help ════════════════════════════════════════════════════════╗        ",
-    "       ║  Load  (ALT+L)     ASCII-code(ALT+A)      Edit   (Enter)      ║        ",
-    "       ║  Save  (ALT+S)     Scan-code (ALT+N)      Read   (ALT+R)      ║        ",
-    "       ║  Config(ALT+G)     Special   (ALT+P)      Write  (ALT+W)      ║        ",
-    "       ║  Delay (ALT+D)     Layer Sep (ALT+E)      QUIT   (ALT+X)      ║        ",
+    "       ║ Load  (ALT+L)  ASCII-code(ALT+A)  Edit  (Enter)  Undo(Ctrl+Z) ║        ",
+    "       ║ Save  (ALT+S)  Scan-code (ALT+N)  Delete  (Del)  Redo(Ctrl+Y) ║        ",
+    "       ║ Config(ALT+G)  Special   (ALT+P)  Copy  (ALT+C)  Read (ALT+R) ║        ",
+    "       ║ QUIT  (ALT+X)                     Paste (ALT+V)  Write(ALT+W) ║        ",
     "       ╚═══════════════════════════════════════════════════════════════╝        ",
     "Press 'ALT+X' to quit | Press Enter key to edit                                 ",
 };
 
-// y 0x0E yellow on black, g 0x2F white on green, b 0x1B light cyan on blue, w 0x1F white on
-// blue, Y 0x1E yellow on blue, c 0x38 dark grey on cyan, B 0x9B blinking light cyan on blue.
+// One letter a cell, as colour_of reads it: y yellow on black, g white on green, b light cyan on
+// blue, w white on blue, Y yellow on blue, c dark grey on cyan, B blinking blue on cyan (the
+// current key, reversed, with its marker).
 const char* const kStartupColours[25] = {
     "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy",
     "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
@@ -56,10 +58,10 @@ const char* const kStartupColours[25] = {
     "bbbbbbbwbcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccbwbbbbbbbb",
     "bbbbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbbb",
     "bbbbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbbb",
-    "bbbbbbbwbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbwbbbbbbbb",
-    "bbbbbbbwbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbwbbbbbbbb",
-    "bbbbbbbwbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbwbbbbbbbb",
-    "bbbbbbbwbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbwbbbbbbbb",
+    "bbbbbbbwbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbwbbbbbbbb",
+    "bbbbbbbwbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbwbbbbbbbb",
+    "bbbbbbbwbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbwbbbbbbbb",
+    "bbbbbbbwbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbwbbbbbbbb",
     "bbbbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwbbbbbbbb",
     "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg",
 };
@@ -69,8 +71,8 @@ std::string cp437_row(const std::string& utf8) {
     static const struct {
         const char* glyph;
         char byte;
-    } kBoxGlyphs[] = {{"╔", '\xC9'}, {"╗", '\xBB'}, {"╚", '\xC8'},
-                      {"╝", '\xBC'}, {"═", '\xCD'}, {"║", '\xBA'}};
+    } kBoxGlyphs[] = {{"╔", '\xC9'}, {"╗", '\xBB'}, {"╚", '\xC8'}, {"╝", '\xBC'},
+                      {"═", '\xCD'}, {"║", '\xBA'}, {"◄", '\x11'}};
     std::string row;
     for (size_t i = 0; i < utf8.size();) {
         bool matched = false;
@@ -91,19 +93,19 @@ std::string cp437_row(const std::string& utf8) {
 uint8_t colour_of(char code) {
     switch (code) {
         case 'y':
-            return 0x0E;
+            return YELLOW_ON_BLACK;
         case 'g':
-            return 0x2F;
+            return WHITE_ON_GREEN;
         case 'b':
-            return 0x1B;
+            return LIGHT_CYAN_ON_BLUE;
         case 'w':
-            return 0x1F;
+            return WHITE_ON_BLUE;
         case 'Y':
-            return 0x1E;
+            return YELLOW_ON_BLUE;
         case 'c':
-            return 0x38;
+            return DARK_GREY_ON_CYAN;
         case 'B':
-            return 0x9B;
+            return BLINKING_BLUE_ON_CYAN;
         default:
             return 0;
     }
@@ -113,7 +115,7 @@ class StartupScreen : public ProgramTest {};
 
 TEST_F(StartupScreen, MatchesTheScreenMapCellForCellAndColourForColour) {
     // Whatever the console held before, rows 3 to 24 come out blue.
-    con::set_attr(0x47);
+    con::set_attr(colour_byte(LIGHT_GREY, RED));
     con::clear_window();
     run_until_keys_run_out();
     for (int row = 1; row <= 25; ++row) {
@@ -134,7 +136,7 @@ TEST_F(StartupScreen, AltXGivesTheScreenBackWhiteOnBlack) {
     run_program();
     for (int row = 1; row <= 25; ++row) {
         EXPECT_EQ(text_at(1, row, 80), std::string(80, ' '));
-        for (int col = 1; col <= 80; ++col) ASSERT_EQ(attr_at(col, row), 0x0F);
+        for (int col = 1; col <= 80; ++col) ASSERT_EQ(attr_at(col, row), colour_byte(WHITE, BLACK));
     }
 }
 

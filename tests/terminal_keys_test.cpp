@@ -200,18 +200,22 @@ TEST(KeyDecoder, PasteMouseAndTheTerminalsOwnNames) {
         {"a left click, X10", "\x1b[M !%\x1b[M#!%", {{-1, 1, 5}}},
     });
     std::vector<platform::TerminalSequence> named = {
-        {"\x1b\t", platform::key_for_pc_key(platform::PcKey::kTab, platform::kModShift)}};
+        {"\x1b\t", platform::PcKey::kTab, platform::kModShift}};
     KeyDecoder with_names(true, named);
     EXPECT_EQ(forms(decode_all(with_names, "\x1b\t\x1bx")), (Forms{{0, 0x0F}, {0, 45}}));
     KeyDecoder without(true);
-    EXPECT_EQ(forms(decode_all(without, "\x1b\t\x1bOQ")), (Forms{{0x1B}, {0x09}, {0, 60}}));
-    // The Linux console's application keypad sends / * - as SS3 Q R S.
-    KeyDecoder linux_console(true, {}, true);
-    EXPECT_EQ(forms(decode_all(linux_console, "\x1bOQ\x1bOR\x1bOS\x1b[[B")),
-              (Forms{{'/'}, {'*'}, {'-'}, {0, 60}}));
+    EXPECT_EQ(forms(decode_all(without, "\x1b\t\x1bOQ")), (Forms{{0, 0xA5}, {0, 60}}));
 }
 
-// The names come from the terminal descriptions installed here.
+// The rows of a terminal description installed here (ncurses-base, ncurses-term).
+std::vector<platform::TerminalSequence> sequences_of(const char* term) {
+    int error = 0;
+    EXPECT_EQ(setupterm(term, 1, &error), OK) << term;
+    std::vector<platform::TerminalSequence> sequences = platform::terminfo_sequences();
+    del_curterm(cur_term);
+    return sequences;
+}
+
 TEST(KeyDecoder, NamesFromTerminfo) {
     struct {
         const char* term;
@@ -219,15 +223,131 @@ TEST(KeyDecoder, NamesFromTerminfo) {
         Forms keys;
     } cases[] = {
         {"xterm", "\x1bOH\x1b[1;5D\x1bOM", {{0, 71}, {0, 0x73}, {0x0D}}},
-        {"linux", "\x1b[[A\x1b\t\x1b[G", {{0, 59}, {0, 0x0F}, {'5'}}},
+        {"linux", "\x1b[[A\x1b[G", {{0, 59}, {'5'}}},
     };
     for (const auto& c : cases) {
-        int error = 0;
-        ASSERT_EQ(setupterm(c.term, 1, &error), OK) << c.term;
-        KeyDecoder decoder(true, platform::terminfo_sequences());
-        del_curterm(cur_term);
+        KeyDecoder decoder(true, sequences_of(c.term));
         EXPECT_EQ(forms(decode_all(decoder, c.bytes)), c.keys) << c.term;
     }
+}
+
+// One rule for every sequence the decoder knows, terminfo's included: Esc before a whole key is
+// that key with Alt (urxvt and pterm send Alt+Right as 1b 1b 5b 43 and 1b 1b 4f 43).
+TEST(KeyDecoder, EscBeforeAWholeKeyIsThatKeyWithAlt) {
+    check_cases({
+        {"Alt+Right, urxvt", "\x1b\x1b[C", {{0, 0x9D}}},
+        {"Alt+Right, pterm", "\x1b\x1bOC", {{0, 0x9D}}},
+        {"Alt+F1, Alt+Del, Alt+Home",
+         "\x1b\x1bOP\x1b\x1b[3~\x1b\x1b[7~",
+         {{0, 104}, {0, 0xA3}, {0, 0x97}}},
+        {"Alt+Ctrl+Left from rxvt's own Ctrl row", "\x1b\x1bOd", {{0, 0x9B}}},
+        {"Alt+Tab", "\x1b\t", {{0, 0xA5}}},
+        {"Alt with the keypad's operators and Enter",
+         "\x1b\x1bOm\x1b\x1bOj\x1b\x1bOo\x1b\x1bOk\x1b\x1bOM",
+         {{0, 0x4A}, {0, 0x37}, {0, 0xA4}, {0, 0x4E}, {0, 0xA6}}},
+        {"Esc before Alt+X is Esc, then Alt+X", "\x1b\x1bx", {{0x1B}, {0, 45}}},
+        {"Esc before Enter is Esc, then Enter", "\x1b\r", {{0x1B}, {0x0D}}},
+        {"a run of Escs before a key", "\x1b\x1b\x1b[A", {{0x1B}, {0, 0x98}}},
+        {"Esc goes with a sequence that is dropped", "\x1b\x1b[99~a", {{'a'}}},
+        {"Esc before a click", "\x1b\x1b[<0;3;4M", {{-1, 3, 4}}},
+    });
+    struct {
+        const char* term;
+        std::string bytes;
+    } named[] = {
+        {"rxvt-unicode", "\x1b\x1b[C"},  // urxvt's kcuf1
+        {"xterm", "\x1b\x1bOC"},         // pterm under TERM=xterm, whose kcuf1 is SS3 C
+    };
+    for (const auto& n : named) {
+        KeyDecoder decoder(true, sequences_of(n.term));
+        std::vector<KeyEvent> keys = decode_all(decoder, n.bytes);
+        EXPECT_EQ(forms(keys), (Forms{{0, 0x9D}})) << n.term;
+        // A raw capture records Alt, then the extended Right.
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_EQ(set1_of(keys[0]), (std::vector<int>{0x38, 0xE0, 0x4D, 0xE0, 0xCD, 0xB8}));
+    }
+}
+
+// xterm's defaults in a UTF-8 locale send Alt+n as the character 0x80 + 'n' (c3 ae): the key
+// carries the character (CP437 0x8C) for the editors and Alt+N for a reader that takes no text.
+TEST(KeyDecoder, MetaAsBitSevenInUtf8CarriesBothReadings) {
+    struct {
+        const char* what;
+        std::string bytes;
+        std::vector<int> dos;
+        int meta_scan;
+    } cases[] = {
+        {"Alt+n", "\xc3\xae", {0x8C}, 49},
+        {"Alt+a", "\xc3\xa1", {0xA0}, 30},
+        {"Alt+X, whose character has no glyph", "\xc3\x98", {}, 45},
+        {"a character that is no letter with Meta", "\xc2\xb0", {0xF8}, 0},
+        {"a character above Latin-1", "\xe2\x95\x90", {0xCD}, 0},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder decoder(true);
+        std::vector<KeyEvent> keys = decode_all(decoder, c.bytes);
+        ASSERT_EQ(keys.size(), 1u) << c.what;
+        EXPECT_EQ(form_of(keys[0]), c.dos) << c.what;
+        EXPECT_EQ(keys[0].meta_scan, c.meta_scan) << c.what;
+        if (c.meta_scan) {
+            KeyEvent alt = platform::key_for_extended(static_cast<uint8_t>(c.meta_scan));
+            EXPECT_EQ(set1_of(keys[0]), set1_of(alt)) << c.what;
+        } else {
+            EXPECT_TRUE(set1_of(keys[0]).empty()) << c.what;
+        }
+    }
+}
+
+// Where SS3 P to S can only be the VT100 keypad's PF1 to PF4 (PuTTY, the Linux console), they are
+// Num Lock / * -; a keypad Enter that sends LF (alacritty) is Enter.
+TEST(KeyDecoder, TheKeypadLayoutOfTheTerminalInUse) {
+    // pterm's application keypad: 1 2 + - * / . Enter 0.
+    const std::string pterm_keypad = "\x1bOq\x1bOr\x1bOl\x1bOS\x1bOR\x1bOQ\x1bOn\x1bOM\x1bOp";
+    const Forms typed = {{'1'}, {'2'}, {'+'}, {'-'}, {'*'}, {'/'}, {'.'}, {0x0D}, {'0'}};
+    const std::string putty_answer = "\x1b[>0;136;0c";
+    struct {
+        const char* what;
+        const char* term;
+        std::string bytes;
+        Forms keys;
+    } cases[] = {
+        {"pterm under TERM=xterm, once it has answered", "xterm", putty_answer + pterm_keypad,
+         typed},
+        {"TERM=putty", "putty", pterm_keypad, typed},
+        {"pterm under TERM=vt100, whose F8 is SS3 l", "vt100", putty_answer + pterm_keypad, typed},
+        {"the Linux console", "linux", "\x1bOQ\x1bOR\x1bOS\x1b[[B", {{'/'}, {'*'}, {'-'}, {0, 60}}},
+        {"xterm: SS3 Q is F2", "xterm", "\x1b[>41;379;0c\x1bOQ\x1bOo", {{0, 60}, {'/'}}},
+        {"pterm before its answer: TERM=xterm says F2", "xterm", "\x1bOQ", {{0, 60}}},
+        {"alacritty's keypad Enter", "xterm", "\n\x1b[>0;1100;1c\n", {{0x0A}, {0x0D}}},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder decoder(true, sequences_of(c.term));
+        EXPECT_EQ(forms(decode_all(decoder, c.bytes)), c.keys) << c.what;
+        KeyDecoder bytewise(true, sequences_of(c.term));
+        EXPECT_EQ(forms(decode_all(bytewise, c.bytes, 1)), c.keys) << c.what << " (byte by byte)";
+    }
+    // What a raw capture records: Num Lock (PF1) of pterm and the console, the console's Alt+Tab
+    // (Esc Tab, which its terminfo entry calls Shift+Tab), keypad - and Enter.
+    struct {
+        const char* term;
+        std::string bytes;
+        std::vector<int> set1;
+    } captures[] = {
+        {"linux", "\x1bOP", {0x45, 0xC5}},
+        {"xterm", putty_answer + "\x1bOP", {0x45, 0xC5}},
+        {"linux", "\x1b\t", {0x38, 0x0F, 0x8F, 0xB8}},
+        {"putty", "\x1bOS", {0x4A, 0xCA}},
+        {"xterm", "\x1b[>0;1100;1c\n", {0xE0, 0x1C, 0xE0, 0x9C}},
+    };
+    for (const auto& c : captures) {
+        KeyDecoder decoder(true, sequences_of(c.term));
+        std::vector<KeyEvent> keys = decode_all(decoder, c.bytes);
+        ASSERT_EQ(keys.size(), 1u) << c.term;
+        EXPECT_EQ(set1_of(keys[0]), c.set1) << c.term;
+    }
+    // Num Lock is no key the console reads; Alt+Tab reads as the PC's 0 0xA5.
+    KeyDecoder console(true, sequences_of("linux"));
+    EXPECT_EQ(forms(decode_all(console, "\x1bOP\x1b\t")), (Forms{{}, {0, 0xA5}}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
+#include "screen/colours.h"
 #include "support/program_test.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST_F(UndoRedo, DelIsUndoneAndRedoneAndTheUserIsTold) {
         EXPECT_EQ(gKey[0][0].attr, SCAN_CODE);
         EXPECT_EQ(content_of(0, 0), twelve);
         EXPECT_EQ(memory_counter(), 3457);
-        EXPECT_EQ(attr_at(20, 5), 0x9F);  // drawn with its content again
+        EXPECT_EQ(attr_at(20, 5), BLINKING_BLUE_ON_LIGHT_GREY);  // drawn with its content again
         EXPECT_EQ(status_line(), "Undone: Del on A0  | Press Ctrl+Y to redo");
     });
     press({"Ctrl+Y"});
@@ -30,7 +31,7 @@ TEST_F(UndoRedo, DelIsUndoneAndRedoneAndTheUserIsTold) {
         EXPECT_EQ(gKey[0][0].attr, NO_DEFINE);
         EXPECT_EQ(content_of(0, 0), Bytes{});
         EXPECT_EQ(memory_counter(), 3457 + 12);
-        EXPECT_EQ(attr_at(20, 5), 0x9B);
+        EXPECT_EQ(attr_at(20, 5), BLINKING_BLUE_ON_CYAN);
         EXPECT_EQ(status_line(), "Redone: Del on A0  | Press Ctrl+Z to undo");
     });
     press({"Right"});
@@ -73,7 +74,7 @@ TEST_F(UndoRedo, ANewChangeForgetsWhatCouldBeRedone) {
     set_key(0, 0, ASCII_CODE, {'a'});
     set_key(0, 1, ASCII_CODE, {'b'});
     press({"Del", "Ctrl+Z", "Right", "Del", "Ctrl+Y"});
-    press({"Alt+X"});
+    quit(true);
     run_program();
     EXPECT_EQ(tones(), std::vector<platform::Tone>{kBeep});
     EXPECT_EQ(content_of(0, 0), Bytes{'a'});
@@ -92,7 +93,7 @@ TEST_F(UndoRedo, AHundredStepsAreKept) {
     press({"Ctrl+Z"});  // the oldest step is gone
     then([this] { EXPECT_EQ(tones(), std::vector<platform::Tone>{kBeep}); });
     for (int i = 0; i < 100; ++i) press({"Ctrl+Y"});
-    press({"Alt+X"});
+    quit(true);
     run_program();
     EXPECT_EQ(content_of(0, 0), Bytes(101, 'x'));
     EXPECT_EQ(left_memory_value, 3457 - 101);
@@ -116,7 +117,7 @@ TEST_F(UndoRedo, PasteAndTheOptionBytesAreSteps) {
     });
     press({"Ctrl+Y"});
     then([] { EXPECT_EQ(sysctrl, 0x02); });
-    press({"Alt+X"});
+    quit(true);
     run_program();
 }
 

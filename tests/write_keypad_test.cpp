@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "link/program.h"
 #include "platform/console.h"
 #include "screen/windows.h"
@@ -124,48 +124,67 @@ TEST_F(WriteKeypad, TheMemoryFileHoldsEveryKindAsTheKeypadStoresIt) {
                                        {14, ASCII_CODE, {0xEB, 0xED, 0xEA}}}));
 }
 
-TEST_F(WriteKeypad, EveryFailureOfTheKeypadEndsInTheErrorTextAndAWorkingProgram) {
-    Bytes example = worked_example_sequence();
-    struct Case {
-        const char* name;
-        sim::Fault fault;
-        Bytes sent;
-        int64_t elapsed_ms;  // the pauses and waits of send_cmd, on the virtual clock
-        std::vector<std::pair<int, uint8_t>> kept;  // what the keypad took before the fault
-    } cases[] = {
-        {"nak:3", {sim::Fault::kNak, 3}, {0xEB, 0x00, 0x00, 0xED, 0x00}, 5 * 5, {}},
-        {"absent", {sim::Fault::kAbsent, 0}, {0xEB, 0xED, 0x00}, 3 * (5 + 2999), {}},
-        // Silent from the second content byte of key 2 on: its entry and first byte are kept.
-        {"silent:32",
-         {sim::Fault::kSilent, 32},
-         Bytes(example.begin(), example.begin() + 32) + Bytes{0xED, 0x00},
-         34 * 5 + 3 * 2999,
-         {{256 + 4, 0x22}, {256 + 5, 0x00}, {0x200, 0x1C}}},
-        {"stuck", {sim::Fault::kStuck, 0}, {}, 0, {}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        use_keypad(c.fault);
-        set_key(0, 0, SCAN_CODE, {0x1C, 0x32});
-        int64_t started = 0;
-        then([&] { started = clock_.now_us(); });
-        press({"Alt+W", "y"});
-        then([&] {
-            EXPECT_EQ(status_line(), PROGRAM_ERROR) << c.name;
-            // ... and the 500 ms of beep_ok.
-            EXPECT_EQ(clock_.now_us() - started, (c.elapsed_ms + 500) * 1000) << c.name;
-        });
-        // Still working: a raw capture in the scan-code editor takes the next key pressed.
-        press({"Enter", "Right", "Alt+N", "Esc", "a", "Alt+N", "Alt+X"});
-        run_program();
-        EXPECT_EQ(keypad_->sent(), c.sent) << c.name;
-        EXPECT_EQ(content_of(0, 1), (Bytes{0x1C})) << c.name;
-        sim::Memory kept = sim::new_keypad_memory();
-        for (auto [address, byte] : c.kept) kept[static_cast<size_t>(address)] = byte;
-        EXPECT_EQ(keypad_->file_memory(), kept) << c.name;
-        TearDown();
-    }
+const Bytes kWorkedExample = worked_example_sequence();
+
+struct FailureCase {
+    const char* name;
+    sim::Fault fault;
+    Bytes sent;
+    int64_t elapsed_ms;  // the pauses and waits of send_cmd, on the virtual clock; each
+                         // answer comes 1 ms after its byte
+    std::vector<std::pair<int, uint8_t>> kept;  // what the keypad took before the fault
+};
+
+const FailureCase kFailureCases[] = {
+    {"nak:3", {sim::Fault::kNak, 3}, {0xEB, 0x00, 0x00, 0xED, 0x00}, 5 * (5 + 1), {}},
+    {"absent", {sim::Fault::kAbsent, 0}, {0xEB, 0xED, 0x00}, 3 * (5 + 2999), {}},
+    // Silent from the second content byte of key 2 on: its entry and first byte are kept.
+    {"silent:32",
+     {sim::Fault::kSilent, 32},
+     Bytes(kWorkedExample.begin(), kWorkedExample.begin() + 32) + Bytes{0xED, 0x00},
+     34 * 5 + 31 * 1 + 3 * 2999,
+     {{256 + 4, 0x22}, {256 + 5, 0x00}, {0x200, 0x1C}}},
+    {"stuck", {sim::Fault::kStuck, 0}, {}, 0, {}},
+};
+
+class WriteKeypadFailures : public WriteKeypad,
+                            public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(WriteKeypadFailures, EveryFailureOfTheKeypadEndsInTheErrorTextAndAWorkingProgram) {
+    const FailureCase& c = GetParam();
+    use_keypad(c.fault);
+    set_key(0, 0, SCAN_CODE, {0x1C, 0x32});
+    int64_t started = 0;
+    then([&] { started = clock_.now_us(); });
+    press({"Alt+W", "y"});
+    then([&] {
+        EXPECT_EQ(status_line(), PROGRAM_ERROR) << c.name;
+        // ... and the 500 ms of beep_ok.
+        EXPECT_EQ(clock_.now_us() - started, (c.elapsed_ms + 500) * 1000) << c.name;
+    });
+    // Why, after the next key: the keypad's answer and the bytes that reached it.
+    press({"x"});
+    then([&] {
+        bool answered = c.fault.kind == sim::Fault::kNak;
+        EXPECT_EQ(status_line(), std::string("The keypad ") +
+                                     (answered ? "answered 0xFE" : "did not answer") + " (" +
+                                     std::to_string(c.sent.size()) + " of " +
+                                     std::to_string(kWorkedExample.size()) +
+                                     " bytes sent) | Press any key to continue")
+            << c.name;
+    });
+    // Still working: a raw capture in the scan-code editor takes the next key pressed.
+    press({"Enter", "Right", "Alt+N", "Esc", "a", "Alt+N"});
+    quit(true);
+    run_program();
+    EXPECT_EQ(keypad_->sent(), c.sent) << c.name;
+    EXPECT_EQ(content_of(0, 1), (Bytes{0x1C})) << c.name;
+    sim::Memory kept = sim::new_keypad_memory();
+    for (auto [address, byte] : c.kept) kept[static_cast<size_t>(address)] = byte;
+    EXPECT_EQ(keypad_->file_memory(), kept) << c.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, WriteKeypadFailures, ::testing::ValuesIn(kFailureCases));
 
 TEST_F(WriteKeypad, RefusesWhileTheFreeMemoryIsNegative) {
     int x = 0;
@@ -198,6 +217,21 @@ TEST_F(WriteKeypad, RefusesAKeyMapThatWouldPassTheLastAddress) {
     then([] {
         EXPECT_EQ(status_line(),
                   "Error,Key map exceeds keyboard memory | Press any key to continue");
+    });
+    press({"y"});
+    then([] { EXPECT_EQ(status_line(), IDLE_STATUS_TEXT); });
+    press({"Alt+X"});
+    run_program();
+    EXPECT_TRUE(keypad_->sent().empty());
+}
+
+// A kind above 3 (from a file or a read-out) does not fit the keypad's two bits.
+TEST_F(WriteKeypad, RefusesAKindTheKeypadCannotHold) {
+    set_key(2, 3, 7, {0x41});
+    press({"Alt+W"});
+    then([] {
+        EXPECT_EQ(status_line(),
+                  "Error,Key D2 has kind 7 (0 to 3 only) | Press any key to continue");
     });
     press({"y"});
     then([] { EXPECT_EQ(status_line(), IDLE_STATUS_TEXT); });
@@ -241,8 +275,8 @@ TEST(ContentEndAddress, CountsEachContentKeyWithItsZeroAndTheSpareCellForAllItsK
         }
         gKey[0][0].attr = c.kind;
         memset(gKey[0][0].keyvalue, 0x1C, static_cast<size_t>(c.length));
-        EXPECT_EQ(content_end_address(), c.end) << c.name;
-        EXPECT_EQ(keymap_fits_keypad(), c.fits) << c.name;
+        EXPECT_EQ(content_end_address(gKeymapSet), c.end) << c.name;
+        EXPECT_EQ(keymap_fits_keypad(gKeymapSet), c.fits) << c.name;
     }
 }
 
@@ -267,10 +301,11 @@ TEST_F(WriteKeypad, TheProgrammingLengthIsWhatTheSequenceSends) {
         reset_keymap();
         set_key(c.row, c.col, c.kind, c.content);
         use_keypad({});
-        ASSERT_EQ(send_keymap(nullptr), 0xFA) << c.name;
-        EXPECT_EQ(programming_length(), static_cast<int>(keypad_->sent().size())) << c.name;
+        ASSERT_EQ(send_keymap(gKeymapSet, nullptr), 0xFA) << c.name;
+        EXPECT_EQ(programming_length(gKeymapSet), static_cast<int>(keypad_->sent().size()))
+            << c.name;
     }
-    EXPECT_EQ(programming_length(), 8 + 128 * 6 + 62 * (4 + 3 + 1) + 2);
+    EXPECT_EQ(programming_length(gKeymapSet), 8 + 128 * 6 + 62 * (4 + 3 + 1) + 2);
 }
 
 TEST_F(WriteKeypad, AsksAgainUntilYOrN) {
@@ -315,38 +350,47 @@ class StatusWatcher : public platform::ScriptedFrontEnd {
     }
 };
 
-TEST_F(WriteKeypad, TheProgressCountRunsOnOverKeysAndCountsOnlyTakenBytes) {
+struct ProgressCase {
+    const char* name;
+    sim::Fault fault;
+    std::vector<std::string> shown;
+};
+
+const ProgressCase kProgressCases[] = {
+    {"all taken",
+     {},
+     {"Write key code : 1...", "Write key code : 2...", "Write key code : 3...",
+      "Write key code : 4...", "Write key code : 5...", PROGRAM_OK, IDLE_STATUS_TEXT}},
+    // Key 3's second content byte is the 46th byte of the run.
+    {"refused at key 3",
+     {sim::Fault::kNak, 46},
+     {"Write key code : 1...", "Write key code : 2...", "Write key code : 3...",
+      "Write key code : 4...", PROGRAM_ERROR,
+      "The keypad answered 0xFE (48 of 793 bytes sent) | Press any key to continue",
+      IDLE_STATUS_TEXT}},
+};
+
+class WriteKeypadProgress : public WriteKeypad,
+                            public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(WriteKeypadProgress, TheProgressCountRunsOnOverKeysAndCountsOnlyTakenBytes) {
     const std::vector<std::string> asked = {IDLE_STATUS_TEXT, "Write to keyboard? Y/N",
                                             "Program ..."};
-    struct Case {
-        const char* name;
-        sim::Fault fault;
-        std::vector<std::string> shown;
-    } cases[] = {
-        {"all taken",
-         {},
-         {"Write key code : 1...", "Write key code : 2...", "Write key code : 3...",
-          "Write key code : 4...", "Write key code : 5...", PROGRAM_OK, IDLE_STATUS_TEXT}},
-        // Key 3's second content byte is the 46th byte of the run.
-        {"refused at key 3",
-         {sim::Fault::kNak, 46},
-         {"Write key code : 1...", "Write key code : 2...", "Write key code : 3...",
-          "Write key code : 4...", PROGRAM_ERROR, IDLE_STATUS_TEXT}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        use_keypad(c.fault);
-        StatusWatcher watcher;
-        platform::set_frontend(&watcher);
-        set_key(0, 0, SCAN_CODE, {0x1C, 0x32, 0x21});
-        set_key(1, 0, ASCII_CODE, {'o', 'k'});
-        watcher.add_keys({"Alt+W", "y", "Enter", "Alt+X"});
-        run_program();
-        std::vector<std::string> expected = asked;
-        expected.insert(expected.end(), c.shown.begin(), c.shown.end());
-        EXPECT_EQ(watcher.texts, expected) << c.name;
-        TearDown();
-    }
+    const ProgressCase& c = GetParam();
+    use_keypad(c.fault);
+    StatusWatcher watcher;
+    platform::set_frontend(&watcher);
+    set_key(0, 0, SCAN_CODE, {0x1C, 0x32, 0x21});
+    set_key(1, 0, ASCII_CODE, {'o', 'k'});
+    watcher.add_keys({"Alt+W", "y", "Enter"});
+    if (c.fault.kind == sim::Fault::kNak) watcher.add_keys({"Enter"});  // past the reason
+    watcher.add_keys({"Alt+X"});
+    run_program();
+    std::vector<std::string> expected = asked;
+    expected.insert(expected.end(), c.shown.begin(), c.shown.end());
+    EXPECT_EQ(watcher.texts, expected) << c.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, WriteKeypadProgress, ::testing::ValuesIn(kProgressCases));
 
 }  // namespace

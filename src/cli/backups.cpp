@@ -10,9 +10,12 @@
 #include <system_error>
 #include <tuple>
 
-#include "cli/keymap_text.h"
-#include "files/file_replace.h"
-#include "platform/options.h"
+#include <unistd.h>
+
+#include "cli/options.h"
+#include "files/keymap_text.h"
+#include "platform/file_replace.h"
+#include "platform/state_folder.h"
 
 namespace cli {
 namespace {
@@ -60,13 +63,6 @@ bool parse_backup_name(const std::string& name, std::string* stamp, int* number)
     return true;
 }
 
-}  // namespace
-
-std::string backup_folder() {
-    std::string state = platform::state_folder();
-    return state.empty() ? "" : state + "/backups";
-}
-
 std::string keypad_name(const std::string& device) {
     if (device.empty()) return "sim";
     std::string name = fs::path(device).filename().string();
@@ -75,25 +71,38 @@ std::string keypad_name(const std::string& device) {
     return name.empty() ? "device" : name;
 }
 
-bool save_backup(const KeyMapSnapshot& map, const std::string& keypad, std::string* path,
+}  // namespace
+
+std::string backup_folder() {
+    std::string state = platform::state_folder();
+    return state.empty() ? "" : state + "/backups";
+}
+
+std::string backup_label(const std::string& device, const std::string& chosen) {
+    if (!chosen.empty()) return chosen;
+    char host[256] = "";
+    if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    std::string name(host, strcspn(host, "."));
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') c = '_';
+    return (name.empty() ? "host" : name) + "-" + keypad_name(device);
+}
+
+bool save_backup(const KeyMapSnapshot& map, const std::string& label, std::string* path,
                  std::string* error) {
     std::string folder = backup_folder();
     if (folder.empty()) {
-        *error = "no place for backups: neither XDG_STATE_HOME nor HOME is set";
+        *error = std::string("no place for backups: ") + platform::kNoStateFolderHint;
         return false;
     }
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        *error = folder + ": " + ec.message();
-        return false;
-    }
+    if (!platform::make_private_folders(folder, error)) return false;
     std::string text = format_keymap_text(map);
-    std::string base = folder + "/" + keypad + "-" + utc_stamp();
+    std::string base = folder + "/" + label + "-" + utc_stamp();
     for (int number = 1; number <= kMostPerSecond; ++number) {
         *path = base + (number == 1 ? "" : "-" + std::to_string(number)) + ".txt";
-        FileWriteResult result = write_new_file(
-            path->c_str(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        FileWriteResult result =
+            write_new_file(path->c_str(), reinterpret_cast<const uint8_t*>(text.data()),
+                           text.size(), FILE_PRIVATE);
         if (result == FILE_WRITE_OK) return true;
         if (result == FILE_WRITE_ERROR && errno == EEXIST) continue;
         *error = *path + ": " + strerror(errno);

@@ -8,21 +8,23 @@
 #include <vector>
 
 #include "app/backends.h"
+#include "cli/attach_command.h"
 #include "cli/backups.h"
-#include "cli/keymap_text.h"
 #include "cli/keypad_commands.h"
 #include "cli/keypad_link.h"
 #include "cli/legend.h"
 #include "cli/map_files.h"
 #include "cli/outcome.h"
 #include "cli/ports_command.h"
+#include "files/keymap_text.h"
 #include "platform/clock.h"
 #include "platform/ports.h"
+#include "platform/stop.h"
 
 namespace cli {
 namespace {
 
-void show_command(const Arguments& args, const platform::Options&, Outcome* outcome) {
+void show_command(const Arguments& args, const Options&, Outcome* outcome) {
     KeyMapSnapshot map;
     std::string error;
     if (!load_map(args[0], &map, &error)) return fail(outcome, Status::kFile, error);
@@ -30,7 +32,7 @@ void show_command(const Arguments& args, const platform::Options&, Outcome* outc
 }
 
 // To standard output a map goes in the other form than it came in.
-void convert_command(const Arguments& args, const platform::Options&, Outcome* outcome) {
+void convert_command(const Arguments& args, const Options&, Outcome* outcome) {
     KeyMapSnapshot map;
     std::string error;
     MapForm in_form;
@@ -42,7 +44,7 @@ void convert_command(const Arguments& args, const platform::Options&, Outcome* o
 }
 
 // The mistakes are its output; only the count goes to standard error.
-void lint_command(const Arguments& args, const platform::Options&, Outcome* outcome) {
+void lint_command(const Arguments& args, const Options&, Outcome* outcome) {
     std::vector<std::string> mistakes = map_mistakes(args[0]);
     std::string error;
     KeyMapSnapshot map;
@@ -59,7 +61,7 @@ void lint_command(const Arguments& args, const platform::Options&, Outcome* outc
                  shown_name(args[0], false));
 }
 
-void legend_command(const Arguments& args, const platform::Options& options, Outcome* outcome) {
+void legend_command(const Arguments& args, const Options& options, Outcome* outcome) {
     KeyMapSnapshot map;
     std::string error, svg;
     if (!load_map(args[0], &map, &error)) return fail(outcome, Status::kFile, error);
@@ -69,17 +71,24 @@ void legend_command(const Arguments& args, const platform::Options& options, Out
     if (!write_output(args[1], svg, &error)) fail(outcome, Status::kFile, error);
 }
 
-void backups_command(const Arguments&, const platform::Options&, Outcome* outcome) {
+void backups_command(const Arguments&, const Options&, Outcome* outcome) {
     std::vector<std::string> paths;
     std::string error;
     if (!list_backups(&paths, &error)) return fail(outcome, Status::kFile, error);
     for (const std::string& path : paths) puts(path.c_str());
 }
 
-// A mistake in diff's arguments that their count does not show.
-const char* diff_arguments_problem(const Arguments& args) {
+// Mistakes in a command's arguments that their count does not show.
+const char* diff_arguments_problem(const Arguments& args, const Options&) {
     if (args[0] == kStandardStream && args[1] == kStandardStream)
         return "only one of A and B can be standard input";
+    return nullptr;
+}
+
+const char* read_arguments_problem(const Arguments& args, const Options& options) {
+    if (args[0] == kStandardStream && options.json)
+        return "--json cannot go with read - (the key map and the JSON object would both be on "
+               "standard output)";
     return nullptr;
 }
 
@@ -92,10 +101,12 @@ enum OptionBit : unsigned {
     kJson = 16,
     kQuiet = 32,
     kPitch = 64,
+    kBackupName = 128,
+    kForce = 256,
 };
 
 struct CommandOption {
-    bool platform::Options::*given;
+    bool Options::*given;
     OptionBit bit;
     const char* value;        // the name of its value in a synopsis ("MM"), or nullptr
     bool in_synopsis;         // named in the synopsis of each command that takes it
@@ -103,17 +114,20 @@ struct CommandOption {
 };
 
 constexpr CommandOption kCommandOptions[] = {
-    {&platform::Options::check, kCheck, nullptr, true, "say what would change and send nothing"},
-    {&platform::Options::show_diff, kDiff, nullptr, true,
+    {&Options::check, kCheck, nullptr, true, "say what would change and send nothing"},
+    {&Options::show_diff, kDiff, nullptr, true,
      "show the keys that differ, the keypad's side first"},
-    {&platform::Options::no_verify, kNoVerify, nullptr, true, "no read-back after programming"},
-    {&platform::Options::no_backup, kNoBackup, nullptr, true,
+    {&Options::no_verify, kNoVerify, nullptr, true, "no read-back after programming"},
+    {&Options::no_backup, kNoBackup, nullptr, true,
      "no copy of what the keypad held (backups are kept in\n"
      "$XDG_STATE_HOME/vrn718/backups, else ~/.local/state/vrn718/backups)"},
-    {&platform::Options::json, kJson, nullptr, false, "the result as one JSON object on stdout"},
-    {&platform::Options::quiet, kQuiet, nullptr, false,
-     "nothing on stderr but the reason of a failure"},
-    {&platform::Options::pitch_given, kPitch, "MM", true, nullptr},
+    {&Options::backup_name_given, kBackupName, "NAME", true,
+     "the backup's name before its time (default: host-device)"},
+    {&Options::json, kJson, nullptr, false, "the result as one JSON object on stdout"},
+    {&Options::quiet, kQuiet, nullptr, false, "nothing on stderr but the reason of a failure"},
+    {&Options::pitch_given, kPitch, "MM", true, nullptr},
+    {&Options::force, kForce, nullptr, true,
+     "even the only keyboard of someone logged in at the console"},
 };
 
 // What a command needs of the keypad's back end.
@@ -125,16 +139,17 @@ enum class KeypadUse {
 
 struct CommandDef {
     const char* name;
-    const char* arguments;  // their names, one word each ("A B"); empty for none
+    const char* arguments;  // their names, one word each ("A B"), "[PORT]" for one that may be
+                            // left out; empty for none
     KeypadUse keypad;
     unsigned options;     // the command options it takes (OptionBit)
     const char* summary;  // what it does, for the usage text
-    void (*run)(const Arguments&, const platform::Options&, Outcome*);
+    void (*run)(const Arguments&, const Options&, Outcome*);
     // A mistake in the arguments that their count does not show, or nullptr.
-    const char* (*arguments_problem)(const Arguments&) = nullptr;
+    const char* (*arguments_problem)(const Arguments&, const Options&) = nullptr;
 };
 
-constexpr unsigned kProgramming = kNoVerify | kNoBackup | kJson | kQuiet;
+constexpr unsigned kProgramming = kNoVerify | kNoBackup | kBackupName | kJson | kQuiet;
 
 // In the order the usage text lists them.
 constexpr CommandDef kCommands[] = {
@@ -143,7 +158,7 @@ constexpr CommandDef kCommands[] = {
     {"write", "MAP", KeypadUse::kAlways, kProgramming,
      "program the keypad, read it back and compare", write_command},
     {"read", "MAP", KeypadUse::kAlways, kJson | kQuiet, "read the keypad out into MAP",
-     read_command},
+     read_command, read_arguments_problem},
     {"verify", "MAP", KeypadUse::kAlways, kJson | kQuiet, "compare the keypad with MAP",
      verify_command},
     {"diff", "A B", KeypadUse::kWhenAnArgumentIsKeypad, kJson | kQuiet,
@@ -159,16 +174,23 @@ constexpr CommandDef kCommands[] = {
      "printable keycap labels, keys MM apart (19.05)", legend_command},
     {"ports", "", KeypadUse::kNever, kQuiet, "the PS/2 ports, their drivers and serio_raw devices",
      ports_command},
+    {"attach", "[PORT]", KeypadUse::kNever, kQuiet | kForce,
+     "give PORT (the keyboard port) to serio_raw", attach_command},
+    {"release", "[PORT]", KeypadUse::kNever, kQuiet, "give PORT back to atkbd, the keyboard driver",
+     release_command},
 };
 
 std::string option_name(const CommandOption& option) {
-    return std::string(platform::command_option_name(option.given));
+    return std::string(command_option_name(option.given));
 }
 
-size_t argument_count(const CommandDef& command) {
+// How many arguments the command takes: every name, less those in brackets at the least.
+bool argument_count_fits(const CommandDef& command, size_t count) {
     std::string_view names = command.arguments;
-    if (names.empty()) return 0;
-    return 1 + static_cast<size_t>(std::count(names.begin(), names.end(), ' '));
+    size_t all =
+        names.empty() ? 0 : 1 + static_cast<size_t>(std::count(names.begin(), names.end(), ' '));
+    size_t optional = static_cast<size_t>(std::count(names.begin(), names.end(), '['));
+    return count >= all - optional && count <= all;
 }
 
 // "apply MAP [--check] [--diff] [--no-verify] [--no-backup]".
@@ -208,14 +230,14 @@ std::string misplaced_message(const CommandOption& option) {
     return option_name(option) + " goes with " + which + " only";
 }
 
-std::string misplaced_among(const platform::Options& options, unsigned allowed) {
+std::string misplaced_among(const Options& options, unsigned allowed) {
     for (const CommandOption& option : kCommandOptions)
         if (options.*option.given && !(allowed & option.bit)) return misplaced_message(option);
     return "";
 }
 
 int usage_error(const std::string& message) {
-    fprintf(stderr, "vrn718: %s\n%s", message.c_str(), platform::kHelpPointer);
+    fprintf(stderr, "vrn718: %s\n%s", message.c_str(), kHelpPointer);
     return static_cast<int>(Status::kUsage);
 }
 
@@ -242,25 +264,30 @@ std::string usage_line(const std::string& left, size_t width, size_t indent,
 }
 
 // Runs the command with the keypad's back end open, counting the bytes sent to the keypad.
-long run_on_keypad(const CommandDef& command, const Arguments& args,
-                   const platform::Options& options, Outcome* outcome) {
+long run_on_keypad(const CommandDef& command, const Arguments& args, const Options& options,
+                   Outcome* outcome) {
     app::OpenFailure failure;
     std::string error = app::open_backends(options, &failure);
     if (!error.empty()) {
-        fail(outcome, failure == app::OpenFailure::kTrace ? Status::kFile : Status::kKeypad, error);
+        fail(outcome, failure == app::OpenFailure::kKeypad ? Status::kKeypad : Status::kFile,
+             error);
         return 0;
     }
     CountingPorts counter(platform::port_backend());
     platform::set_port_backend(&counter);
     command.run(args, options, outcome);
     long sent = counter.sent();
-    app::close_backends();
+    std::string trace_error = app::close_backends();
+    if (!trace_error.empty() && !outcome->failed)
+        fail(outcome, Status::kFile, trace_error);
+    else if (!trace_error.empty())
+        outcome->msg += "; " + trace_error;
     return sent;
 }
 
 }  // namespace
 
-std::string misplaced_option(const platform::Options& options) {
+std::string misplaced_option(const Options& options) {
     return misplaced_among(options, 0);
 }
 
@@ -272,7 +299,8 @@ std::string commands_usage() {
         text += usage_line("  " + shown + synopsis(command), 34, 26, command.summary);
     }
     text +=
-        "  -            as MAP, IN, OUT, A or B of show, convert, diff: standard input or output\n"
+        "  -            standard input as any map a command reads (MAP, IN, A or B);\n"
+        "               standard output as convert's OUT, read's MAP, legend's OUT.svg\n"
         "  --           ends the options\n";
     for (const CommandOption& option : kCommandOptions) {
         if (!option.description) continue;
@@ -284,20 +312,24 @@ std::string commands_usage() {
            "Exit status: 0 success (verify, diff: equal; apply: changed or not), 1 the maps "
            "differ,\n"
            "  2 bad usage, 3 the keypad or link failed, 4 a file could not be read, parsed or "
-           "written\n";
+           "written,\n"
+           "  128+N stopped by signal N (129 SIGHUP, 130 SIGINT, 143 SIGTERM) after reporting what "
+           "it left;\n"
+           "  the screen: 0 once Alt+X ends it, even after a failure it showed (Program error!)\n";
 }
 
-int run_command(const platform::Options& options) {
+int run_command(const Options& options) {
     const std::string& name = options.arguments[0];
     Arguments args(options.arguments.begin() + 1, options.arguments.end());
     for (const CommandDef& command : kCommands) {
         if (name != command.name) continue;
-        if (args.size() != argument_count(command))
+        if (!argument_count_fits(command, args.size()))
             return usage_error("usage: vrn718 [OPTIONS] " + synopsis(command));
         std::string misplaced = misplaced_among(options, command.options);
         if (!misplaced.empty()) return usage_error(misplaced);
         if (command.arguments_problem)
-            if (const char* problem = command.arguments_problem(args)) return usage_error(problem);
+            if (const char* problem = command.arguments_problem(args, options))
+                return usage_error(problem);
         int64_t start_us = platform::clock().now_us();
         Outcome outcome;
         long sent = 0;
@@ -306,7 +338,9 @@ int run_command(const platform::Options& options) {
         else
             command.run(args, options, &outcome);
         double seconds = static_cast<double>(platform::clock().now_us() - start_us) / 1e6;
-        return report(outcome, options, command.name, sent, seconds);
+        int status = report(outcome, options, command.name, sent, seconds);
+        int sig = platform::stop_signal();
+        return sig ? platform::stopped_status(sig) : status;
     }
     return usage_error("unknown command '" + name + "'");
 }

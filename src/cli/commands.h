@@ -4,21 +4,22 @@
 
 #include <string>
 
-#include "platform/options.h"
+#include "cli/options.h"
 
 namespace cli {
 
 // Runs the command named by options.arguments; returns its exit status (cli::Status): 0 success,
-// 1 the maps differ, 2 bad usage, 3 the keypad or link failed, 4 a file failed. Messages go to
-// standard error, data to standard output.
-int run_command(const platform::Options& options);
+// 1 the maps differ, 2 bad usage, 3 the keypad or link failed, 4 a file failed; 128 + N when the
+// signal N asked the program to end while SIGINT, SIGTERM and SIGHUP were caught
+// (platform::StopOnSignals). Messages go to standard error, data to standard output.
+int run_command(const Options& options);
 
 // The usage text of the commands, their options and the exit statuses; it follows
-// platform::kUsage in --help.
+// kOptionsUsage in --help.
 std::string commands_usage();
 
 // For the full-screen program: "--json goes with ..." for the first option given that belongs to
 // a command; empty when there is none.
-std::string misplaced_option(const platform::Options& options);
+std::string misplaced_option(const Options& options);
 
 }  // namespace cli

@@ -3,14 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/keymap_text.h"
-#include "core/keymap.h"
+#include "core/model/keymap.h"
+#include "files/keymap_text.h"
 #include "platform/keypad_protocol.h"
 
 namespace cli {
 namespace {
-
-constexpr uint8_t kSentOptionBits = 0x7F;
 
 // A content as the keypad gives it back: KEYPAD_PRTSC after a stored 0xE0 reads out as
 // PRTSC_CODE.
@@ -44,24 +42,20 @@ std::string hex(uint8_t b) {
 std::string compare_keymaps(const KeyMapSnapshot& a, const std::string& a_name,
                             const KeyMapSnapshot& b, const std::string& b_name) {
     std::string report;
-    static const struct {
-        const char* name;
-        uint8_t mask;
-    } kNamedBits[] = {{"beep", 0x01}, {"send-break-code", 0x02}, {"beep-nop-key", 0x04}};
-    for (const auto& bit : kNamedBits) {
+    for (const NamedOptionBit& bit : kNamedOptionBits) {
         bool x = a.sysctrl & bit.mask, y = b.sysctrl & bit.mask;
         if (x != y)
             report += std::string("options ") + bit.name + ": " + a_name + " " +
                       (x ? "yes" : "no") + ", " + b_name + " " + (y ? "yes" : "no") + "\n";
     }
-    uint8_t other_a = a.sysctrl & kSentOptionBits & ~0x07,
-            other_b = b.sysctrl & kSentOptionBits & ~0x07;
+    uint8_t other_a = a.sysctrl & OPTION_BYTE_BITS & ~SYS_NAMED_BITS,
+            other_b = b.sysctrl & OPTION_BYTE_BITS & ~SYS_NAMED_BITS;
     if (other_a != other_b)
         report += "options sysctrl-other: " + a_name + " " + hex(other_a) + ", " + b_name + " " +
                   hex(other_b) + "\n";
-    if ((a.mcrctrl & kSentOptionBits) != (b.mcrctrl & kSentOptionBits))
-        report += "options mcrctrl: " + a_name + " " + hex(a.mcrctrl & kSentOptionBits) + ", " +
-                  b_name + " " + hex(b.mcrctrl & kSentOptionBits) + "\n";
+    if ((a.mcrctrl & OPTION_BYTE_BITS) != (b.mcrctrl & OPTION_BYTE_BITS))
+        report += "options mcrctrl: " + a_name + " " + hex(a.mcrctrl & OPTION_BYTE_BITS) + ", " +
+                  b_name + " " + hex(b.mcrctrl & OPTION_BYTE_BITS) + "\n";
     for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
         if (same_content(a.cells[cell], b.cells[cell])) continue;
         report += cell_name(cell) + " " + a_name + ": " + describe_or_empty(a.cells[cell]) + "\n";
@@ -72,8 +66,8 @@ std::string compare_keymaps(const KeyMapSnapshot& a, const std::string& a_name,
 
 KeyMapSnapshot as_read_back(const KeyMapSnapshot& map) {
     KeyMapSnapshot back = map;
-    back.sysctrl &= kSentOptionBits;
-    back.mcrctrl &= kSentOptionBits;
+    back.sysctrl &= OPTION_BYTE_BITS;
+    back.mcrctrl &= OPTION_BYTE_BITS;
     for (CellContent& cell : back.cells) cell = content_as_read_back(cell);
     return back;
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cli/snapshot.h"
+#include "files/snapshot.h"
 
 namespace cli {
 

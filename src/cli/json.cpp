@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "cli/text_escape.h"
+
 namespace cli {
 
 std::string json_string(std::string_view text) {
     std::string out = "\"";
-    for (char c : text) {
+    for (char c : valid_utf8(text)) {
         switch (c) {
             case '"':
                 out += "\\\"";

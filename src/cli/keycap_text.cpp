@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/keymap.h"
-#include "core/labels.h"
+#include "core/model/keymap.h"
+#include "core/model/labels.h"
 #include "platform/cp437.h"
 
 namespace cli {
@@ -38,7 +38,7 @@ std::string utf8(char32_t u) {
 // The program's own codes, which both line editors store.
 std::string own_code(uint8_t b) {
     if (b == DELAY_CODE) return named("delay");
-    if (b == LAYER_SEP) return named("layer");
+    if (b == LAYER_SEP) return kLayerMark;
     return "";
 }
 

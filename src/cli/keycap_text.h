@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/snapshot.h"
+#include "files/snapshot.h"
 
 namespace cli {
+
+// The word that stands for a layer separator, alone or inside a word of ASCII text.
+constexpr const char* kLayerMark = "\u2039layer\u203A";
 
 // The words of the content, in UTF-8, to be set with a space between them; none for a key
 // without content.

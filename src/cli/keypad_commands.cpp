@@ -4,9 +4,10 @@
 
 #include "cli/backups.h"
 #include "cli/compare.h"
-#include "cli/keymap_text.h"
 #include "cli/keypad_link.h"
 #include "cli/map_files.h"
+#include "files/keymap_text.h"
+#include "platform/stop.h"
 
 namespace cli {
 namespace {
@@ -38,9 +39,11 @@ bool get_map(const std::string& name, KeyMapSnapshot* map, Outcome* outcome) {
     return name == kKeypadWord ? read(map, outcome, "") : load(name, map, outcome);
 }
 
-bool back_up(const KeyMapSnapshot& keypad, const platform::Options& options, Outcome* outcome) {
+bool back_up(const KeyMapSnapshot& keypad, const Options& options, Outcome* outcome) {
     std::string error;
-    if (save_backup(keypad, keypad_name(options.device), &outcome->backup, &error)) return true;
+    if (save_backup(keypad, backup_label(options.device, options.backup_name), &outcome->backup,
+                    &error))
+        return true;
     outcome->backup.clear();
     fail(outcome, Status::kFile,
          "cannot back the keypad up: " + error +
@@ -64,42 +67,99 @@ std::string count_differences(const std::string& report) {
     return text;
 }
 
-// Programs the keypad with the map, reads it back and compares.
-void program_and_verify(const KeyMapSnapshot& map, const std::string& path,
-                        const platform::Options& options, Outcome* outcome) {
-    std::string kept = outcome->backup.empty() ? "" : "; what it held is in " + outcome->backup;
+std::string kept_in_backup(const Outcome& outcome) {
+    return outcome.backup.empty() ? "" : "; what it held is in " + outcome.backup;
+}
+
+// Programs the keypad with the whole map, reads it back and compares; a read-back that differs
+// gives the differences instead of what they were before. `why` comes first in the message when
+// the whole map is a second try.
+void program_and_verify(const KeyMapSnapshot& map, const std::string& path, const Options& options,
+                        Outcome* outcome, const std::string& why = "") {
+    std::string kept = kept_in_backup(*outcome);
     std::string error;
+    if (int sig = platform::stop_signal())
+        return fail(outcome, Status::kKeypad,
+                    "stopped by " + platform::signal_name(sig) +
+                        " before programming; nothing was sent" + kept);
     outcome->changed = true;  // a run that fails half-way leaves the keypad half-programmed
+    outcome->write = "full";
     if (!program_keypad(map, isatty(STDERR_FILENO) && !options.quiet, &error))
-        return fail(outcome, Status::kKeypad, error + kept);
+        return fail(outcome, Status::kKeypad, why + error + kept);
     if (options.no_verify) {
-        outcome->msg = "wrote " + path + " to the keypad (not verified: --no-verify)" + kept;
+        outcome->msg = why + "wrote " + path + " to the keypad (not verified: --no-verify)" + kept;
         return;
     }
     KeyMapSnapshot keypad;
     if (!read(&keypad, outcome, "")) {
-        outcome->msg = "wrote " + path + ", but the read-back failed: " + outcome->msg + kept;
+        outcome->msg = why + "wrote " + path + ", but the read-back failed: " + outcome->msg + kept;
         return;
     }
-    outcome->differences = compare_keymaps(map, path, keypad, kKeypadWord);
-    if (!outcome->differences.empty())
+    std::string read_back = compare_keymaps(keypad, kKeypadWord, map, path);
+    if (!read_back.empty()) {
+        outcome->differences = read_back;
+        outcome->differences_in_json_only = false;
         return fail(outcome, Status::kDiffer,
-                    "verify failed: the keypad holds a key map other than " + path + kept);
+                    why + "verify failed: the keypad holds a key map other than " + path + kept);
+    }
     outcome->verified = true;
-    outcome->msg = "wrote " + path + " to the keypad and verified it" + kept;
+    outcome->msg = why + "wrote " + path + " to the keypad and verified it" + kept;
+}
+
+// Programs only the bytes in which the keypad's memory differs from what the map needs, judged
+// from what a full write of `held` (its read-out) left, and reads it back. The keypad may hold
+// its map otherwise (programmed by other means, or left half-way by a run that was cut): when
+// the read-back differs, the whole map is written after all. When no byte differs although the
+// read-out does, the keypad is such a one already.
+void program_differences_and_verify(const KeyMapSnapshot& held, const KeyMapSnapshot& map,
+                                    const std::string& path, const Options& options,
+                                    Outcome* outcome) {
+    std::string kept = kept_in_backup(*outcome);
+    std::string error;
+    long planned = 0, whole = 0;
+    outcome->changed = true;
+    outcome->write = "partial";
+    if (!program_differences(held, map, isatty(STDERR_FILENO) && !options.quiet, &planned, &whole,
+                             &error))
+        return fail(outcome, Status::kKeypad, error + kept);
+    std::string sent = std::to_string(planned) + " of " + std::to_string(whole) + " bytes";
+    KeyMapSnapshot keypad;
+    if (planned > 0) {
+        if (!read(&keypad, outcome, "")) {
+            outcome->msg = "wrote what differed from " + path + " to the keypad (" + sent +
+                           "), but the read-back failed: " + outcome->msg + kept;
+            return;
+        }
+        if (compare_keymaps(keypad, kKeypadWord, map, path).empty()) {
+            outcome->verified = true;
+            outcome->msg = "wrote what differed from " + path + " to the keypad (" + sent +
+                           ") and verified it" + kept;
+            return;
+        }
+    }
+    std::string why =
+        planned > 0
+            ? "the keypad did not read back as " + path + " after the " + sent + " that differed"
+            : "the keypad's memory seemed to hold " + path + " already, but its read-out differs";
+    program_and_verify(map, path, options, outcome,
+                       why +
+                           " (it held its map otherwise than a full write leaves it); a full "
+                           "write followed: ");
 }
 
 }  // namespace
 
-void apply_command(const Arguments& args, const platform::Options& options, Outcome* outcome) {
+void apply_command(const Arguments& args, const Options& options, Outcome* outcome) {
     const std::string& path = args[0];
     KeyMapSnapshot map, keypad;
     if (!load(path, &map, outcome) || !check_fits(map, outcome) ||
         !read(&keypad, outcome, "; the keypad was not programmed"))
         return;
     std::string differences = compare_keymaps(keypad, kKeypadWord, map, path);
+    // The JSON always tells what differs; standard output only with --diff.
+    outcome->differences = differences;
+    outcome->differences_in_json_only = !options.show_diff;
     if (options.show_diff) {
-        outcome->differences = differences;
         outcome->has_diff = true;
         outcome->before = format_keymap_text(keypad);
         outcome->after = format_keymap_text(as_read_back(map));
@@ -116,22 +176,24 @@ void apply_command(const Arguments& args, const platform::Options& options, Outc
         return;
     }
     if (!options.no_backup && !back_up(keypad, options, outcome)) return;
-    program_and_verify(map, path, options, outcome);
+    // What is written in part is known good only once it has been read back.
+    if (options.no_verify) return program_and_verify(map, path, options, outcome);
+    program_differences_and_verify(keypad, map, path, options, outcome);
 }
 
-void write_command(const Arguments& args, const platform::Options& options, Outcome* outcome) {
+void write_command(const Arguments& args, const Options& options, Outcome* outcome) {
     const std::string& path = args[0];
     KeyMapSnapshot map, keypad;
     if (!load(path, &map, outcome) || !check_fits(map, outcome)) return;
-    if (!options.no_backup &&
-        (!read(&keypad, outcome,
-               "; the keypad was not programmed (--no-backup programs it without a backup)") ||
-         !back_up(keypad, options, outcome)))
+    // Skipping the backup only helps where it could not be written: a read-out that failed
+    // would fail the same way after programming.
+    if (!options.no_backup && (!read(&keypad, outcome, "; the keypad was not programmed") ||
+                               !back_up(keypad, options, outcome)))
         return;
     program_and_verify(map, path, options, outcome);
 }
 
-void read_command(const Arguments& args, const platform::Options&, Outcome* outcome) {
+void read_command(const Arguments& args, const Options&, Outcome* outcome) {
     KeyMapSnapshot keypad;
     std::string error;
     if (!read(&keypad, outcome, "; nothing was written")) return;
@@ -140,10 +202,10 @@ void read_command(const Arguments& args, const platform::Options&, Outcome* outc
     outcome->msg = "read the keypad into " + args[0];
 }
 
-void verify_command(const Arguments& args, const platform::Options&, Outcome* outcome) {
+void verify_command(const Arguments& args, const Options&, Outcome* outcome) {
     KeyMapSnapshot map, keypad;
     if (!load(args[0], &map, outcome) || !read(&keypad, outcome, "")) return;
-    outcome->differences = compare_keymaps(map, args[0], keypad, kKeypadWord);
+    outcome->differences = compare_keymaps(keypad, kKeypadWord, map, args[0]);
     outcome->verified = outcome->differences.empty();
     if (outcome->verified) {
         outcome->msg = "the keypad holds " + args[0];
@@ -153,7 +215,7 @@ void verify_command(const Arguments& args, const platform::Options&, Outcome* ou
     }
 }
 
-void diff_command(const Arguments& args, const platform::Options&, Outcome* outcome) {
+void diff_command(const Arguments& args, const Options&, Outcome* outcome) {
     KeyMapSnapshot a, b;
     if (!get_map(args[0], &a, outcome) || !get_map(args[1], &b, outcome)) return;
     outcome->differences = compare_keymaps(a, args[0], b, args[1]);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "cli/outcome.h"
-#include "platform/options.h"
 
 namespace cli {
 
@@ -15,10 +15,10 @@ using Arguments = std::vector<std::string>;
 // The word that names what the keypad holds where a command takes a map.
 constexpr const char* kKeypadWord = "keypad";
 
-void apply_command(const Arguments& args, const platform::Options& options, Outcome* outcome);
-void write_command(const Arguments& args, const platform::Options& options, Outcome* outcome);
-void read_command(const Arguments& args, const platform::Options& options, Outcome* outcome);
-void verify_command(const Arguments& args, const platform::Options& options, Outcome* outcome);
-void diff_command(const Arguments& args, const platform::Options& options, Outcome* outcome);
+void apply_command(const Arguments& args, const Options& options, Outcome* outcome);
+void write_command(const Arguments& args, const Options& options, Outcome* outcome);
+void read_command(const Arguments& args, const Options& options, Outcome* outcome);
+void verify_command(const Arguments& args, const Options& options, Outcome* outcome);
+void diff_command(const Arguments& args, const Options& options, Outcome* outcome);
 
 }  // namespace cli

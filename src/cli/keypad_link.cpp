@@ -1,16 +1,21 @@
 #include "cli/keypad_link.h"
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "cli/map_files.h"
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "files/image.h"
 #include "link/channel.h"
 #include "link/program.h"
 #include "link/readout.h"
+#include "link/write_plan.h"
 #include "platform/clock.h"
 #include "platform/ports.h"
+#include "platform/stop.h"
 
 namespace cli {
 namespace {
@@ -50,53 +55,108 @@ class ProgressPorts : public CountingPorts {
     bool drawn_ = false;
 };
 
-// What the keypad's memory must hold for the contents, as the load counts it: one byte per
-// content byte, for every key number.
-int total_content_length() {
-    int total = 0;
-    for (int k = 0; k < KEY_NUMBERS; ++k) total += content_length(*key_of_number(k));
-    return total;
-}
-
-// Keeps the bytes the keypad sent, to tell a keypad that never answered from one that broke off.
-class ReceivedBytes : public platform::PortBackend {
+// Keeps the bytes the keypad sent since the last read-out request, to tell a keypad that never
+// answered from one that broke off.
+class ReceivedBytes : public CountingPorts {
   public:
-    explicit ReceivedBytes(platform::PortBackend& inner) : inner_(inner) {}
+    using CountingPorts::CountingPorts;
 
     uint8_t in(uint16_t port) override {
-        uint8_t value = inner_.in(port);
+        uint8_t value = CountingPorts::in(port);
         if (port == platform::kPortData) received.push_back(value);
         return value;
     }
-    void out(uint16_t port, uint8_t value) override { inner_.out(port, value); }
-    bool wait_byte(int ms) override { return inner_.wait_byte(ms); }
-    std::string failure() const override { return inner_.failure(); }
+    void out(uint16_t port, uint8_t value) override {
+        if (port == platform::kPortData && value == CMD_READ_DATA) received.clear();
+        CountingPorts::out(port, value);
+    }
 
     std::vector<uint8_t> received;
-
-  private:
-    platform::PortBackend& inner_;
 };
+
+// "the keypad on /dev/serio_raw0", or "the keypad" for the simulated one.
+std::string the_keypad() {
+    std::string device = platform::link_device();
+    return device.empty() ? "the keypad" : "the keypad on " + device;
+}
+
+// Where the keypad's bytes went missing or came wrong: another program that reads the device
+// takes some of them.
+std::string other_readers_hint() {
+    std::string others = platform::link_other_readers();
+    if (others.empty()) return "";
+    return "; " + others + " also " + (others.find(',') == std::string::npos ? "has " : "have ") +
+           platform::link_device() + " open and may have taken bytes meant for this program";
+}
+
+std::string hex_byte(int byte) {
+    char text[8];
+    snprintf(text, sizeof text, "0x%02X", byte & 0xFF);
+    return text;
+}
 
 // Why a read-out failed, from what the keypad sent: the answers to the two request bytes, then
 // the transfer bytes of the stream.
-std::string readout_failure(const std::vector<uint8_t>& received) {
+std::string readout_failure(int status, const READOUT_FAULT& fault,
+                            const std::vector<uint8_t>& received) {
+    std::string failed = "reading " + the_keypad() + " failed: ";
+    if (status == READOUT_DAMAGED)
+        return failed + "the read-out is damaged at byte " + std::to_string(fault.at) + " (" +
+               fault.reason + ")" + other_readers_hint();
+    if (status == READOUT_BYTES_LOST)
+        return failed +
+               "bytes of the read-out were lost, twice in a row: the driver keeps 63 bytes and "
+               "drops what comes after, and this program was not scheduled in time to take "
+               "them (a less loaded machine helps)";
     if (received.empty())
-        return "reading the keypad failed: the keypad did not answer (is it plugged in?)";
+        return failed + "the keypad did not answer (is it plugged in?)" + other_readers_hint();
     for (size_t i = 0; i < received.size() && i < 2; ++i) {
         if (received[i] == KBD_ACK) continue;
-        char answer[8];
-        snprintf(answer, sizeof answer, "0x%02X", received[i]);
-        return std::string(
-                   "reading the keypad failed: the keypad refused the read-out request "
-                   "(answered ") +
-               answer + ")";
+        return failed + "the keypad refused the read-out request (answered " +
+               hex_byte(received[i]) + ")";
     }
     if (received.size() < 2)
-        return "reading the keypad failed: the keypad stopped answering the read-out request";
-    return "reading the keypad failed: the read-out broke off after " +
-           std::to_string(received.size() - 2) +
-           " bytes, before its end marker (the keypad fell silent)";
+        return failed + "the keypad stopped answering the read-out request" + other_readers_hint();
+    return failed + "the read-out broke off after " + std::to_string(received.size() - 2) +
+           " bytes, before its end marker (the keypad fell silent)" + other_readers_hint();
+}
+
+// Runs `send` (a programming run of `total` bytes) with the progress bar; false, with `error`
+// saying why, unless the keypad took every byte.
+bool send_counted(const std::function<int()>& send, long total, bool show_progress,
+                  std::string* error) {
+    platform::PortBackend& link = platform::port_backend();
+    int echo;
+    long sent;
+    {
+        ProgressPorts progress(link, total, show_progress);
+        platform::set_port_backend(&progress);
+        echo = send();
+        sent = progress.sent();
+    }
+    platform::set_port_backend(&link);
+    if (echo == KBD_ACK) return true;
+    if (int sig = platform::stop_signal()) {
+        *error = "programming was stopped by " + platform::signal_name(sig) + " after " +
+                 std::to_string(sent) + " of " + std::to_string(total) +
+                 " bytes (the closing pair included); the keypad holds part of the map";
+        return false;
+    }
+    char reason[256];
+    if (describe_programming_failure(the_keypad().c_str(), echo, sent, total, reason,
+                                     sizeof reason)) {
+        *error = reason;
+        return false;
+    }
+    *error = "programming failed: " + std::string(reason) + (echo < 0 ? other_readers_hint() : "");
+    return false;
+}
+
+// The image a full write of the map leaves; false when the map does not fit.
+bool image_of(const KeyMapSnapshot& map, KEYPAD_IMAGE* image) {
+    std::unique_ptr<KEYMAP_SET> set = new_keymap_set();
+    apply_snapshot(map, set.get());
+    return make_keypad_image(*set, image);
 }
 
 }  // namespace
@@ -108,64 +168,83 @@ void CountingPorts::out(uint16_t port, uint8_t value) {
     on_sent();
 }
 
-// Leaves the map in the grid, as the programming sequence sends it.
-bool keypad_can_hold(const KeyMapSnapshot& map, std::string* error) {
-    start_empty_keymap();
-    apply_snapshot(map, &gKeymapSet);
-    left_memory_value = static_cast<int16_t>(max_memory_value - total_content_length());
-    if (left_memory_value < 0) {
-        *error = "the key map does not fit the keypad: keyboard memory left " +
-                 std::to_string(left_memory_value) + "; nothing was sent";
-        return false;
+namespace {
+
+// The map as the programming sequence sends it; null, and `error` set, when the keypad cannot
+// hold it.
+std::unique_ptr<KEYMAP_SET> set_for_keypad(const KeyMapSnapshot& map, std::string* error) {
+    for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
+        int kind = map.cells[cell].attr;
+        if (kind <= ASCII_CODE) continue;
+        std::string line = map.line[cell] ? " (line " + std::to_string(map.line[cell]) + ")" : "";
+        *error = "key " + cell_name(cell) + line + " has kind " + std::to_string(kind) +
+                 ", which the keypad cannot hold (it keeps kinds 0 to 3); nothing was sent";
+        return nullptr;
     }
-    if (!keymap_fits_keypad()) {
+    std::unique_ptr<KEYMAP_SET> set = new_keymap_set();
+    apply_snapshot(map, set.get());
+    if (int left = content_memory_left(*set); left < 0) {
+        *error = "the key map does not fit the keypad: keyboard memory left " +
+                 std::to_string(left) + "; nothing was sent";
+        return nullptr;
+    }
+    if (!keymap_fits_keypad(*set)) {
         *error =
             "the key map exceeds the keypad's memory (the spare cell's content is stored "
             "once for each of its 62 key numbers); nothing was sent";
-        return false;
+        return nullptr;
     }
-    return true;
+    return set;
+}
+
+}  // namespace
+
+bool keypad_can_hold(const KeyMapSnapshot& map, std::string* error) {
+    return set_for_keypad(map, error) != nullptr;
 }
 
 bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* error) {
-    if (!keypad_can_hold(map, error)) return false;
-    platform::PortBackend& link = platform::port_backend();
-    int echo;
-    long sent;
-    {
-        ProgressPorts progress(link, programming_length(), show_progress);
-        platform::set_port_backend(&progress);
-        echo = send_keymap(nullptr);
-        sent = progress.sent();
-    }
-    platform::set_port_backend(&link);
-    if (echo == KBD_ACK) return true;
-    std::string link_failure = platform::link_failure();
-    if (!link_failure.empty()) {
-        *error = link_failure + "; programming stopped after " + std::to_string(sent) + " of " +
-                 std::to_string(programming_length()) + " bytes";
-        return false;
-    }
-    char answer[8];
-    snprintf(answer, sizeof answer, "0x%02X", echo);
-    *error = "programming failed: the keypad " +
-             (echo < 0 ? std::string("did not answer") : std::string("answered ") + answer) + " (" +
-             std::to_string(sent) + " of " + std::to_string(programming_length()) + " bytes sent)";
-    return false;
+    std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, error);
+    if (!set) return false;
+    return send_counted([&] { return send_keymap(*set, nullptr); }, programming_length(*set),
+                        show_progress, error);
+}
+
+bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map, bool show_progress,
+                         long* planned, long* whole, std::string* error) {
+    std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, error);
+    if (!set) return false;
+    *whole = programming_length(*set);
+    auto wanted = std::make_unique<KEYPAD_IMAGE>();
+    auto before = std::make_unique<KEYPAD_IMAGE>();
+    make_keypad_image(*set, wanted.get());
+    // A map the keypad could not hold leaves nothing known: its image then stands for no
+    // address, and every byte of the new map goes.
+    if (!image_of(held, before.get())) memset(before->flags, 0, sizeof before->flags);
+    auto plan = std::make_unique<WRITE_PLAN>();
+    plan_write(*before, *wanted, plan.get());
+    *planned = runs_length(plan->runs, plan->count);
+    return send_counted([&] { return send_runs(wanted->bytes, plan->runs, plan->count); }, *planned,
+                        show_progress, error);
 }
 
 bool read_keypad(KeyMapSnapshot* map, std::string* error) {
     uint8_t image[READOUT_BUFF_SIZE];
-    start_empty_keymap();
     platform::PortBackend& link = platform::port_backend();
     ReceivedBytes counted(link);
     platform::set_port_backend(&counted);
-    int status = load_pos_data(image);
+    READOUT_FAULT fault = {};
+    int status = load_pos_data(image, nullptr, &fault);
     platform::set_port_backend(&link);
-    if (status != 0) {
+    if (status != READOUT_OK && platform::stop_signal()) {
+        *error =
+            "reading the keypad was stopped by " + platform::signal_name(platform::stop_signal());
+        return false;
+    }
+    if (status != READOUT_OK) {
         std::string link_failure = platform::link_failure();
         *error = !link_failure.empty() ? link_failure + "; reading the keypad stopped"
-                                       : readout_failure(counted.received);
+                                       : readout_failure(status, fault, counted.received);
         return false;
     }
     *map = snapshot_from_image(image, READOUT_BUFF_SIZE, READOUT_SCAN_LIMIT, true);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/snapshot.h"
+#include "files/snapshot.h"
 #include "platform/ports.h"
 
 namespace cli {
@@ -17,6 +17,9 @@ class CountingPorts : public platform::PortBackend {
     void out(uint16_t port, uint8_t value) override;
     bool wait_byte(int ms) override { return inner_.wait_byte(ms); }
     std::string failure() const override { return inner_.failure(); }
+    bool take_lost_bytes() override { return inner_.take_lost_bytes(); }
+    std::string device() const override { return inner_.device(); }
+    std::string other_readers() const override { return inner_.other_readers(); }
     long sent() const { return sent_; }
 
   protected:
@@ -33,6 +36,12 @@ bool keypad_can_hold(const KeyMapSnapshot& map, std::string* error);
 // Programs the keypad with the map, unless keypad_can_hold() refuses it. With show_progress a
 // bar on standard error follows the bytes sent.
 bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* error);
+// Programs only what makes the keypad's memory, as a full write of `held` left it, into what a
+// full write of `map` leaves: the runs of bytes that differ (none when nothing does). `planned`
+// gets the bytes this run sends, `whole` those a full write would. Unless keypad_can_hold()
+// refuses the map.
+bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map, bool show_progress,
+                         long* planned, long* whole, std::string* error);
 // Reads the keypad's key map out.
 bool read_keypad(KeyMapSnapshot* map, std::string* error);
 

@@ -1,9 +1,12 @@
 #include "cli/legend.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "cli/keycap_text.h"
+#include "cli/text_escape.h"
+#include "core/model/keymap.h"
 
 namespace cli {
 namespace {
@@ -19,11 +22,9 @@ constexpr double kKeypadTop = 30.0;  // below the title lines
 constexpr double kMarkGap = 1.5;
 constexpr double kMarkLength = 4.0;
 
-// The keypad's layout in pitches: a gap of one key after columns 1 and 6 and below row 0.
-constexpr int kCols = 11;
-constexpr int kRows = 6;
-constexpr double kWidthPitches = kCols + 2;
-constexpr double kHeightPitches = kRows + 1;
+// The keypad's layout in pitches: a gap of one key between its blocks and below row 0.
+constexpr double kWidthPitches = KEYPAD_COLS + gaps_before_col(MAX_COL);
+constexpr double kHeightPitches = KEYPAD_ROWS + gaps_before_row(MAX_ROW);
 
 constexpr double kMinPitch = 10.0;
 
@@ -31,9 +32,12 @@ constexpr double kMinPitch = 10.0;
 constexpr const char* kFont = "DejaVu Sans Mono, Liberation Mono, Courier New, monospace";
 constexpr double kAdvance = 0.6;
 constexpr double kLineHeight = 1.2;
-// The content's font sizes at the standard pitch, largest first; a longer content takes a smaller
-// one, and what the smallest cannot hold is cut with an ellipsis.
-constexpr double kContentSizes[] = {3.6, 3.0, 2.5, 2.1};
+// The content's largest font size at the standard pitch; a longer content is set smaller, down to
+// the smallest a cashier still reads (6 pt, whatever the pitch), in steps of a tenth. What does
+// not fit at the smallest is cut with an ellipsis and set in the overflow colour.
+constexpr double kLargestContentSize = 3.6;
+constexpr double kSmallestContentSize = 2.12;  // 6 pt is 2.117 mm; the sheet is in hundredths
+constexpr double kSizeStep = 0.9;
 constexpr double kLabelSize = 2.0;
 constexpr const char* kEllipsis = "\u2026";
 
@@ -46,27 +50,9 @@ std::string number(double value) {
     return s;
 }
 
+// Any bytes as SVG text: a map's name may hold control characters or bytes that are not UTF-8.
 std::string escaped(const std::string& text) {
-    std::string out;
-    for (char ch : text) {
-        switch (ch) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += ch;
-        }
-    }
-    return out;
+    return xml_escaped(text);
 }
 
 // The first `count` characters of a UTF-8 string, and the rest.
@@ -78,63 +64,114 @@ std::string first_glyphs(const std::string& text, int count) {
     return text.substr(0, i);
 }
 
-// The words set on lines of at most `width` characters; a word longer than a line is split.
+// The content's layers, one per layer separator: the words between two separators, a separator
+// inside a word ending the layer there.
+std::vector<std::vector<std::string>> layers_of(const std::vector<std::string>& words) {
+    std::vector<std::vector<std::string>> layers(1);
+    const std::string mark = kLayerMark;
+    for (const std::string& word : words) {
+        size_t from = 0;
+        for (size_t at; (at = word.find(mark, from)) != std::string::npos;
+             from = at + mark.size()) {
+            if (at > from) layers.back().push_back(word.substr(from, at - from));
+            layers.emplace_back();
+        }
+        if (from < word.size()) layers.back().push_back(word.substr(from));
+    }
+    return layers;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+// The words set on lines of at most `width` characters, broken only between words; a word longer
+// than a line stands alone on its line.
 std::vector<std::string> wrap(const std::vector<std::string>& words, int width) {
     std::vector<std::string> lines;
     std::string line;
-    for (std::string word : words) {
-        while (glyph_count(word) > width) {
-            if (!line.empty()) lines.push_back(line);
-            line.clear();
-            std::string head = first_glyphs(word, width);
-            lines.push_back(head);
-            word = word.substr(head.size());
-        }
-        if (word.empty()) continue;
+    for (const std::string& word : words) {
         if (!line.empty() && glyph_count(line) + 1 + glyph_count(word) > width) {
             lines.push_back(line);
             line.clear();
         }
         line += (line.empty() ? "" : " ") + word;
     }
-    if (!line.empty()) lines.push_back(line);
+    if (!line.empty() || lines.empty()) lines.push_back(line);  // an empty layer keeps its line
     return lines;
+}
+
+// A line cut to `width` characters, the ellipsis in its last.
+std::string cut(const std::string& line, int width) {
+    if (glyph_count(line) < width) return line + kEllipsis;
+    return first_glyphs(line, width - 1) + kEllipsis;
 }
 
 struct SetText {
     double size;
     std::vector<std::string> lines;
+    bool overflows;  // something did not fit and was cut
 };
 
-bool fits(const std::vector<std::string>& lines, int rows) {
-    return static_cast<int>(lines.size()) <= rows;
+int longest(const std::vector<std::string>& lines) {
+    int most = 0;
+    for (const std::string& line : lines)
+        if (glyph_count(line) > most) most = glyph_count(line);
+    return most;
 }
 
-bool splits_no_word(const std::vector<std::string>& words, int columns) {
-    for (const std::string& word : words)
-        if (glyph_count(word) > columns) return false;
-    return true;
+// The font sizes to try, largest first, ending at the smallest readable one.
+std::vector<double> content_sizes(double scale) {
+    std::vector<double> sizes;
+    // Each in the hundredths of a millimetre the sheet is written in, rounded down so that the
+    // lines set at it stay inside their box.
+    for (double size = kLargestContentSize * scale; size > kSmallestContentSize; size *= kSizeStep)
+        sizes.push_back(std::floor(size * 100) / 100);
+    sizes.push_back(kSmallestContentSize);
+    return sizes;
 }
 
-// The largest font size at which the words fit a box, whole words first, then split; at the
-// smallest, the last line that fits ends with an ellipsis.
-SetText set_in_box(const std::vector<std::string>& words, double width, double height,
+// The largest font size at which the layers fit a box. Layers that can each stand on one line of
+// their own, at any size, do, so that a cashier tells them apart; otherwise (and for a content of
+// one layer, which is better read large) each is broken between words. At the smallest size,
+// what still does not fit is cut with an ellipsis. No word is ever broken.
+SetText set_in_box(const std::vector<std::vector<std::string>>& layers, double width, double height,
                    double scale) {
-    SetText set;
-    for (bool split : {false, true}) {
-        for (double size : kContentSizes) {
-            set.size = size * scale;
-            int columns = static_cast<int>(width / (kAdvance * set.size));
-            if (!split && !splits_no_word(words, columns)) continue;
-            set.lines = wrap(words, columns);
-            if (fits(set.lines, static_cast<int>(height / (kLineHeight * set.size)))) return set;
-        }
+    std::vector<double> sizes = content_sizes(scale);
+    auto columns_at = [width](double size) { return static_cast<int>(width / (kAdvance * size)); };
+    auto rows_at = [height](double size) {
+        return static_cast<int>(height / (kLineHeight * size));
+    };
+    for (double size : layers.size() > 1 ? sizes : std::vector<double>{}) {
+        std::vector<std::string> lines;
+        for (const auto& layer : layers) lines.push_back(joined(layer));
+        if (longest(lines) <= columns_at(size) && static_cast<int>(lines.size()) <= rows_at(size))
+            return {size, lines, false};
     }
-    int columns = static_cast<int>(width / (kAdvance * set.size));
-    set.lines.resize(static_cast<size_t>(height / (kLineHeight * set.size)));
-    std::string& last = set.lines.back();
-    if (glyph_count(last) >= columns) last = first_glyphs(last, columns - 1);
-    last += kEllipsis;
+    auto wrapped = [&layers](int columns) {
+        std::vector<std::string> lines;
+        for (const auto& layer : layers)
+            for (const std::string& line : wrap(layer, columns)) lines.push_back(line);
+        return lines;
+    };
+    for (double size : sizes) {
+        std::vector<std::string> lines = wrapped(columns_at(size));
+        if (longest(lines) <= columns_at(size) && static_cast<int>(lines.size()) <= rows_at(size))
+            return {size, lines, false};
+    }
+    SetText set = {kSmallestContentSize, wrapped(columns_at(kSmallestContentSize)), true};
+    int columns = columns_at(set.size);
+    size_t rows = static_cast<size_t>(rows_at(set.size));
+    for (std::string& line : set.lines)
+        if (glyph_count(line) > columns) line = cut(line, columns);
+    if (set.lines.size() > rows) {
+        set.lines.resize(rows);
+        std::string& last = set.lines.back();
+        if (last.size() < 3 || last.compare(last.size() - 3, 3, kEllipsis) != 0)
+            last = cut(last, columns);
+    }
     return set;
 }
 
@@ -145,8 +182,8 @@ class Sheet {
     }
 
     // Where the box of a key begins, in millimetres from the sheet's top left.
-    double box_x(int col) const { return left_ + (col + (col >= 2) + (col >= 7)) * pitch_; }
-    double box_y(int row) const { return kKeypadTop + (row + (row >= 1)) * pitch_; }
+    double box_x(int col) const { return left_ + (col + gaps_before_col(col)) * pitch_; }
+    double box_y(int row) const { return kKeypadTop + (row + gaps_before_row(row)) * pitch_; }
 
     void key(const std::string& name, int row, int col, const CellContent& content) {
         double x = box_x(col), y = box_y(row);
@@ -163,11 +200,11 @@ class Sheet {
         double width = pitch_ - 2 * pad, height = y + pitch_ - pad - top;
         std::vector<std::string> words = keycap_words(content);
         if (!words.empty()) {
-            SetText set = set_in_box(words, width, height, scale_);
+            SetText set = set_in_box(layers_of(words), width, height, scale_);
             double block = static_cast<double>(set.lines.size()) * kLineHeight * set.size;
             double first = top + (height - block) / 2 + set.size * 0.95;
-            out_ += "<text class=\"content\" font-size=\"" + number(set.size) +
-                    "\" text-anchor=\"middle\">";
+            out_ += std::string("<text class=\"content") + (set.overflows ? " overflow" : "") +
+                    "\" font-size=\"" + number(set.size) + "\" text-anchor=\"middle\">";
             for (size_t i = 0; i < set.lines.size(); ++i)
                 out_ += "<tspan x=\"" + number(x + pitch_ / 2) + "\" y=\"" +
                         number(first + static_cast<double>(i) * kLineHeight * set.size) + "\">" +
@@ -241,7 +278,9 @@ bool draw_legend(const KeyMapSnapshot& map, const std::string& title, double pit
     sheet.raw("<title>" + escaped("vrn718 key legend: " + title) + "</title>\n");
     sheet.raw(std::string("<style>text { font-family: ") + kFont +
               "; fill: #000; } .label { fill: #555; } .cut { fill: none; stroke: #999; "
-              "stroke-width: 0.15; } line { stroke: #000; stroke-width: 0.2; }</style>\n");
+              "stroke-width: 0.15; } .overflow { fill: #b00000; } line { stroke: #000; "
+              "stroke-width: 0.2; "
+              "}</style>\n");
     sheet.text(
         "title", kMargin, kMargin + 5, 4.2,
         fitted("vrn718 key legend: " + title + "  (key pitch " + number(pitch_mm) + " mm)", 4.2));
@@ -256,14 +295,13 @@ bool draw_legend(const KeyMapSnapshot& map, const std::string& title, double pit
 
     for (int cell = 0; cell < KEYPAD_CELLS; ++cell) {
         int row = cell_row(cell), col = cell_col(cell);
-        if (row == kRows - 1 && col == kCols - 1) continue;  // K5 is no key
+        if (row == MAX_ROW && col == MAX_COL) continue;  // K5 is no key
         sheet.key(cell_name(cell), row, col, map.cells[cell]);
     }
     sheet.raw("<g class=\"cut-marks\">\n");
-    const int blocks[][2] = {{0, 1}, {2, 6}, {7, 10}};
-    for (const auto& block : blocks) {
-        sheet.cut_marks(block[0], block[1], 0, 0);
-        sheet.cut_marks(block[0], block[1], 1, kRows - 1);
+    for (const COL_BLOCK& block : KEYPAD_BLOCKS) {
+        sheet.cut_marks(block.first_col, block.last_col, 0, 0);
+        sheet.cut_marks(block.first_col, block.last_col, 1, MAX_ROW);
     }
     sheet.raw("</g>\n</svg>\n");
     *svg = sheet.document();

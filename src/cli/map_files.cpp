@@ -1,5 +1,6 @@
 #include "cli/map_files.h"
 
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,18 +8,15 @@
 #include <cstring>
 #include <memory>
 
-#include "cli/keymap_text.h"
-#include "core/keymap.h"
-#include "files/file_replace.h"
+#include "core/model/keymap.h"
 #include "files/image.h"
+#include "files/keymap_text.h"
 #include "files/load.h"
 #include "files/text_form.h"
+#include "platform/file_replace.h"
 
 namespace cli {
 namespace {
-
-// Far more than any text key map needs; a bigger file is not one.
-constexpr size_t kMaxTextSize = 1 << 20;
 
 bool ends_with(const std::string& text, const std::string& ending) {
     return text.size() >= ending.size() &&
@@ -47,7 +45,7 @@ bool read_text(FILE* file, const std::string& name, std::string* text, std::stri
     size_t n;
     while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) {
         text->append(chunk, n);
-        if (text->size() > kMaxTextSize) {
+        if (text->size() > TEXT_FORM_MAX_SIZE) {
             *error = name + ": too large for a key map";
             return false;
         }
@@ -119,13 +117,6 @@ std::string shown_name(const std::string& path, bool output) {
     return output ? "(standard output)" : "(standard input)";
 }
 
-void start_empty_keymap() {
-    reset_keymap();
-    init_kb_map_table();
-    max_memory_value = KEYPAD_CONTENT_MEMORY;
-    left_memory_value = KEYPAD_CONTENT_MEMORY;
-}
-
 std::unique_ptr<KEYMAP_SET> new_keymap_set() {
     auto map = std::make_unique<KEYMAP_SET>();
     empty_keymap_set(map.get());
@@ -178,6 +169,10 @@ bool write_output(const std::string& path, const std::string& bytes, std::string
         if (fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && fflush(stdout) == 0)
             return true;
         *error = shown_name(path, true) + ": " + strerror(errno);
+        // Told here: what could not go out is dropped, so that the end of the run does not tell
+        // it again.
+        __fpurge(stdout);
+        clearerr(stdout);
         return false;
     }
     bool existed = access(path.c_str(), F_OK) == 0;

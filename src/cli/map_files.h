@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/snapshot.h"
+#include "files/snapshot.h"
 
 namespace cli {
 
@@ -38,8 +38,6 @@ bool write_output(const std::string& path, const std::string& bytes, std::string
 bool save_map(const std::string& path, MapForm form, const KeyMapSnapshot& snapshot,
               std::string* error);
 
-// The key map grid emptied and laid out, the memory counters set, the option bytes as new.
-void start_empty_keymap();
 // A key map of the command's own, apart from the screen's: empty, as a new program's.
 std::unique_ptr<KEYMAP_SET> new_keymap_set();
 // The map an image describes, parsed into an empty key map of its own.

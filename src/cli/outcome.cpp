@@ -34,7 +34,8 @@ std::string json_object(const Outcome& outcome, const char* command, long bytes_
         ", \"failed\": " + json_bool(outcome.failed) + ", \"msg\": " + json_string(outcome.msg) +
         ", \"verified\": " + json_bool(outcome.verified) +
         ", \"backup\": " + (outcome.backup.empty() ? "null" : json_string(outcome.backup)) + ", " +
-        figures + ", \"differences\": " + json_string_array(lines_of(outcome.differences));
+        figures + ", \"write\": " + (outcome.write ? json_string(outcome.write) : "null") +
+        ", \"differences\": " + json_string_array(lines_of(outcome.differences));
     if (outcome.has_diff)
         json += ", \"diff\": {\"before\": " + json_string(outcome.before) +
                 ", \"after\": " + json_string(outcome.after) + "}";
@@ -49,11 +50,11 @@ void fail(Outcome* outcome, Status status, const std::string& msg) {
     outcome->msg = msg;
 }
 
-int report(const Outcome& outcome, const platform::Options& options, const char* command,
-           long bytes_sent, double seconds) {
+int report(const Outcome& outcome, const Options& options, const char* command, long bytes_sent,
+           double seconds) {
     if (options.json)
         fputs(json_object(outcome, command, bytes_sent, seconds).c_str(), stdout);
-    else
+    else if (!outcome.differences_in_json_only)
         fputs(outcome.differences.c_str(), stdout);
     bool say = outcome.failed || (!options.quiet && !outcome.msg_for_json_only);
     if (say && !outcome.msg.empty()) fprintf(stderr, "vrn718: %s\n", outcome.msg.c_str());

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/options.h"
+#include "cli/options.h"
 
 namespace cli {
 
@@ -19,14 +19,16 @@ enum class Status : int {
 
 struct Outcome {
     Status status = Status::kOk;
-    bool failed = false;    // the command could not do what it was asked
-    bool changed = false;   // the keypad was programmed (with --check: would be)
-    bool verified = false;  // the keypad was read and holds the map
+    bool failed = false;          // the command could not do what it was asked
+    bool changed = false;         // the keypad was programmed (with --check: would be)
+    bool verified = false;        // the keypad was read and holds the map
+    const char* write = nullptr;  // "partial" or "full": how the keypad was programmed last
     std::string msg;
-    bool msg_for_json_only = false;  // diff says nothing on standard error unless it fails
-    std::string backup;              // the backup file written, empty for none
-    std::string differences;         // a difference report, for standard output
-    bool has_diff = false;           // with --diff: the two maps in the text form
+    bool msg_for_json_only = false;         // diff says nothing on standard error unless it fails
+    std::string backup;                     // the backup file written, empty for none
+    std::string differences;                // a difference report, for standard output
+    bool differences_in_json_only = false;  // apply without --diff keeps them for the JSON
+    bool has_diff = false;                  // with --diff: the two maps in the text form
     std::string before, after;
 };
 
@@ -35,7 +37,7 @@ void fail(Outcome* outcome, Status status, const std::string& msg);
 // Prints the outcome: the differences on standard output and the JSON object there with --json
 // (then only that), the message on standard error unless --quiet holds back all but a failure.
 // Returns the exit status.
-int report(const Outcome& outcome, const platform::Options& options, const char* command,
-           long bytes_sent, double seconds);
+int report(const Outcome& outcome, const Options& options, const char* command, long bytes_sent,
+           double seconds);
 
 }  // namespace cli

@@ -26,17 +26,17 @@ std::string format_ports(const std::vector<platform::SerioPort>& ports, bool ser
     text += "\nHand the keypad's port (serioN) to serio_raw, then give its DEVICE to --device:\n";
     if (!serio_raw_loaded) text += "  sudo modprobe serio_raw\n";
     text +=
-        "  echo -n serio_raw | sudo tee /sys/bus/serio/devices/serioN/drvctl\n"
+        "  sudo vrn718 attach serioN        (prints the DEVICE)\n"
         "Give it back to the keyboard driver when done:\n"
-        "  echo -n atkbd | sudo tee /sys/bus/serio/devices/serioN/drvctl\n";
+        "  sudo vrn718 release serioN\n";
     if (any_translated)
         text +=
-            "A translated port rewrites the keypad's read-out: for Alt+R, read and verify, boot "
-            "with i8042.direct=1.\n";
+            "A translated port's read-out is turned back by the controller's table; should every "
+            "read-out there still come out damaged, boot with i8042.direct=1.\n";
     return text;
 }
 
-void ports_command(const std::vector<std::string>&, const platform::Options&, Outcome*) {
+void ports_command(const std::vector<std::string>&, const Options&, Outcome*) {
     std::error_code ec;
     bool loaded = std::filesystem::exists(
         std::filesystem::path(platform::sysfs_root()) / "bus/serio/drivers/serio_raw", ec);

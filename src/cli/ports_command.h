@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "cli/outcome.h"
-#include "platform/options.h"
 #include "platform/serio_sysfs.h"
 
 namespace cli {
@@ -14,7 +14,6 @@ namespace cli {
 // The table of ports and what to do next; `serio_raw_loaded` says whether the driver is there.
 std::string format_ports(const std::vector<platform::SerioPort>& ports, bool serio_raw_loaded);
 // Prints the ports on standard output.
-void ports_command(const std::vector<std::string>& args, const platform::Options& options,
-                   Outcome* outcome);
+void ports_command(const std::vector<std::string>& args, const Options& options, Outcome* outcome);
 
 }  // namespace cli

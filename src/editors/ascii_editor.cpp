@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/keymap.h"
-#include "core/panel.h"
+#include "core/model/keymap.h"
+#include "core/panel/panel.h"
 #include "editors/edit_line.h"
 #include "screen/input.h"
 

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
+#include "editors/editor_frame.h"
 #include "platform/console.h"
 #include "screen/colours.h"
 #include "screen/draw.h"
@@ -67,20 +68,47 @@ void draw_box(uint8_t key_attr) {
     for (int i = 0; i < SHOWN_ITEMS; ++i) write_at(2, 3 + i, LABELS[i]);
 }
 
+// The window's working values: the items and the one the cursor is on.
+struct CONFIG_RUN {
+    ParaMAP para[PARA_COUNT];
+    int row;
+};
+
 // Item 2 may be YES only while item 0 is.
-void toggle(ParaMAP para[], int row) {
-    if (row == BEEP_NOP_KEY && !para[BEEP_ENABLE].val)
+void toggle(CONFIG_RUN& run) {
+    ParaMAP* para = run.para;
+    if (run.row == BEEP_NOP_KEY && !para[BEEP_ENABLE].val)
         para[BEEP_NOP_KEY].val = 0;
     else
-        para[row].val = para[row].val ? 0 : 1;
+        para[run.row].val = para[run.row].val ? 0 : 1;
     if (!para[BEEP_ENABLE].val) para[BEEP_NOP_KEY].val = 0;
 }
+
+void move_up(CONFIG_RUN& run) {
+    if (run.row > 0) --run.row;
+}
+
+void move_down(CONFIG_RUN& run) {
+    if (run.row < SHOWN_ITEMS - 1) ++run.row;
+}
+
+void draw_values(const CONFIG_RUN& run) {
+    for (int i = 0; i < SHOWN_ITEMS; ++i) draw_value(run.para[i], WHITE_ON_BLUE);
+    draw_value(run.para[run.row], BLINKING_WHITE_ON_BLUE);
+}
+
+constexpr MODAL_KEY<CONFIG_RUN> CONFIG_KEYS[] = {
+    {KEY_UP, move_up},
+    {KEY_DOWN, move_down},
+    {KEY_SPACE, toggle},
+};
 
 }  // namespace
 
 void init_config_window(int row1, int col1) {
     const KEYMAP& key = gKey[row1][col1];
-    ParaMAP para[PARA_COUNT];
+    CONFIG_RUN run{};
+    ParaMAP* para = run.para;
     for (int i = 0; i < PARA_COUNT; ++i) para[i] = PARA_INIT[i];
     for (int i = 0; i < SHOWN_ITEMS; ++i) para[i].val = (sysctrl >> i) & 1;
     for (int i = SHOWN_ITEMS; i < PARA_COUNT; ++i) para[i].val = (mcrctrl >> (i - SHOWN_ITEMS)) & 1;
@@ -94,31 +122,7 @@ void init_config_window(int row1, int col1) {
     int old_y = key.pos[1];
     draw_box(key_attr);
 
-    int row = 0;
-    int exit = 0;
-    for (;;) {
-        for (int i = 0; i < SHOWN_ITEMS; ++i) draw_value(para[i], WHITE_ON_BLUE);
-        draw_value(para[row], BLINKING_WHITE_ON_BLUE);
-        if (exit) break;
-        int keycode = get_key();
-        switch (keycode) {
-            case KEY_UP:
-                if (row > 0) --row;
-                break;
-            case KEY_DOWN:
-                if (row < SHOWN_ITEMS - 1) ++row;
-                break;
-            case KEY_SPACE:
-                toggle(para, row);
-                break;
-            case KEY_ESC:
-                exit = 1;
-                break;
-            default:
-                beep();
-                break;
-        }
-    }
+    run_modal_keys(CONFIG_KEYS, run, draw_values);
 
     sysctrl = static_cast<uint8_t>(para[0].val + 2 * para[1].val + 4 * para[2].val);
     mcrctrl =

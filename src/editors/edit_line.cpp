@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "editors/editor_frame.h"
 #include "platform/console.h"
 #include "screen/input.h"
@@ -137,14 +137,14 @@ int delete_scan(char* buffer, int head, int cur, int del_cur) {
     return 0;
 }
 
-int store_byte(EDIT_LINE& line, const LINE_EDITOR& editor, uint8_t ch) {
+STORE_RESULT store_byte(EDIT_LINE& line, const LINE_EDITOR& editor, uint8_t ch) {
     if (left_memory_value <= 0) {
         beep();
-        return -1;
+        return STORE_RESULT::NO_MEMORY;
     }
     if (line.ptr >= MAX_CONTENT) {
         set_status_bar(LIMIT_TEXT[line.edit_status - 1], enter_box_handler);
-        return 1;
+        return STORE_RESULT::AT_LIMIT;
     }
     int position = line.head + line.cur;
     if (line.edit_status == EDIT_INSERT) {
@@ -156,7 +156,7 @@ int store_byte(EDIT_LINE& line, const LINE_EDITOR& editor, uint8_t ch) {
         ++line.ptr;
         redraw(line, editor);
         change_memory_count(-1);
-        return 0;
+        return STORE_RESULT::STORED;
     }
     if (line.buffer[position] == 0) {
         ++line.ptr;
@@ -168,7 +168,7 @@ int store_byte(EDIT_LINE& line, const LINE_EDITOR& editor, uint8_t ch) {
     else
         move_right(line, editor.width);
     redraw(line, editor);
-    return 0;
+    return STORE_RESULT::STORED;
 }
 
 void draw_edit_line(const char* buffer, int head, int cur, int width, int item_width,

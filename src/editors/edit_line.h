@@ -41,9 +41,14 @@ struct LINE_EDITOR {
     void (*draw)(char* buffer, int head, int cur);
 };
 
-// Stores one byte at the edit position in the current mode: 0 when stored, -1 when refused with
-// a beep for want of keyboard memory, 1 when refused at the 255-byte limit.
-int store_byte(EDIT_LINE& line, const LINE_EDITOR& editor, uint8_t ch);
+// What became of a byte to store.
+enum class STORE_RESULT {
+    STORED,
+    NO_MEMORY,  // refused with a beep for want of keyboard memory
+    AT_LIMIT,   // refused at the 255-byte limit, which the status line tells
+};
+// Stores one byte at the edit position in the current mode.
+STORE_RESULT store_byte(EDIT_LINE& line, const LINE_EDITOR& editor, uint8_t ch);
 
 // Redraws the edit line whole: the items from index head on, at most `width` of them and none
 // behind the end, each shown by show_item; the cursor at column cur * item_width + 1.

@@ -1,6 +1,6 @@
 #include "editors/editor_frame.h"
 
-#include "core/panel.h"
+#include "core/panel/panel.h"
 #include "platform/console.h"
 #include "screen/windows.h"
 

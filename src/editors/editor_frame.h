@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
+#include "screen/input.h"
 #include "screen/windows.h"
 
 // Opens the edit line with `entry_text` on the status line, the cursor in its first column, and
@@ -20,3 +21,30 @@ void change_memory_count(int change);
 // Gives the key the editor's kind if it has another; its old content's bytes are given back
 // (their number kept in max_code) and the caller empties it. False if the kind was the same.
 bool take_editor_kind(KEYMAP& key, uint8_t kind);
+
+// A key of a modal window and what it does to the window's working values.
+template <typename STATE>
+struct MODAL_KEY {
+    uint16_t keycode;
+    void (*act)(STATE& state);
+};
+
+// The key loop of a modal window that ends on Esc: each key that `keys` names acts on `state`,
+// any other beeps. `show` draws the state before the first key and after every key, Esc included.
+template <typename STATE, int KEY_COUNT>
+void run_modal_keys(const MODAL_KEY<STATE> (&keys)[KEY_COUNT], STATE& state,
+                    void (*show)(const STATE& state)) {
+    show(state);
+    for (;;) {
+        uint16_t keycode = get_key();
+        const MODAL_KEY<STATE>* found = nullptr;
+        for (const MODAL_KEY<STATE>& key : keys)
+            if (key.keycode == keycode) found = &key;
+        if (found)
+            found->act(state);
+        else if (keycode != KEY_ESC)
+            beep();
+        show(state);
+        if (keycode == KEY_ESC) return;
+    }
+}

@@ -6,17 +6,14 @@
 
 namespace {
 
-constexpr int EXTENDED_FLAG = 0xE0;
-constexpr int PAUSE_FLAG = 0xE1;
-constexpr int PAUSE_CODE = 0xE168;
 // The extra Shift that the keyboard sends before some extended keys.
-constexpr int FAKE_SHIFT = 0xE02A;
+constexpr int FAKE_SHIFT = platform::kExtendedPrefix << 8 | 0x2A;
 
 // Break codes, also after E0, and the controller's own bytes such as 0xFA have bit 7 set; a 0
 // byte would become a content terminator.
 bool ends_capture(int code) {
     int low = code & 0xFF;
-    return code != FAKE_SHIFT && low != 0 && low < 0x80;
+    return code != FAKE_SHIFT && low != 0 && !(low & platform::kBreakBit);
 }
 
 }  // namespace
@@ -34,9 +31,9 @@ int get_scan_code() {
     do {
         uint8_t byte = get_kk();
         code = byte;
-        if (byte == EXTENDED_FLAG) {
-            code = (EXTENDED_FLAG << 8) + get_kk();
-        } else if (byte == PAUSE_FLAG) {
+        if (byte == platform::kExtendedPrefix) {
+            code = (platform::kExtendedPrefix << 8) + get_kk();
+        } else if (byte == platform::kPausePrefix) {
             get_kk();
             code = PAUSE_CODE;
         }
@@ -47,8 +44,8 @@ int get_scan_code() {
 
 // Stands in for the video BIOS cursor call (interrupt 0x10, function 0x01).
 void cursor(int cur) {
-    if (cur == 2)
+    if (cur == CURSOR_BLOCK)
         con::set_cursor_shape(0, 7);
-    else if (cur == 1)
+    else if (cur == CURSOR_UNDERLINE)
         con::set_cursor_shape(6, 7);
 }

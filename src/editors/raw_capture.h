@@ -5,12 +5,21 @@
 
 #include <cstdint>
 
-// The raw code of the next key press: a set-1 make code 0x01 to 0x7F; 0xE0 in the high byte and
-// the code after the prefix in the low byte for an extended key; 0xE168 for Pause. NO_KEY when
-// the link failed before a key came.
+#include "platform/scan_codes.h"
+
+// The raw code of the next key press: a set-1 make code 0x01 to 0x7F; the prefix 0xE0 in the high
+// byte and the code after it in the low byte for an extended key; PAUSE_CODE for Pause. NO_KEY
+// when the link failed before a key came.
 int get_scan_code();
 constexpr int NO_KEY = 0;
+constexpr int PAUSE_SCAN = 0x68;
+constexpr int PAUSE_CODE = platform::kPausePrefix << 8 | PAUSE_SCAN;
 // The next byte from the controller; waits for it without a time limit (0 once the link failed).
 uint8_t get_kk();
-// The text cursor's shape: 2 a full block, 1 the usual underline.
+// The text cursor's shapes, as cursor() takes them.
+enum CURSOR_SHAPE : int {
+    CURSOR_UNDERLINE = 1,  // the usual one
+    CURSOR_BLOCK = 2,      // a full block: the capture waits for a key
+};
+// Sets the text cursor's shape, a CURSOR_SHAPE; any other value changes nothing.
 void cursor(int cur);

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 
-#include "core/keymap.h"
-#include "core/panel.h"
+#include "core/model/keymap.h"
+#include "core/panel/panel.h"
 #include "editors/edit_line.h"
 #include "editors/raw_capture.h"
 #include "editors/scan_tables.h"
+#include "platform/scan_codes.h"
 #include "screen/input.h"
+#include "screen/windows.h"
 
 namespace {
 
@@ -15,11 +17,13 @@ namespace {
 constexpr int ITEM_WIDTH = 4;
 constexpr int SCAN_W = BOX_LEN / ITEM_WIDTH;
 
-constexpr int EXTENDED_FLAG = 0xE0;
-constexpr int PAUSE_FLAG = 0xE1;
-constexpr int PAUSE_SCAN = 0x68;
+// The prefix of an extended key is the same byte in both code sets.
+static_assert(EXT_PREFIX == platform::kExtendedPrefix);
 constexpr uint8_t KEYPAD_STAR = 0x7C;
 constexpr uint8_t F_KEY = 0x2B;
+
+const char* const CAPTURE_TEXT =
+    "Capture |  Press the key to store: the next key is taken, Esc too";
 
 // The content bytes of a captured key: one for an ordinary key, E0 and the code for an extended
 // one. A captured F key stands for the break prefix (a typed f is the F key itself), and Print
@@ -27,11 +31,11 @@ constexpr uint8_t F_KEY = 0x2B;
 int bytes_of_capture(int scancode, uint8_t bytes[2]) {
     uint8_t code = KeyScanCode[scancode & 0x7F];
     switch (scancode >> 8) {
-        case EXTENDED_FLAG:
+        case platform::kExtendedPrefix:
             bytes[0] = EXT_PREFIX;
             bytes[1] = code == KEYPAD_STAR ? PRTSC_CODE : code;
             return 2;
-        case PAUSE_FLAG:
+        case platform::kPausePrefix:
             bytes[0] = EXT_PREFIX;
             bytes[1] = KeyScanCode[PAUSE_SCAN];
             return 2;
@@ -42,30 +46,32 @@ int bytes_of_capture(int scancode, uint8_t bytes[2]) {
 }
 
 // Each byte of an extended key passes the checks on its own, so one byte of room keeps the
-// prefix; once memory runs out, the second byte is not tried.
+// prefix; once memory runs out, the second byte is not tried. The status line says that the next
+// key is taken, whatever it is, and the editor's own text comes back after it.
 void capture_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
-    cursor(2);
+    set_status_bar(CAPTURE_TEXT, enter_box_handler);
+    cursor(CURSOR_BLOCK);
     int scancode = get_scan_code();
-    cursor(1);
+    cursor(CURSOR_UNDERLINE);
+    set_status_bar(line.edit_status == EDIT_INSERT ? editor.entry_text : editor.mode_text[1],
+                   enter_box_handler);
     if (scancode == NO_KEY) {
         beep();
         return;
     }
     uint8_t bytes[2];
     int count = bytes_of_capture(scancode, bytes);
-    if (store_byte(line, editor, bytes[0]) != -1 && count == 2) store_byte(line, editor, bytes[1]);
+    if (store_byte(line, editor, bytes[0]) != STORE_RESULT::NO_MEMORY && count == 2)
+        store_byte(line, editor, bytes[1]);
 }
 
+// Tab and Enter are typed keys like any other: they store the codes of the Tab and Enter keys,
+// as a capture of them does. (Storing nothing for them left a user who typed them with a
+// content short of the keys meant, and nothing on the screen said why.)
 void scan_content_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
-    switch (line.keycode) {
-        case KEY_ESC:
-            capture_key(line, editor);
-            return;
-        case KEY_TAB:
-        case KEY_ENTER:
-            return;
-        default:
-            break;
+    if (line.keycode == KEY_ESC) {
+        capture_key(line, editor);
+        return;
     }
     uint8_t ch1 = static_cast<uint8_t>(line.keycode >> 8);
     // Extended codes have no character; characters from 0x80 up have no key on the US layout.

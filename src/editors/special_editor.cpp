@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/keymap.h"
-#include "core/panel.h"
+#include "core/model/keymap.h"
+#include "core/panel/panel.h"
 #include "editors/editor_frame.h"
 #include "screen/input.h"
 
@@ -67,6 +67,27 @@ void step_back(SPECIAL_RUN& run) {
     code = 0;
 }
 
+void set_caps_lock(SPECIAL_RUN& run) {
+    set_code(run, CAPS_LOCK_CODE);
+}
+
+void set_num_lock(SPECIAL_RUN& run) {
+    set_code(run, NUM_LOCK_CODE);
+}
+
+void set_scroll_lock(SPECIAL_RUN& run) {
+    set_code(run, SCROLL_LOCK_CODE);
+}
+
+void show_code(const SPECIAL_RUN& run) {
+    show_special(static_cast<signed char>(run.key->keyvalue[0]));
+}
+
+constexpr MODAL_KEY<SPECIAL_RUN> SPECIAL_KEYS[] = {
+    {KEY_ALT_C, set_caps_lock}, {KEY_ALT_U, set_num_lock},  {KEY_ALT_O, set_scroll_lock},
+    {KEY_ALT_M, step_level},    {KEY_BACKSPACE, step_back},
+};
+
 }  // namespace
 
 void enter_special_window(int row, int col) {
@@ -75,37 +96,8 @@ void enter_special_window(int row, int col) {
 
     // A code stored later must stand alone, with nothing of the old content behind it.
     if (take_editor_kind(key, SPECIAL_CODE)) memset(key.keyvalue, 0, sizeof key.keyvalue);
-    show_special(static_cast<signed char>(key.keyvalue[0]));
     SPECIAL_RUN run = {&key, key.keyvalue[0] != 0 ? 1u : 0u};
-
-    int exit = 0;
-    while (!exit) {
-        unsigned int keycode = get_key();
-        switch (keycode) {
-            case KEY_ALT_C:
-                set_code(run, CAPS_LOCK_CODE);
-                break;
-            case KEY_ALT_U:
-                set_code(run, NUM_LOCK_CODE);
-                break;
-            case KEY_ALT_O:
-                set_code(run, SCROLL_LOCK_CODE);
-                break;
-            case KEY_ALT_M:
-                step_level(run);
-                break;
-            case KEY_BACKSPACE:
-                step_back(run);
-                break;
-            case KEY_ESC:
-                exit = 1;
-                break;
-            default:
-                beep();
-                break;
-        }
-        show_special(static_cast<signed char>(key.keyvalue[0]));
-    }
+    run_modal_keys(SPECIAL_KEYS, run, show_code);
 
     if (key.keyvalue[0] == 0) key.attr = NO_DEFINE;
     close_edit_box(entry, row, col);

@@ -1,6 +1,6 @@
 #include "files/image.h"
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "platform/keypad_protocol.h"
 
 namespace {

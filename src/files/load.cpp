@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
-#include "core/keymap.h"
-#include "core/panel.h"
+#include "core/model/keymap.h"
+#include "core/panel/panel.h"
 #include "files/image.h"
 #include "files/name_prompt.h"
 #include "files/text_form.h"
@@ -32,6 +33,11 @@ bool read_text(FILE* file, std::string* text) {
     }
     return !ferror(file);
 }
+
+const char* const LOAD_ERROR_TEXT = "Load data error!!!  | Press any key to continue";
+
+// Why the last file named could not be opened, for the status line.
+int open_error = 0;
 
 }  // namespace
 
@@ -74,6 +80,7 @@ int get_disk_buff(uint8_t* buff, std::string* text) {
     if (get_name(name) == 0x1B) return DISK_NAME_ESCAPED;
     FILE* file = open_regular_file(name);
     if (!file) {
+        open_error = errno;
         set_status_bar("Cannot open file", main_win_handler);
         return DISK_CANNOT_OPEN;
     }
@@ -99,11 +106,11 @@ void load_disk_image(const uint8_t* buff) {
 int load_from_file() {
     uint8_t buff[DISK_BUFF_SIZE];
     std::string text;
-    int result = get_disk_buff(buff, text_form() ? &text : nullptr);
+    int result = get_disk_buff(buff, &text);
     if (result == DISK_TEXT_FORM) {
-        char status[80];
-        if (!text_form()->to_image(text, buff, status)) {
-            set_status_bar1(status, status_bar_handler);
+        char reason[TEXT_FORM_REASON_SIZE];
+        if (!text_form_to_image(text, buff, reason)) {
+            set_status_bar_reason(LOAD_ERROR_TEXT, reason, status_bar_handler);
             set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
             return 0;
         }
@@ -112,20 +119,26 @@ int load_from_file() {
     switch (result) {
         case DISK_NAME_ESCAPED:
             break;
-        case DISK_CANNOT_OPEN:
-            set_status_bar1("Cannot open the file!!! | Press any key to continue",
-                            status_bar_handler);
+        case DISK_CANNOT_OPEN: {
+            char reason[REASON_SIZE];
+            file_failure_reason(open_error, reason);
+            set_status_bar_reason("Cannot open the file!!! | Press any key to continue", reason,
+                                  status_bar_handler);
             break;
+        }
         case DISK_NOT_AN_IMAGE:
-            set_status_bar1("Load data error!!!  | Press any key to continue", status_bar_handler);
+            set_status_bar1(LOAD_ERROR_TEXT, status_bar_handler);
             break;
         default:
             load_disk_image(buff);
+            note_keymap_kept();
             show_main_counter(left_memory_value, main_win_handler);
             if (left_memory_value < 0) {
                 // The loaded key map stays; the message comes while the old map is still drawn.
-                set_status_bar1("Load data error!!!  | Press any key to continue",
-                                status_bar_handler);
+                char reason[REASON_SIZE];
+                snprintf(reason, sizeof reason, "loaded, but %d byte%s over the keypad's memory",
+                         -left_memory_value, left_memory_value == -1 ? "" : "s");
+                set_status_bar_reason(LOAD_ERROR_TEXT, reason, status_bar_handler);
                 set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
                 set_active_window(main_win_handler);
                 draw_kb_map_table();

@@ -1,13 +1,22 @@
 // The file name input that both file commands share.
 #pragma once
 
-// Room for a name of at most NAME_MAX_CHARS characters and its NUL.
-constexpr int NAME_BUFF_SIZE = 12;
-constexpr int NAME_MAX_CHARS = 10;
+#include <climits>
+
+// Room for a name as long as a path may be, and its NUL.
+constexpr int NAME_BUFF_SIZE = PATH_MAX;
+constexpr int NAME_MAX_CHARS = NAME_BUFF_SIZE - 1;
 
 // Reads a file name at the cursor of the active window, echoing it, until Enter or Esc; returns
-// that key (0x0D or 0x1B). `name` holds what was typed, NUL-terminated, in both cases.
+// that key (0x0D or 0x1B). `name` (NAME_BUFF_SIZE bytes) holds what was typed, NUL-terminated, in
+// both cases. The name is shown from the cursor to the window's last column but one; a longer
+// name scrolls, as the edit line does, so that its end and the cursor behind it stay in view.
 char get_name(char* name);
 
 // Makes the status line active, clears it and writes the prompt from its first column.
 void show_name_prompt(const char* prompt);
+
+// Why the file just named could not be opened, read or written, from its errno, in parentheses
+// for the status line: "(No such file or directory)". A folder, FIFO or device that a load
+// refuses is "(not a regular file)". `reason` holds REASON_SIZE bytes.
+void file_failure_reason(int error, char* reason);

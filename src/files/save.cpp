@@ -1,11 +1,13 @@
 #include "files/save.h"
 
+#include <cerrno>
 #include <cstring>
 
-#include "files/file_replace.h"
+#include "core/model/keymap.h"
 #include "files/image.h"
 #include "files/name_prompt.h"
 #include "files/text_form.h"
+#include "platform/file_replace.h"
 #include "screen/windows.h"
 
 void save_to_file() {
@@ -29,17 +31,22 @@ void save_to_file() {
     // The file ends with the first end marker.
     const void* end = memchr(buff, MARK_END, static_cast<size_t>(length));
     size_t file_length = static_cast<size_t>(static_cast<const uint8_t*>(end) - buff) + 1;
-    FileWriteResult result = text_form() && is_text_form_name(name)
-                                 ? text_form()->write(name)
+    FileWriteResult result = is_text_form_name(name)
+                                 ? write_text_form(name, gKeymapSet)
                                  : write_file_replacing(name, buff, file_length);
+    char reason[REASON_SIZE];
+    file_failure_reason(errno, reason);
     switch (result) {
         case FILE_CANNOT_OPEN:
-            set_status_bar1("Cannot open the file  | Press any key to continue", main_win_handler);
+            set_status_bar_reason("Cannot open the file  | Press any key to continue", reason,
+                                  main_win_handler);
             break;
         case FILE_WRITE_ERROR:
-            set_status_bar1("Write to file error!  | Press any key to continue", main_win_handler);
+            set_status_bar_reason("Write to file error!  | Press any key to continue", reason,
+                                  main_win_handler);
             break;
         case FILE_WRITE_OK:
+            note_keymap_kept();
             set_status_bar1("Write to file OK!  | Press any key to continue!", main_win_handler);
             break;
     }

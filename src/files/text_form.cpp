@@ -1,19 +1,40 @@
 #include "files/text_form.h"
 
+#include <cstdio>
 #include <cstring>
+
+#include "files/image.h"
+#include "files/keymap_text.h"
+#include "files/snapshot.h"
 
 namespace {
 
-const TEXT_FORM* the_text_form = nullptr;
+// The key map an image is built from, apart from the screen's.
+KEYMAP_SET text_form_keymap;
 
 }  // namespace
 
-void set_text_form(const TEXT_FORM* text_form) {
-    the_text_form = text_form;
+bool text_form_to_image(const std::string& text, uint8_t* buff, char* reason) {
+    KeyMapSnapshot parsed;
+    std::string error;
+    TextError where{};
+    if (!parse_keymap_text(text, "", &parsed, &error, &where)) {
+        snprintf(reason, TEXT_FORM_REASON_SIZE, "line %d, column %d: expected %s", where.line,
+                 where.column, where.expected.c_str());
+        return false;
+    }
+    empty_keymap_set(&text_form_keymap);
+    apply_snapshot(parsed, &text_form_keymap);
+    if (sort_disk_buff(buff, DISK_BUFF_SIZE, text_form_keymap) < 0) {
+        snprintf(reason, TEXT_FORM_REASON_SIZE, "the key map is too large for a key map image");
+        return false;
+    }
+    return true;
 }
 
-const TEXT_FORM* text_form() {
-    return the_text_form;
+FileWriteResult write_text_form(const char* name, const KEYMAP_SET& map) {
+    std::string text = format_keymap_text(take_snapshot(map));
+    return write_file_replacing(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 bool is_text_form_name(const char* name) {

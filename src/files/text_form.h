@@ -1,30 +1,24 @@
 // The readable text form of a key map in the file commands: Alt+L reads it, Alt+S writes it for a
-// name that ends in ".txt". Its parser and writer belong to the commands without the screen, a
-// layer above; the program hands them in at start, and without them a file that is not a key map
-// image is refused and ".txt" is written as an image.
+// name that ends in ".txt". The form itself is files/keymap_text.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "files/file_replace.h"
+#include "core/model/keymap.h"
+#include "platform/file_replace.h"
 
 // A text form larger than this is no key map.
 constexpr size_t TEXT_FORM_MAX_SIZE = 1 << 20;
+constexpr int TEXT_FORM_REASON_SIZE = 160;
 
-struct TEXT_FORM {
-    // Turns a text key map into the key map image that the load takes (DISK_BUFF_SIZE bytes in
-    // buff), leaving the key map as it is. On a mistake, false and `status` (80 characters) the
-    // status text naming its line and column.
-    bool (*to_image)(const std::string& text, uint8_t* buff, char* status);
-    // Writes the key map and the option bytes as text.
-    FileWriteResult (*write)(const char* name);
-};
-
-void set_text_form(const TEXT_FORM* text_form);
-// The one handed in, or null.
-const TEXT_FORM* text_form();
+// Turns a text key map into the key map image that the load takes (DISK_BUFF_SIZE bytes in buff),
+// leaving every key map as it is. On a mistake, false and `reason` (TEXT_FORM_REASON_SIZE
+// characters) naming its line and column and what was expected there.
+bool text_form_to_image(const std::string& text, uint8_t* buff, char* reason);
+// Writes `map` and its option bytes as text.
+FileWriteResult write_text_form(const char* name, const KEYMAP_SET& map);
 
 bool is_text_form_name(const char* name);
 // What a text key map may begin with (its first byte, EOF for an empty file): a byte-order mark,

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/kbd_controller.h"
 #include "platform/ports.h"
+#include "platform/stop.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ bool wait_keyboard_byte() {
 }
 
 int send_cmd(uint8_t och) {
+    // The program was asked to end: the run stops here, between two bytes. This byte is not sent
+    // and counts as unanswered, so a programming run goes on to its closing pair.
+    if (platform::take_stop()) return -1;
     if (!input_buffer_empty()) return -1;  // nothing written, IRQ1 left alone
     platform::delay(5);
     mask_irq1();

@@ -6,7 +6,8 @@
 #include "platform/keypad_protocol.h"
 
 // Sends och to the keypad and returns its answer (0 to 255), or -1 when the controller or the
-// keypad did not respond in time. Shows nothing and never retries.
+// keypad did not respond in time, or, without sending, once after the program was asked to end
+// (platform/stop.h). Shows nothing and never retries.
 int send_cmd(uint8_t och);
 
 // The pieces that the read-out's own reception shares with send_cmd.

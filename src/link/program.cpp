@@ -1,6 +1,10 @@
 #include "link/program.h"
 
+#include <cstdio>
+#include <string>
+
 #include "link/channel.h"
+#include "platform/ports.h"
 
 namespace {
 
@@ -8,7 +12,6 @@ namespace {
 struct PROGRAM_RUN {
     int (*send)(uint8_t byte);  // send_cmd, or a stand-in that takes every byte
     void (*progress)(unsigned tmpcounter);
-    int ads = MACRO_BASE;
     unsigned tmpcounter = 0;
     int echo = -1;
     int sent = 0;  // bytes handed to `send`, the closing pair's included
@@ -30,46 +33,71 @@ bool put_address(PROGRAM_RUN* run, int address) {
            put(run, address_low(address));
 }
 
-bool put_opening(PROGRAM_RUN* run) {
-    return put_address(run, 0) && put(run, CMD_WRITE_DATA) && put(run, KEYPAD_SIGNATURE[0]) &&
-           put(run, KEYPAD_SIGNATURE[1]) && put(run, sysctrl & 0x7F) && put(run, mcrctrl & 0x7F);
-}
-
-bool put_content(PROGRAM_RUN* run, const KEYMAP& key) {
-    int length = content_length(key);
-    for (int i = 0; i < length; ++i) {
-        uint8_t byte = key.keyvalue[i];
-        if (byte == PRTSC_CODE && i > 0 && key.keyvalue[i - 1] == EXT_PREFIX) byte = KEYPAD_PRTSC;
-        ++run->tmpcounter;
-        if (!put(run, byte)) return false;
-        if (run->progress) run->progress(run->tmpcounter);
+// 0xEB, the address, 0xEA and the bytes; a content's bytes before its 0 are counted and shown.
+bool put_field(void* context, const MEMORY_FIELD& field) {
+    PROGRAM_RUN* run = static_cast<PROGRAM_RUN*>(context);
+    if (!put_address(run, field.address) || !put(run, CMD_WRITE_DATA)) return false;
+    for (int i = 0; i < field.length; ++i) {
+        bool counted = field.kind == FIELD_CONTENT && i < field.length - 1;
+        if (counted) ++run->tmpcounter;
+        if (!put(run, field.bytes[i])) return false;
+        if (counted && run->progress) run->progress(run->tmpcounter);
     }
-    return put(run, 0);
+    return true;
 }
 
-// Key k's table entry and, for a kind above 1, its content at the address `ads` gives it.
-bool put_key(PROGRAM_RUN* run, int k) {
-    const KEYMAP& key = *key_of_number(k);
-    int address = run->ads;
-    run->ads = next_content_address(run->ads, key);
-    if (!put_address(run, key_table_address(k)) || !put(run, CMD_WRITE_DATA)) return false;
-    uint8_t kind = entry_kind_bits(key.attr);
-    if (key.attr <= SPECIAL_CODE) return put(run, kind) && put(run, key.keyvalue[0]);
-    if (!put(run, kind | address_high(address)) || !put(run, address_low(address))) return false;
-    return put_address(run, address) && put(run, CMD_WRITE_DATA) && put_content(run, key);
-}
-
-void run_sequence(PROGRAM_RUN* run) {
-    if (put_opening(run)) {
-        for (int k = 0; k < KEY_NUMBERS; ++k)
-            if (!put_key(run, k)) break;
-    }
+void put_closing(PROGRAM_RUN* run) {
     send_byte(run, CMD_CLOSE);
     send_byte(run, 0x00);
 }
 
+void run_sequence(const KEYMAP_SET& map, PROGRAM_RUN* run) {
+    for_each_field(map, put_field, run);
+    put_closing(run);
+}
+
 int take_every_byte(uint8_t) {
     return KBD_ACK;
+}
+
+MEMORY_FIELD header_field(const KEYMAP_SET& map) {
+    MEMORY_FIELD field = {
+        .kind = FIELD_HEADER, .address = 0, .length = KEYPAD_HEADER_SIZE, .bytes = {}};
+    field.bytes[0] = KEYPAD_SIGNATURE[0];
+    field.bytes[1] = KEYPAD_SIGNATURE[1];
+    field.bytes[2] = map.sysctrl & OPTION_BYTE_BITS;
+    field.bytes[3] = map.mcrctrl & OPTION_BYTE_BITS;
+    return field;
+}
+
+// Key k's table entry: its kind, and for a kind above 1 the address of its content.
+MEMORY_FIELD entry_field(int k, const KEYMAP& key, int content_address) {
+    MEMORY_FIELD field = {
+        .kind = FIELD_ENTRY, .address = key_table_address(k), .length = 2, .bytes = {}};
+    uint8_t kind = entry_kind_bits(key.attr);
+    if (key.attr <= SPECIAL_CODE) {
+        field.bytes[0] = kind;
+        field.bytes[1] = key.keyvalue[0];
+    } else {
+        field.bytes[0] = kind | address_high(content_address);
+        field.bytes[1] = address_low(content_address);
+    }
+    return field;
+}
+
+// The content as the keypad holds it: a 0x88 after 0xE0 becomes 0x7C; then its 0.
+MEMORY_FIELD content_field(const KEYMAP& key, int content_address) {
+    MEMORY_FIELD field = {
+        .kind = FIELD_CONTENT, .address = content_address, .length = 0, .bytes = {}};
+    int length = content_length(key);
+    for (int i = 0; i < length; ++i) {
+        uint8_t byte = key.keyvalue[i];
+        if (byte == PRTSC_CODE && i > 0 && key.keyvalue[i - 1] == EXT_PREFIX) byte = KEYPAD_PRTSC;
+        field.bytes[i] = byte;
+    }
+    field.bytes[length] = 0;
+    field.length = length + 1;
+    return field;
 }
 
 }  // namespace
@@ -78,24 +106,85 @@ int next_content_address(int ads, const KEYMAP& key) {
     return key.attr > SPECIAL_CODE ? ads + content_length(key) + 1 : ads;
 }
 
-int content_end_address() {
+int content_end_address(const KEYMAP_SET& map) {
     int ads = MACRO_BASE;
-    for (int k = 0; k < KEY_NUMBERS; ++k) ads = next_content_address(ads, *key_of_number(k));
+    for (int k = 0; k < KEY_NUMBERS; ++k) ads = next_content_address(ads, *key_of_number(k, map));
     return ads;
 }
 
-bool keymap_fits_keypad() {
-    return content_end_address() <= KEYPAD_MEMORY_SIZE;
+bool keymap_fits_keypad(const KEYMAP_SET& map) {
+    return content_end_address(map) <= KEYPAD_MEMORY_SIZE;
 }
 
-int send_keymap(void (*progress)(unsigned tmpcounter)) {
+int content_memory_left(const KEYMAP_SET& map) {
+    int left = KEYPAD_CONTENT_MEMORY;
+    for (int k = 0; k < KEY_NUMBERS; ++k) left -= content_length(*key_of_number(k, map));
+    return left;
+}
+
+bool for_each_field(const KEYMAP_SET& map, bool (*visit)(void* context, const MEMORY_FIELD& field),
+                    void* context) {
+    MEMORY_FIELD field = header_field(map);
+    if (!visit(context, field)) return false;
+    int ads = MACRO_BASE;
+    for (int k = 0; k < KEY_NUMBERS; ++k) {
+        const KEYMAP& key = *key_of_number(k, map);
+        int address = ads;
+        ads = next_content_address(ads, key);
+        field = entry_field(k, key, address);
+        if (!visit(context, field)) return false;
+        if (key.attr <= SPECIAL_CODE) continue;
+        field = content_field(key, address);
+        if (!visit(context, field)) return false;
+    }
+    return true;
+}
+
+int send_keymap(const KEYMAP_SET& map, void (*progress)(unsigned tmpcounter)) {
     PROGRAM_RUN run = {.send = send_cmd, .progress = progress};
-    run_sequence(&run);
+    run_sequence(map, &run);
     return run.echo;
 }
 
-int programming_length() {
+int programming_length(const KEYMAP_SET& map) {
     PROGRAM_RUN run = {.send = take_every_byte, .progress = nullptr};
-    run_sequence(&run);
+    run_sequence(map, &run);
     return run.sent;
+}
+
+bool describe_programming_failure(const char* keypad, int echo, long sent, long total, char* reason,
+                                  int size) {
+    std::string link_failure = platform::link_failure();
+    size_t room = static_cast<size_t>(size);
+    if (!link_failure.empty()) {
+        snprintf(reason, room, "%s; programming stopped after %ld of %ld bytes",
+                 link_failure.c_str(), sent, total);
+        return true;
+    }
+    if (echo < 0)
+        snprintf(reason, room, "%s did not answer (%ld of %ld bytes sent)", keypad, sent, total);
+    else
+        snprintf(reason, room, "%s answered 0x%02X (%ld of %ld bytes sent)", keypad, echo & 0xFF,
+                 sent, total);
+    return false;
+}
+
+int send_runs(const uint8_t* memory, const WRITE_RUN* runs, int count) {
+    PROGRAM_RUN run = {.send = send_cmd, .progress = nullptr, .echo = KBD_ACK};
+    if (count == 0) return run.echo;
+    for (int r = 0; r < count; ++r) {
+        if (!put_address(&run, runs[r].address) || !put(&run, CMD_WRITE_DATA)) break;
+        int i = 0;
+        while (i < runs[r].length && put(&run, memory[runs[r].address + i])) ++i;
+        if (i < runs[r].length) break;
+    }
+    put_closing(&run);
+    return run.echo;
+}
+
+int runs_length(const WRITE_RUN* runs, int count) {
+    if (count == 0) return 0;
+    int length = 2;  // the closing pair
+    for (int r = 0; r < count; ++r) length += RUN_OPENING_LENGTH + runs[r].length;
+    return length;
 }

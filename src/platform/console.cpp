@@ -152,7 +152,9 @@ void printf(const char* format, ...) {
     write_text(text);
 }
 
-int read_char() {
+namespace {
+
+int read_key_byte(bool meta_as_alt) {
     if (pending_scan >= 0) {
         int scan = pending_scan;
         pending_scan = -1;
@@ -167,10 +169,24 @@ int read_char() {
                 key.mouse == platform::MouseClick::kClick ? kClickScan : kDoubleClickScan;
             return 0;
         }
+        if (meta_as_alt && key.meta_scan) {
+            pending_scan = key.meta_scan;
+            return 0;
+        }
         if (key.dos_length == 0) continue;  // a key the console does not see, like Shift alone
         if (key.dos_length == 2) pending_scan = key.dos[1];
         return key.dos[0];
     }
+}
+
+}  // namespace
+
+int read_char() {
+    return read_key_byte(false);
+}
+
+int read_command_char() {
+    return read_key_byte(true);
 }
 
 void take_mouse_clicks(bool on) {

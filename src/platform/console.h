@@ -63,6 +63,9 @@ void put_glyph(uint8_t c);
 
 // One byte from the keyboard without echo; an extended key gives 0, then its scan code.
 int read_char();
+// As read_char, for a reader that takes no text: a character that the terminal may have sent for
+// a letter pressed with Meta (bit 7 set, in UTF-8) reads as that Alt+letter.
+int read_command_char();
 
 // Mouse clicks, for a reader that asks: while on, a click reads as an extended key, 0 and one of
 // these, and its cell is kept; while off (from the start) clicks are passed over.

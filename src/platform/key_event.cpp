@@ -7,81 +7,14 @@
 #include <string>
 #include <utility>
 
+#include "platform/scan_codes.h"
+
 namespace platform {
 namespace {
 
 constexpr uint8_t kLeftShift = 0x2A;
 constexpr uint8_t kCtrl = 0x1D;
 constexpr uint8_t kAlt = 0x38;
-constexpr uint8_t kBreak = 0x80;
-
-struct LayoutKey {
-    uint8_t make;
-    bool shifted;
-};
-
-// The US layout: which key, with or without Shift, types each printable ASCII character.
-LayoutKey us_layout(uint8_t c) {
-    static const char* const kRows[] = {
-        "\x02"
-        "1!",
-        "\x03"
-        "2@",
-        "\x04"
-        "3#",
-        "\x05"
-        "4$",
-        "\x06"
-        "5%",
-        "\x07"
-        "6^",
-        "\x08"
-        "7&",
-        "\x09"
-        "8*",
-        "\x0A"
-        "9(",
-        "\x0B"
-        "0)",
-        "\x0C"
-        "-_",
-        "\x0D"
-        "=+",
-        "\x1A"
-        "[{",
-        "\x1B"
-        "]}",
-        "\x27"
-        ";:",
-        "\x28"
-        "'\"",
-        "\x29"
-        "`~",
-        "\x2B"
-        "\\|",
-        "\x33"
-        ",<",
-        "\x34"
-        ".>",
-        "\x35"
-        "/?",
-        "\x39"
-        "  ",
-    };
-    static const char kLetters[] = "qwertyuiopasdfghjklzxcvbnm";
-    static const uint8_t kLetterMakes[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18,
-                                           0x19, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25,
-                                           0x26, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32};
-    for (int i = 0; i < 26; ++i) {
-        if (c == kLetters[i]) return {kLetterMakes[i], false};
-        if (c == kLetters[i] - 'a' + 'A') return {kLetterMakes[i], true};
-    }
-    for (const char* row : kRows) {
-        if (c == static_cast<uint8_t>(row[1])) return {static_cast<uint8_t>(row[0]), false};
-        if (c == static_cast<uint8_t>(row[2])) return {static_cast<uint8_t>(row[0]), true};
-    }
-    return {0, false};
-}
 
 class Builder {
   public:
@@ -102,13 +35,13 @@ class Builder {
         } kModifierKeys[] = {{kModCtrl, kCtrl}, {kModAlt, kAlt}, {kModShift, kLeftShift}};
         for (const auto& m : kModifierKeys)
             if (modifiers & m.bit) codes({m.make});
-        if (extended) codes({0xE0});
+        if (extended) codes({kExtendedPrefix});
         codes({make});
-        if (extended) codes({0xE0});
-        codes({static_cast<uint8_t>(make | kBreak)});
+        if (extended) codes({kExtendedPrefix});
+        codes({static_cast<uint8_t>(make | kBreakBit)});
         for (int i = 2; i >= 0; --i)
             if (modifiers & kModifierKeys[i].bit)
-                codes({static_cast<uint8_t>(kModifierKeys[i].make | kBreak)});
+                codes({static_cast<uint8_t>(kModifierKeys[i].make | kBreakBit)});
         return *this;
     }
 
@@ -167,13 +100,14 @@ constexpr PcKeyInfo kPcKeys[] = {
     {"KP8", 0x48, false, '8', {}},
     {"KP9", 0x49, false, '9', {}},
     {"KP.", 0x53, false, '.', {}},
-    {"KP+", 0x4E, false, '+', {}},
-    {"KP-", 0x4A, false, '-', {}},
-    {"KP*", 0x37, false, '*', {}},
-    {"KP/", 0x35, true, '/', {}},
-    {"KPEnter", 0x1C, true, 0x0D, {}},
+    {"KP+", 0x4E, false, '+', {0, 0, 0, 0x4E}},
+    {"KP-", 0x4A, false, '-', {0, 0, 0, 0x4A}},
+    {"KP*", 0x37, false, '*', {0, 0, 0, 0x37}},
+    {"KP/", 0x35, true, '/', {0, 0, 0, 0xA4}},
+    {"KPEnter", 0x1C, true, 0x0D, {0, 0, 0, 0xA6}},
+    {"NumLock", 0x45, false, 0, {}},
 };
-static_assert(std::size(kPcKeys) == static_cast<size_t>(PcKey::kKpEnter) + 1);
+static_assert(std::size(kPcKeys) == static_cast<size_t>(PcKey::kNumLock) + 1);
 
 // Keys that the console never reads, only the controller sees.
 struct ControllerKey {
@@ -193,7 +127,6 @@ constexpr ControllerKey kControllerKeys[] = {
     {"RWin", {0xE0, 0x5C, 0xE0, 0xDC}, 4},
     {"Menu", {0xE0, 0x5D, 0xE0, 0xDD}, 4},
     {"CapsLock", {0x3A, 0xBA}, 2},
-    {"NumLock", {0x45, 0xC5}, 2},
     {"ScrollLock", {0x46, 0xC6}, 2},
     {"PrtSc", {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA}, 8},
     {"Pause", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, 6},
@@ -284,11 +217,8 @@ KeyEvent key_for_char(uint8_t c) {
         default:
             break;
     }
-    if (c >= 1 && c <= 26) {
-        b.stroke(us_layout(static_cast<uint8_t>('a' + c - 1)).make, false, kModCtrl);
-    } else if (c >= 0x1C && c <= 0x1F) {
-        static const uint8_t kCtrlPunctuation[] = {0x2B, 0x1B, 0x07, 0x0C};  // Ctrl+\ ] ^ _
-        b.stroke(kCtrlPunctuation[c - 0x1C], false, kModCtrl);
+    if (c >= 1 && c < 0x20) {
+        b.stroke(ctrl_layout(c), false, kModCtrl);
     } else if (c < 0x80) {
         LayoutKey k = us_layout(c);
         if (k.make) b.stroke(k.make, false, k.shifted ? kModShift : 0);
@@ -314,7 +244,7 @@ KeyEvent key_for_pc_key(PcKey pc_key, int modifiers) {
     Builder b(&key);
     if (code)
         b.dos({0, code});
-    else
+    else if (k.character)
         b.dos({k.character});
     b.stroke(k.make, k.e0, modifiers);
     return key;

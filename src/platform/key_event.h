@@ -17,6 +17,11 @@ struct KeyEvent {
     int set1_length;
     MouseClick mouse;      // kNone for a key; a click has no DOS bytes and no scan codes
     int mouse_x, mouse_y;  // the cell clicked, 1-based screen coordinates
+    // A character that a terminal may also have sent for a letter pressed with Meta (bit 7 set,
+    // read as UTF-8): the scan code of that Alt+letter, 0 otherwise. A reader that takes text
+    // keeps the character; one that takes none (the navigator) may read the Alt+letter. The
+    // scan codes are the Alt+letter's, as the character has no key of its own.
+    uint8_t meta_scan;
 };
 
 // The keys that are not characters, and the keypad, as a PC keyboard has them.
@@ -60,6 +65,7 @@ enum class PcKey : uint8_t {
     kKpStar,
     kKpSlash,
     kKpEnter,
+    kNumLock,  // no DOS bytes: the console never sees it
 };
 // Modifier bits, as terminals number them (their modifier parameter minus 1).
 constexpr int kModShift = 1;

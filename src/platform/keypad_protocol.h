@@ -24,6 +24,8 @@ constexpr uint8_t KEYPAD_SIGNATURE[] = {0xAA, 0x55};
 constexpr int KEYPAD_HEADER_SIZE = 4;
 constexpr int KEY_TABLE_BASE = 256;
 constexpr int MACRO_BASE = 512;
+// The bits of an option byte that are written to the keypad's header: its bit 7 is not kept.
+constexpr uint8_t OPTION_BYTE_BITS = 0x7F;
 
 constexpr int key_table_address(int key_number) {
     return KEY_TABLE_BASE + 2 * key_number;
@@ -53,3 +55,18 @@ constexpr uint8_t kind_of_entry(uint8_t first) {
 
 // What the keypad holds after 0xE0 where the key map holds PRTSC_CODE.
 constexpr uint8_t KEYPAD_PRTSC = 0x7C;
+
+// The read-out's transfer encoding: the image's markers (0xFA to 0xFD) travel as themselves,
+// every other image byte as two halves of 4 bits, each plus 2 (0x02 to 0x11), the high half first.
+constexpr uint8_t TRANSFER_MARKER_FIRST = 0xFA;
+constexpr uint8_t TRANSFER_MARKER_LAST = 0xFD;
+constexpr uint8_t TRANSFER_HALF_BIAS = 0x02;
+constexpr bool is_transfer_marker(uint8_t byte) {
+    return byte >= TRANSFER_MARKER_FIRST && byte <= TRANSFER_MARKER_LAST;
+}
+constexpr bool is_transfer_half(uint8_t byte) {
+    return byte >= TRANSFER_HALF_BIAS && byte <= TRANSFER_HALF_BIAS + 0x0F;
+}
+constexpr bool is_transfer_byte(uint8_t byte) {
+    return is_transfer_marker(byte) || is_transfer_half(byte);
+}

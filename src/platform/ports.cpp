@@ -1,5 +1,8 @@
 #include "platform/ports.h"
 
+#include <cerrno>
+#include <cstdarg>
+
 #include "platform/clock.h"
 
 namespace platform {
@@ -8,6 +11,16 @@ namespace {
 UnconnectedPorts unconnected;
 PortBackend* current_backend = &unconnected;
 FILE* trace_file = nullptr;
+int trace_errno = 0;
+long data_bytes_out = 0;
+
+[[gnu::format(printf, 1, 2)]] void trace_line(const char* format, ...) {
+    if (!trace_file) return;
+    va_list args;
+    va_start(args, format);
+    if (vfprintf(trace_file, format, args) < 0 && !trace_errno) trace_errno = errno ? errno : EIO;
+    va_end(args);
+}
 
 }  // namespace
 
@@ -44,10 +57,15 @@ void set_port_backend(PortBackend* backend) {
 
 void set_port_trace(FILE* trace) {
     trace_file = trace;
+    trace_errno = 0;
+}
+
+int trace_error() {
+    return trace_errno;
 }
 
 void trace_timeout() {
-    if (trace_file) fputs("< timeout\n", trace_file);
+    trace_line("< timeout\n");
 }
 
 bool wait_for_byte(int ms) {
@@ -56,16 +74,31 @@ bool wait_for_byte(int ms) {
     return false;
 }
 
+long bytes_sent_to_keypad() {
+    return data_bytes_out;
+}
+
 std::string link_failure() {
     return current_backend->failure();
+}
+
+bool take_lost_bytes() {
+    return current_backend->take_lost_bytes();
+}
+
+std::string link_device() {
+    return current_backend->device();
+}
+
+std::string link_other_readers() {
+    return current_backend->other_readers();
 }
 
 }  // namespace platform
 
 uint8_t inportb(uint16_t port) {
     uint8_t value = platform::port_backend().in(port);
-    if (port == platform::kPortData && platform::trace_file)
-        fprintf(platform::trace_file, "< %02X\n", value);
+    if (port == platform::kPortData) platform::trace_line("< %02X\n", value);
     return value;
 }
 
@@ -73,6 +106,7 @@ uint8_t inportb(uint16_t port) {
 void outportb(uint16_t port, uint8_t value) {
     platform::PortBackend& backend = platform::port_backend();
     backend.out(port, value);
-    if (port == platform::kPortData && platform::trace_file && backend.failure().empty())
-        fprintf(platform::trace_file, "> %02X\n", value);
+    if (port != platform::kPortData || !backend.failure().empty()) return;
+    ++platform::data_bytes_out;
+    platform::trace_line("> %02X\n", value);
 }

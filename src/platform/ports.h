@@ -24,6 +24,14 @@ class PortBackend {
     // Empty while the link works; once a write or the device failed, "DEVICE: reason", and from
     // then on no byte is sent or received.
     virtual std::string failure() const { return {}; }
+    // True when bytes from the keypad may have been lost since the last call (a read-out found
+    // the driver's queue full); the call clears it.
+    virtual bool take_lost_bytes() { return false; }
+    // The device the keypad is reached through, for messages; empty for the simulated keypad.
+    virtual std::string device() const { return {}; }
+    // The other programs that have the device open and so take bytes meant for this one
+    // ("cat (pid 812)"); empty when there are none.
+    virtual std::string other_readers() const { return {}; }
 };
 
 // A controller with nothing behind it: no byte ever arrives, every byte written is taken.
@@ -43,13 +51,22 @@ void set_port_backend(PortBackend* backend);
 // Every byte written to or read from the data port goes to `trace` ("> EB", "< FA"); nullptr
 // turns the log off.
 void set_port_trace(FILE* trace);
+// The reason (errno) of the first line that could not be written to the trace, 0 while every
+// one was; set_port_trace starts afresh.
+int trace_error();
 // Logs "< timeout" for a wait on the keypad that ran out.
 void trace_timeout();
 
 // The back end's wait_byte; a wait that ran out on a working link is logged as a timeout.
 bool wait_for_byte(int ms);
+// How many bytes went to the keypad (written to the data port of a working link) since start.
+long bytes_sent_to_keypad();
 // The back end's failure, if any.
 std::string link_failure();
+// The back end's take_lost_bytes, device and other_readers.
+bool take_lost_bytes();
+std::string link_device();
+std::string link_other_readers();
 
 }  // namespace platform
 

@@ -1,8 +1,10 @@
 #include "platform/serio_ports.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include "platform/frontend.h"
 #include "platform/kbd_controller.h"
 #include "platform/keypad_protocol.h"
+#include "platform/scan_translation.h"
 #include "platform/serio_sysfs.h"
 
 namespace platform {
@@ -27,30 +30,79 @@ namespace {
 constexpr int64_t kPresentEveryUs = 50000;
 // How long a write may wait for the device to take its byte.
 constexpr int kWriteWaitMs = 3000;
+// The driver's queue: a read that returns this many bytes found it full, and it drops what
+// comes while it is.
+constexpr ssize_t kDriverQueue = 63;
+// What is kept of bytes nobody takes (a keypad's key presses while nothing is in flight, or a
+// device that never stops sending): the newest.
+constexpr size_t kKeptBytes = 4096;
 
 std::string reason(const std::string& device, int error_number) {
     return device + ": " + strerror(error_number);
 }
 
-// An untranslated port hands a raw key capture the keypad's own set 2.
-bool port_untranslated(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-    std::optional<SerioPort> port = serio_port_of_device(st.st_rdev);
-    return port && !port->translated;
+// The serio port whose serio_raw device `st` is.
+std::optional<SerioPort> port_of(const struct stat& st) {
+    if (!S_ISCHR(st.st_mode)) return std::nullopt;
+    return serio_port_of_device(st.st_rdev);
+}
+
+// "cat (pid 812)" for every other process that has the character device `number` open.
+std::string processes_with_device_open(dev_t number) {
+    std::string found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    std::string own = std::to_string(getpid());
+    while (dirent* entry = readdir(proc)) {
+        std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == own) continue;
+        std::string fds = "/proc/" + pid + "/fd";
+        DIR* dir = opendir(fds.c_str());
+        if (!dir) continue;
+        bool has_it = false;
+        while (dirent* fd = readdir(dir)) {
+            struct stat st;
+            if (fd->d_name[0] != '.' && stat((fds + "/" + fd->d_name).c_str(), &st) == 0 &&
+                S_ISCHR(st.st_mode) && st.st_rdev == number)
+                has_it = true;
+        }
+        closedir(dir);
+        if (!has_it) continue;
+        char name[64] = "";
+        if (FILE* comm = fopen(("/proc/" + pid + "/comm").c_str(), "r")) {
+            if (fgets(name, sizeof name, comm)) name[strcspn(name, "\n")] = 0;
+            fclose(comm);
+        }
+        found += (found.empty() ? "" : ", ") + std::string(name) + " (pid " + pid + ")";
+    }
+    closedir(proc);
+    return found;
 }
 
 }  // namespace
 
 std::unique_ptr<SerioPorts> SerioPorts::open(const std::string& device, std::string* error) {
+    // Only serio_raw's own device is opened: any other would take the keypad's bytes as its own
+    // (a terminal) or flood the program (/dev/zero).
+    struct stat st;
+    if (stat(device.c_str(), &st) != 0) {
+        *error = reason(device, errno);
+        return nullptr;
+    }
+    std::optional<SerioPort> port = port_of(st);
+    if (!port) {
+        *error = device + ": not a serio_raw device (no port under " + sysfs_root() +
+                 "/bus/serio/devices has it; 'vrn718 ports' tells how to hand one to serio_raw)";
+        return nullptr;
+    }
     int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         *error = reason(device, errno);
         return nullptr;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
-        *error = device + ": not a character device (give the serio_raw device, /dev/serio_rawN)";
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || opened.st_rdev != st.st_rdev || !S_ISCHR(opened.st_mode)) {
+        *error = device + ": changed while it was opened";
         close(fd);
         return nullptr;
     }
@@ -61,7 +113,7 @@ std::unique_ptr<SerioPorts> SerioPorts::open(const std::string& device, std::str
         close(fd);
         return nullptr;
     }
-    std::unique_ptr<SerioPorts> ports(new SerioPorts(fd, device, port_untranslated(fd)));
+    std::unique_ptr<SerioPorts> ports(new SerioPorts(fd, device, *port));
     if (pipe2(ports->stop_pipe_, O_CLOEXEC) != 0) {
         *error = reason(device, errno);
         return nullptr;
@@ -70,8 +122,11 @@ std::unique_ptr<SerioPorts> SerioPorts::open(const std::string& device, std::str
     return ports;
 }
 
-SerioPorts::SerioPorts(int fd, std::string device, bool translate_captures)
-    : fd_(fd), device_(std::move(device)), translate_captures_(translate_captures) {}
+SerioPorts::SerioPorts(int fd, std::string device, const SerioPort& port)
+    : fd_(fd),
+      device_(std::move(device)),
+      translate_captures_(!port.translated),
+      untranslate_readout_(port.translated) {}
 
 SerioPorts::~SerioPorts() {
     if (reader_.joinable()) {
@@ -89,6 +144,11 @@ void SerioPorts::drain_device() {
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals are the main thread's
+    // Ahead of every ordinary process where that is allowed (as root), so that a loaded machine
+    // rarely keeps it from the driver's queue; it only ever waits or copies a few bytes.
+    sched_param param = {};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
     for (;;) {
         pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
@@ -97,11 +157,18 @@ void SerioPorts::drain_device() {
             return;
         }
         if (fds[1].revents) return;
-        uint8_t bytes[64];
+        uint8_t bytes[256];
         ssize_t n = read(fd_, bytes, sizeof bytes);
         if (n > 0) {
             std::lock_guard lock(mutex_);
+            bool reading_out = flight_ == Flight::kReadOut || flight_ == Flight::kReadOutArmed ||
+                               request_ == Request::kAllSent || request_ == Request::kAllTaken;
             received_.insert(received_.end(), bytes, bytes + n);
+            bool overflow = received_.size() > kKeptBytes;
+            if (overflow)
+                received_.erase(received_.begin(),
+                                received_.end() - static_cast<std::ptrdiff_t>(kKeptBytes));
+            if (reading_out && (n >= kDriverQueue || overflow)) lost_ = true;
             arrived_.notify_all();
             continue;
         }
@@ -121,6 +188,19 @@ void SerioPorts::fail(int error_number) {
 std::string SerioPorts::failure() const {
     std::lock_guard lock(mutex_);
     return failure_;
+}
+
+bool SerioPorts::take_lost_bytes() {
+    std::lock_guard lock(mutex_);
+    bool lost = lost_;
+    lost_ = false;
+    return lost;
+}
+
+std::string SerioPorts::other_readers() const {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return {};
+    return processes_with_device_open(st.st_rdev);
 }
 
 // With mutex_ held. Outside an exchange, a read-out or a capture nothing is ready for the
@@ -164,6 +244,8 @@ uint8_t SerioPorts::take_byte() {
     } else {
         last_data_ = received_.front();
         received_.pop_front();
+        if (untranslate_readout_ && flight_ == Flight::kReadOut)
+            last_data_ = untranslated(last_data_, is_transfer_byte);
     }
     if (flight_ == Flight::kExchange) {
         bool taken = last_data_ == KBD_ACK;

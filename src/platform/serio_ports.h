@@ -5,7 +5,11 @@
 // when an exchange, a read-out or a raw key capture is in flight.
 //
 // The driver's queue holds 63 bytes, shared by every opener, and drops the newest when full, so a
-// thread of its own drains the device into a queue here whatever the program is doing.
+// thread of its own drains the device into a queue here whatever the program is doing; a read
+// that finds the queue full during a read-out tells that bytes may be lost.
+//
+// On a port the controller translates (set 2 into set 1) a read-out comes through translated:
+// each byte of it is turned back into the one the keypad sent.
 #pragma once
 
 #include <condition_variable>
@@ -19,13 +23,14 @@
 
 #include "platform/ports.h"
 #include "platform/scan_translation.h"
+#include "platform/serio_sysfs.h"
 
 namespace platform {
 
 class SerioPorts : public PortBackend {
   public:
-    // Nothing, with `error` naming the device and the reason, when it cannot be opened or
-    // another program has it.
+    // Nothing, with `error` naming the device and the reason, when it is no serio_raw device,
+    // cannot be opened or another program has it.
     static std::unique_ptr<SerioPorts> open(const std::string& device, std::string* error);
     ~SerioPorts() override;
     SerioPorts(const SerioPorts&) = delete;
@@ -35,6 +40,9 @@ class SerioPorts : public PortBackend {
     void out(uint16_t port, uint8_t value) override;
     bool wait_byte(int ms) override;
     std::string failure() const override;
+    bool take_lost_bytes() override;
+    std::string device() const override { return device_; }
+    std::string other_readers() const override;
 
   private:
     // What the bytes that arrive now belong to. Outside an exchange, a read-out or a capture
@@ -43,7 +51,7 @@ class SerioPorts : public PortBackend {
     // How far a read-out request has got: 0xEC sent, answered, 0x80 sent, answered.
     enum class Request { kNone, kReadSent, kReadTaken, kAllSent, kAllTaken };
 
-    SerioPorts(int fd, std::string device, bool translate_captures);
+    SerioPorts(int fd, std::string device, const SerioPort& port);
     void drain_device();
     void fail(int error_number);
     bool byte_ready();
@@ -55,12 +63,15 @@ class SerioPorts : public PortBackend {
     const std::string device_;
     // An untranslated port hands a capture set 2; the controller would have given set 1.
     const bool translate_captures_;
+    // A translated port hands a read-out over translated.
+    const bool untranslate_readout_;
     int stop_pipe_[2] = {-1, -1};
 
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<uint8_t> received_;  // guarded by mutex_
     std::string failure_;           // guarded by mutex_
+    bool lost_ = false;             // guarded by mutex_
     std::thread reader_;
 
     Flight flight_ = Flight::kNone;

@@ -20,9 +20,11 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/stop.h"
 
 namespace platform {
 namespace {
@@ -36,6 +38,13 @@ constexpr char kKeypadOn[] = "\033=";
 constexpr char kKeypadOff[] = "\033>";
 constexpr char kPasteOn[] = "\033[?2004h";
 constexpr char kPasteOff[] = "\033[?2004l";
+// Alt as Esc before the key (xterm's metaSendsEscape), where it would otherwise set bit 7 of a
+// character; the setting the terminal had is saved first and put back at the end (XTSAVE and
+// XTRESTORE). Terminals without these ignore them.
+constexpr char kMetaEscapeOn[] = "\033[?1036s\033[?1036h";
+constexpr char kMetaEscapeRestore[] = "\033[?1036r";
+// Asks what the terminal is (the secondary device attributes); the decoder reads the answer.
+constexpr char kWhichTerminal[] = "\033[>c";
 constexpr long kSpeakerClockHz = 1193180;  // the PC timer that drives the speaker
 
 // What the signal handlers need, kept where a handler may reach it.
@@ -52,9 +61,11 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQU
 struct sigaction saved_end_actions[std::size(kEndSignals)];
 struct sigaction saved_fatal_actions[std::size(kFatalSignals)];
 
-// Only async-signal-safe calls: the byte tells the key wait which signal came.
+// Only async-signal-safe calls: the byte tells the key wait which signal came, and a run on the
+// keypad link stops at its next byte.
 void notice_signal(int sig) {
     int saved_errno = errno;
+    if (sig != SIGWINCH) request_stop(sig);
     unsigned char byte = static_cast<unsigned char>(sig);
     [[maybe_unused]] ssize_t written = write(signal_pipe[1], &byte, 1);
     errno = saved_errno;
@@ -100,37 +111,40 @@ const char* capability(const char* name) {
     return sequence && sequence != reinterpret_cast<char*>(-1) ? sequence : nullptr;
 }
 
-void add_to_restore_sequence(const char* sequence) {
-    size_t length = strlen(sequence);
-    if (restore_length + length > sizeof restore_sequence) return;
-    memcpy(restore_sequence + restore_length, sequence, length);
-    restore_length += length;
+// A terminfo string as tputs sends it: its padding ("$<50>" on a VT100) becomes the pause or the
+// pad bytes it asks for, never text.
+std::string padded(const char* sequence) {
+    static std::string* out;
+    std::string bytes;
+    out = &bytes;
+    tputs(sequence, 1, [](int c) {
+        out->push_back(static_cast<char>(c));
+        return c;
+    });
+    return bytes;
 }
 
 // The sequences endwin would send, gathered now because a signal handler cannot ask curses. A
 // terminal without a screen of its own for us is cleared, so nothing of ours is left under the
 // shell's prompt.
 void prepare_restore_sequence(bool reports_on) {
-    restore_length = 0;
-    if (reports_on) {
-        add_to_restore_sequence(kMouseOff);
-        add_to_restore_sequence(kPasteOff);
-    }
+    std::string sequence;
+    if (reports_on) sequence = std::string(kMouseOff) + kPasteOff;
     for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
-        if (const char* sequence = capability(name)) add_to_restore_sequence(sequence);
-    if (!capability("rmkx")) add_to_restore_sequence(kKeypadOff);
+        if (const char* s = capability(name)) sequence += padded(s);
+    if (!capability("rmkx")) sequence += kKeypadOff;
     if (!capability("rmcup"))
-        if (const char* clear = capability("clear")) add_to_restore_sequence(clear);
+        if (const char* clear = capability("clear")) sequence += padded(clear);
+    sequence += kMetaEscapeRestore;
+    restore_length = std::min(sequence.size(), sizeof restore_sequence);
+    memcpy(restore_sequence, sequence.data(), restore_length);
 }
 
-void write_all(const char* text) {
-    for (size_t left = strlen(text); left > 0;) {
-        ssize_t n = write(STDOUT_FILENO, text, left);
+void write_all(std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
         if (n <= 0 && errno != EINTR) return;
-        if (n > 0) {
-            text += n;
-            left -= static_cast<size_t>(n);
-        }
+        if (n > 0) text.remove_prefix(static_cast<size_t>(n));
     }
 }
 
@@ -181,8 +195,12 @@ bool TerminalFrontEnd::start(std::string* error) {
     }
     // Before curses starts, so that it leaves these signals to us.
     install_signal_handlers();
+    // Before curses takes the screen: in a terminal that takes the mode's save for the cursor's
+    // (st), the cursor saved is the shell's own.
+    write_all(kMetaEscapeOn);
     the_screen = newterm(nullptr, stdout, stdin);
     if (!the_screen) {
+        write_all(kMetaEscapeRestore);
         restore_signal_handlers();
         close(signal_pipe[0]);
         close(signal_pipe[1]);
@@ -193,7 +211,8 @@ bool TerminalFrontEnd::start(std::string* error) {
     if (const char* delay = getenv("ESCDELAY")) esc_delay_ms_ = std::clamp(atoi(delay), 1, 1000);
     raw();  // Ctrl+C, Ctrl+S, Ctrl+Z ... are keys like any other
     noecho();
-    nonl();  // Enter reads as 0x0D
+    nonl();                     // Enter reads as 0x0D
+    write_all(kWhichTerminal);  // now that the answer is not echoed
     // The keypad's own sequences (application mode), so that keypad 1 is told from the 1 key;
     // the keys themselves are decoded here, curses only draws.
     keypad(stdscr, TRUE);
@@ -209,8 +228,7 @@ bool TerminalFrontEnd::start(std::string* error) {
     }
     alternate_screen_ = capability("smcup") != nullptr;
     prepare_restore_sequence(reports_on_);
-    decoder_ =
-        std::make_unique<KeyDecoder>(utf8_, terminfo_sequences(), terminfo_has_linux_keypad());
+    decoder_ = std::make_unique<KeyDecoder>(utf8_, terminfo_sequences());
     const char* no_color = getenv("NO_COLOR");
     if (no_color && *no_color) {
         look_ = Look::kNoColor;
@@ -229,7 +247,7 @@ bool TerminalFrontEnd::start(std::string* error) {
     started_ = true;
     fits_ = true;
     sent_valid_ = false;
-    cursor_visibility_ = -1;
+    cursor_visibility_ = CursorVisibility::kNotSet;
     input_.clear();
     last_click_ = {};
     return true;
@@ -247,7 +265,8 @@ void TerminalFrontEnd::stop() {
     endwin();
     // Without a screen of its own the terminal is cleared, the cursor at the top left.
     if (!alternate_screen_)
-        if (const char* clear = capability("clear")) write_all(clear);
+        if (const char* clear = capability("clear")) write_all(padded(clear));
+    write_all(kMetaEscapeRestore);
     terminal_taken = 0;
     delscreen(the_screen);
     the_screen = nullptr;
@@ -273,7 +292,7 @@ void TerminalFrontEnd::draw() {
     if (!sent_valid_) werase(stdscr);
     if (!fits_) {
         if (!sent_valid_) draw_size_message();
-        show_cursor(0);
+        show_cursor(CursorVisibility::kHidden);
     } else {
         const con::Screen& screen = con::screen();
         for (int row = first_row_; row < con::kRows; ++row) {
@@ -287,7 +306,8 @@ void TerminalFrontEnd::draw() {
         int x = con::cursor_screen_x();
         int y = con::cursor_screen_y() - first_row_;
         if (x >= 1 && x <= con::kColumns && y >= 1 && y <= con::kRows) wmove(stdscr, y - 1, x - 1);
-        show_cursor(screen.cursor_shape.is_block() ? 2 : 1);
+        show_cursor(screen.cursor_shape.is_block() ? CursorVisibility::kBlock
+                                                   : CursorVisibility::kUnderline);
     }
     sent_valid_ = true;
     wrefresh(stdscr);
@@ -359,11 +379,12 @@ void TerminalFrontEnd::draw_size_message() {
     }
 }
 
-void TerminalFrontEnd::show_cursor(int visibility) {
+void TerminalFrontEnd::show_cursor(CursorVisibility visibility) {
     if (visibility == cursor_visibility_) return;
     cursor_visibility_ = visibility;
     // Not every terminal has a block cursor of its own; the usual cursor will do then.
-    if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
+    if (curs_set(static_cast<int>(visibility)) == ERR && visibility == CursorVisibility::kBlock)
+        curs_set(static_cast<int>(CursorVisibility::kUnderline));
 }
 
 KeyEvent TerminalFrontEnd::next_key() {
@@ -400,12 +421,14 @@ KeyEvent TerminalFrontEnd::with_double_click(KeyEvent click) {
 }
 
 bool TerminalFrontEnd::read_input(int timeout_ms) {
+    if (end_signal_) end_by_signal(end_signal_);
     for (;;) {
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
         int ready = poll(fds, 2, timeout_ms);
         if (ready == 0) return false;
         if (ready < 0) continue;  // a signal: its byte is in the pipe
         if (fds[1].revents && take_signals()) draw();
+        if (end_signal_) end_by_signal(end_signal_);
         if (fds[0].revents & POLLIN) {
             uint8_t bytes[256];
             ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
@@ -424,15 +447,13 @@ bool TerminalFrontEnd::read_input(int timeout_ms) {
 
 bool TerminalFrontEnd::take_signals() {
     bool resized = false;
-    int end_signal = 0;
     unsigned char sig;
     while (read(signal_pipe[0], &sig, 1) == 1) {
         if (sig == SIGWINCH)
             resized = true;
-        else if (!end_signal)
-            end_signal = sig;
+        else if (!end_signal_)
+            end_signal_ = sig;
     }
-    if (end_signal) end_by_signal(end_signal);
     if (resized) {
         winsize size;
         if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) resizeterm(size.ws_row, size.ws_col);
@@ -444,7 +465,8 @@ bool TerminalFrontEnd::take_signals() {
 
 void TerminalFrontEnd::end_by_signal(int sig) {
     stop();
-    exit(128 + sig);
+    if (!stopped_run_note().empty()) fprintf(stderr, "vrn718: %s\n", stopped_run_note().c_str());
+    exit(stopped_status(sig));
 }
 
 void TerminalFrontEnd::ring_bell() {

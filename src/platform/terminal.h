@@ -13,9 +13,14 @@
 
 namespace platform {
 
+// The cursor as curses shows it (curs_set): hidden, the usual underline, or very visible, which is
+// a block where the terminal has one.
+enum class CursorVisibility : int { kNotSet = -1, kHidden = 0, kUnderline = 1, kBlock = 2 };
+
 // There is one at a time: it owns the terminal and the signals that end the program. SIGINT,
-// SIGTERM and SIGHUP are noticed while the program waits for a key or shows the screen; the
-// terminal is then given back and the program exits with 128 + the signal's number. A fatal
+// SIGTERM and SIGHUP stop a run on the keypad link at its next byte (platform/stop.h) and end the
+// program at its next wait for a key: the terminal is given back, what the stopped run left is
+// said on standard error, and the program exits with 128 + the signal's number. A fatal
 // signal gives the terminal back at once and then takes its usual course.
 class TerminalFrontEnd : public FrontEnd {
   public:
@@ -37,18 +42,20 @@ class TerminalFrontEnd : public FrontEnd {
     void draw();
     void draw_cell(int row, int col, con::Cell cell);
     void draw_size_message();
-    void show_cursor(int visibility);
+    void show_cursor(CursorVisibility visibility);
     // Reads what the terminal has sent into input_; with `timeout_ms` -1 waits until something
     // comes. False when nothing came in time.
     bool read_input(int timeout_ms);
     // A click twice on one cell in quick succession is a double click.
     KeyEvent with_double_click(KeyEvent click);
-    // Acts on the signals that arrived; true when the terminal changed size.
+    // Acts on the signals that arrived; true when the terminal changed size. A signal that ends
+    // the program is kept for the next wait for a key.
     bool take_signals();
     [[noreturn]] void end_by_signal(int sig);
 
     enum class Look { kColours16, kColours8, kMonochrome, kNoColor };
 
+    int end_signal_ = 0;
     bool started_ = false;
     bool utf8_ = false;
     bool vt_speaker_ = false;  // a Linux virtual console: the PC speaker itself sounds
@@ -61,7 +68,7 @@ class TerminalFrontEnd : public FrontEnd {
     int first_row_ = 0;        // 1 in a terminal of 24 rows: the title row is left out
     bool sent_valid_ = false;  // false: the whole screen is sent again
     con::Cell sent_[con::kRows][con::kColumns] = {};
-    int cursor_visibility_ = -1;
+    CursorVisibility cursor_visibility_ = CursorVisibility::kNotSet;
     int esc_delay_ms_ = 25;
     std::unique_ptr<KeyDecoder> decoder_;
     std::vector<uint8_t> input_;  // bytes read ahead that belong to the next keys

@@ -1,7 +1,9 @@
 // Turns what the terminal sends into the keys of a PC keyboard. The input is read as the
 // terminal's grammar: CSI (ESC [ parameters intermediates final), SS3 (ESC O x), the Linux
-// console's ESC [ [ x, Esc before a letter (Alt), UTF-8 and bracketed paste. A sequence is always
-// taken whole; one that makes no PC key is dropped, so none of its bytes ever reads as typed text.
+// console's ESC [ [ x, UTF-8 and bracketed paste; what the sequences mean comes from tables of
+// rows. Esc before a letter or before any whole key sequence is that key with Alt. A sequence is
+// always taken whole; one that makes no PC key is dropped, so none of its bytes ever reads as
+// typed text.
 #pragma once
 
 #include <cstdint>
@@ -13,17 +15,18 @@
 
 namespace platform {
 
-// A key sequence that the terminal's description names, and the key it stands for.
+// A key sequence and the PC key, with modifiers, that it stands for.
 struct TerminalSequence {
     std::string bytes;
-    KeyEvent key;
+    PcKey key;
+    int modifiers;
 };
 
-// The sequences named by the terminfo entry of the terminal in use (tigetstr of kcuu1, khome,
-// kf1..., kLFT5, ...); only those that begin with Esc. Needs a terminal set up by curses.
+// The sequences of the terminal in use, as the decoder is to look them up: first the rows its
+// family needs beyond its description (the Linux console's, those of a terminal whose F1 to F4
+// are not SS3 P to S), then the keys its terminfo entry names (tigetstr of kcuu1, khome, kf1...,
+// kLFT5, ...) that begin with Esc. Needs a terminal set up by curses.
 std::vector<TerminalSequence> terminfo_sequences();
-// Whether the terminal in use sends F2 as something other than SS3 Q (the Linux console).
-bool terminfo_has_linux_keypad();
 
 class KeyDecoder {
   public:
@@ -39,27 +42,32 @@ class KeyDecoder {
     };
 
     // `utf8`: the terminal sends characters in UTF-8; otherwise a byte with bit 7 set is a key
-    // pressed with Meta (Alt). `named` come first, then the sequences every common terminal sends.
-    // `linux_keypad`: SS3 Q, R and S are the keypad's / * - (the Linux console, whose F2 to F4 are
-    // other sequences) rather than F2 to F4.
-    explicit KeyDecoder(bool utf8, std::vector<TerminalSequence> named = {},
-                        bool linux_keypad = false)
-        : utf8_(utf8), named_(std::move(named)), linux_keypad_(linux_keypad) {}
+    // pressed with Meta (Alt). `sequences` are looked up before the terminal grammar and the rows
+    // every common terminal shares; an answer to the secondary device attributes query (CSI > c)
+    // from a terminal known by it adds the rows that terminal needs in front of them.
+    explicit KeyDecoder(bool utf8, std::vector<TerminalSequence> sequences = {});
 
     // Decodes the key press at the front of `bytes` (not empty). With `more_may_come` false (the
     // Esc timeout has passed without another byte) it never asks for more: a lone Esc is the Esc
     // key, an unfinished sequence is dropped.
     Decoded decode(std::span<const uint8_t> bytes, bool more_may_come);
 
+    // What one step of decoding finds, a PC key still apart from its modifiers.
+    struct Found;
+
   private:
-    // `alt`: kModAlt when an Esc came before this sequence.
-    Decoded decode_escape(std::span<const uint8_t> bytes, bool more_may_come, int alt);
-    Decoded decode_character(std::span<const uint8_t> bytes, bool more_may_come);
+    // One key; `after_esc`: an Esc came before it, which makes a PC key one with Alt.
+    Found decode_key(std::span<const uint8_t> bytes, bool more_may_come, bool after_esc);
+    Found decode_escape(std::span<const uint8_t> bytes, bool more_may_come, bool after_esc);
+    Found decode_frame(std::span<const uint8_t> bytes, bool more_may_come);
+    Found decode_character(std::span<const uint8_t> bytes, bool more_may_come);
     Decoded decode_pasted(std::span<const uint8_t> bytes, bool more_may_come);
+    // Takes in the rows of a terminal that has said what it is.
+    void learn_terminal(int type, int version, int rom);
 
     bool utf8_;
-    std::vector<TerminalSequence> named_;
-    bool linux_keypad_;
+    std::vector<TerminalSequence> sequences_;
+    bool terminal_known_ = false;  // it has answered CSI > c
     bool in_paste_ = false;
     bool skipping_ = false;  // within a sequence too long to be a key, until its final byte
 };

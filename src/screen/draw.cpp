@@ -1,8 +1,11 @@
 #include "screen/draw.h"
 
-#include "core/keymap.h"
+#include <cstring>
+
+#include "core/model/keymap.h"
 #include "platform/console.h"
 #include "screen/colours.h"
+#include "screen/screen_keys.h"
 #include "screen/windows.h"
 
 namespace {
@@ -28,10 +31,37 @@ void draw_box_row(int left, int row, int width, char first, char middle, char la
     draw_char(last);
 }
 
+// One line of the help box: the entries of the screen's keys that stand on it, each at its
+// column, up to the last. The delay and the layer separator belong to the editors, whose status
+// line names their keys.
+void help_line(int line, char* text) {
+    memset(text, ' ', HELP_LINE_LEN);
+    int end = 0;
+    for (const SCREEN_KEY& key : SCREEN_KEYS) {
+        if (!key.help || key.place.line != line) continue;
+        int at = HELP_COLUMN_AT[key.place.column];
+        int length = static_cast<int>(strlen(key.help));
+        memcpy(text + at, key.help, static_cast<size_t>(length));
+        if (at + length > end) end = at + length;
+    }
+    text[end] = 0;
+}
+
 }  // namespace
 
 uint8_t label_attr(const KEYMAP& key) {
     return key.keyvalue[0] ? WHITE_ON_BLUE : LIGHT_CYAN_ON_BLUE;
+}
+
+uint8_t current_key_attr(const KEYMAP& key) {
+    return key.keyvalue[0] ? BLINKING_BLUE_ON_LIGHT_GREY : BLINKING_BLUE_ON_CYAN;
+}
+
+void draw_map_cell(const KEYMAP& key, bool current) {
+    con::goto_xy(key.pos[0], key.pos[1]);
+    con::set_attr(current ? current_key_attr(key) : label_attr(key));
+    con::printf("%s%c", key.symbol, current ? CURRENT_KEY_MARK : ' ');
+    con::goto_xy(key.pos[0], key.pos[1]);
 }
 
 void draw_char(char c) {
@@ -51,18 +81,14 @@ void create_border_window(int left, int top, int width, int height) {
 }
 
 void create_help_window() {
-    static const char* const kHelpLines[] = {
-        "Load  (ALT+L)     ASCII-code(ALT+A)      Edit   (Enter) ",
-        "Save  (ALT+S)     Scan-code (ALT+N)      Read   (ALT+R) ",
-        "Config(ALT+G)     Special   (ALT+P)      Write  (ALT+W) ",
-        "Delay (ALT+D)     Layer Sep (ALT+E)      QUIT   (ALT+X) ",
-    };
     create_border_window(8, 18, 65, 6);
     con::goto_xy(10, 18);
     con::write_text(" Help ");
-    for (int i = 0; i < 4; ++i) {
-        con::goto_xy(11, 19 + i);
-        con::write_text(kHelpLines[i]);
+    for (int line = 0; line < HELP_LINES; ++line) {
+        char text[HELP_LINE_LEN + 1];
+        help_line(line, text);
+        con::goto_xy(10, 19 + line);
+        con::write_text(text);
     }
 }
 
@@ -77,14 +103,8 @@ void draw_kb_map_border() {
 }
 
 void draw_kb_map_table() {
-    for (int row = 0; row < 6; ++row) {
-        for (int col = 0; col < 11; ++col) {
-            const KEYMAP& key = gKey[row][col];
-            con::set_attr(label_attr(key));
-            con::goto_xy(key.pos[0], key.pos[1]);
-            con::printf("%s ", key.symbol);
-        }
-    }
+    for (int row = 0; row <= MAX_ROW; ++row)
+        for (int col = 0; col <= MAX_COL; ++col) draw_map_cell(gKey[row][col], false);
 }
 
 void draw_keyboard_window() {

@@ -3,10 +3,16 @@
 
 #include <cstdint>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 
 // The colour of a key's label on the map: brighter once the key has content.
 uint8_t label_attr(const KEYMAP& key);
+// The current key's colour: the label's own reversed, blinking, with CURRENT_KEY_MARK (a
+// left-pointing triangle) after it, so that it shows where the terminal does not blink.
+uint8_t current_key_attr(const KEYMAP& key);
+constexpr char CURRENT_KEY_MARK = '\x11';
+// Draws a key's label on the map, as the current key or plainly, the cursor left on its label.
+void draw_map_cell(const KEYMAP& key, bool current);
 
 void draw_char(char c);
 void create_border_window(int left, int top, int width, int height);

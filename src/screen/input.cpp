@@ -9,6 +9,12 @@ uint16_t get_key() {
     return static_cast<uint16_t>(c << 8);
 }
 
+uint16_t get_command_key() {
+    int c = con::read_command_char();
+    if (c == 0) return static_cast<uint16_t>(con::read_char());
+    return static_cast<uint16_t>(c << 8);
+}
+
 namespace {
 
 void tone(int hz, int ms) {

@@ -41,5 +41,8 @@ constexpr uint16_t KEY_ESC = 0x1B00;
 constexpr uint16_t KEY_SPACE = 0x2000;
 
 uint16_t get_key();
+// get_key for a reader that takes no text (the navigator): a character that may be a letter
+// pressed with Meta reads as Alt with that letter.
+uint16_t get_command_key();
 void beep();
 void beep_ok();

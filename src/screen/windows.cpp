@@ -1,8 +1,10 @@
 #include "screen/windows.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 #include "platform/console.h"
 #include "screen/colours.h"
 
@@ -132,6 +134,63 @@ uint8_t set_status_bar2(const char* msgtext, int cur_win_handler) {
     return static_cast<uint8_t>(con::read_char());
 }
 
+namespace {
+
+// The texts given to the status line never wrap.
+constexpr int STATUS_TEXT_MAX = 79;
+const char* const PRESS_ANY_KEY = " | Press any key to continue";
+
+// The reason on lines of its own, each ending in PRESS_ANY_KEY; a line breaks at the last blank
+// that leaves it short enough, a word longer than a line is cut.
+void show_reason_lines(const char* reason, int cur_win_handler) {
+    const int room = STATUS_TEXT_MAX - static_cast<int>(strlen(PRESS_ANY_KEY));
+    bool first = true;
+    while (*reason) {
+        int length = static_cast<int>(strlen(reason));
+        if (length > room) {
+            length = room;
+            while (length > 0 && reason[length] != ' ') --length;
+            if (length == 0) length = room;
+        }
+        char line[STATUS_TEXT_MAX + 1];
+        snprintf(line, sizeof line, "%.*s%s", length, reason, PRESS_ANY_KEY);
+        if (first) line[0] = static_cast<char>(toupper(static_cast<unsigned char>(line[0])));
+        set_status_bar1(line, cur_win_handler);
+        first = false;
+        reason += length;
+        while (*reason == ' ') ++reason;
+    }
+}
+
+}  // namespace
+
+void set_status_bar_reason(const char* msgtext, const char* reason, int cur_win_handler) {
+    if (!reason || !*reason) {
+        set_status_bar1(msgtext, cur_win_handler);
+        return;
+    }
+    // The outcome's words, and its bar and what follows it.
+    const char* bar = strstr(msgtext, " | ");
+    int words = bar ? static_cast<int>(bar - msgtext) : static_cast<int>(strlen(msgtext));
+    while (words > 0 && msgtext[words - 1] == ' ') --words;
+    const char* tail = bar ? bar : "";
+    const int room = STATUS_TEXT_MAX - words - 1 - static_cast<int>(strlen(tail));
+    // All of the reason after the outcome; else its head up to the first colon (where the fault
+    // lies: a line and column, a device) and the rest after the next key; else all of it after.
+    const char* colon = strstr(reason, ": ");
+    int head = static_cast<int>(strlen(reason));
+    if (head > room) head = colon ? static_cast<int>(colon - reason) : room + 1;
+    if (head > room) {
+        set_status_bar1(msgtext, cur_win_handler);
+        show_reason_lines(reason, cur_win_handler);
+        return;
+    }
+    char line[STATUS_TEXT_MAX + 1];
+    snprintf(line, sizeof line, "%.*s %.*s%s", words, msgtext, head, reason, tail);
+    set_status_bar1(line, cur_win_handler);
+    if (reason[head]) show_reason_lines(reason + head + 2, cur_win_handler);
+}
+
 bool ask_yes_no(const char* question, int cur_win_handler) {
     for (;;) {
         uint8_t c = set_status_bar2(question, cur_win_handler);
@@ -142,4 +201,14 @@ bool ask_yes_no(const char* question, int cur_win_handler) {
 
 void set_main_counter_bar(const char* msgtext, int cur_win_handler) {
     write_line(MAIN_COUNTER_ID, "Keyboard memory left : ", msgtext, cur_win_handler);
+}
+
+void set_main_counter(int counter, int cur_win_handler) {
+    char text[80];
+    if (counter >= 0)
+        snprintf(text, sizeof text, "%d", counter);
+    else
+        snprintf(text, sizeof text, "%d  (%d byte%s over: remove some before writing)", counter,
+                 -counter, counter == -1 ? "" : "s");
+    set_main_counter_bar(text, cur_win_handler);
 }

@@ -43,10 +43,22 @@ void set_status_bar(const char* msgtext, int cur_win_handler);
 void set_status_bar1(const char* msgtext, int cur_win_handler);
 // ... and waits for one character and returns it.
 uint8_t set_status_bar2(const char* msgtext, int cur_win_handler);
+// An outcome that waits for a key, as set_status_bar1, and why. The reason stands after the
+// outcome's own words ("Program error! REASON | Press any key to continue") where the line has
+// room. Otherwise its head up to the first ": " stands there if it fits ("Load data error!!!
+// line 2, column 12 | ..."), and the rest on the line after the next key press; failing that the
+// outcome comes as it is and the whole reason after it. The lines after are broken between words,
+// as many as it takes, each waiting for its key. No reason (null or empty) is the outcome alone.
+void set_status_bar_reason(const char* msgtext, const char* reason, int cur_win_handler);
+// Room for a reason: a path and its error, or a line of a key map file and what it expected.
+constexpr int REASON_SIZE = 160;
 // Asks `question` with set_status_bar2 until the answer is Y, y, N or n; true for yes.
 bool ask_yes_no(const char* question, int cur_win_handler);
 // "Keyboard memory left : " and msgtext on the counter line.
 void set_main_counter_bar(const char* msgtext, int cur_win_handler);
+// The counter in decimal on the counter line; below 0, also how many bytes are over, since the
+// keypad is not written until they are gone.
+void set_main_counter(int counter, int cur_win_handler);
 
 // The navigator's text on the status line, which every command puts back when it ends.
 extern const char* const IDLE_STATUS_TEXT;

@@ -1,9 +1,19 @@
 #include "sim/controller.h"
 
+#include "platform/clock.h"
 #include "platform/frontend.h"
 #include "platform/kbd_controller.h"
 
 namespace sim {
+namespace {
+
+constexpr int64_t kLineByteUs = 1000;
+
+int64_t now_us() {
+    return platform::clock().now_us();
+}
+
+}  // namespace
 
 Controller::Controller(Keypad& keypad, bool input_buffer_stuck)
     : keypad_(keypad), input_buffer_stuck_(input_buffer_stuck) {}
@@ -12,13 +22,21 @@ bool Controller::irq1_masked() const {
     return irq_mask_ & platform::kIrq1;
 }
 
+bool Controller::answer_waiting() const {
+    return answer_ && now_us() >= answer_due_us_;
+}
+
+bool Controller::stream_byte_waiting() const {
+    return stream_state_ == Stream::kRunning && stream_next_ < stream_.size() &&
+           now_us() >= stream_due_us_;
+}
+
 bool Controller::byte_waiting() const {
-    return answer_ || (stream_state_ == Stream::kRunning && stream_next_ < stream_.size()) ||
-           !console_codes_.empty();
+    return answer_waiting() || stream_byte_waiting() || !console_codes_.empty();
 }
 
 bool Controller::keypad_busy() const {
-    return unanswered_ || stream_state_ != Stream::kNone;
+    return answer_ || unanswered_ || stream_state_ != Stream::kNone;
 }
 
 uint8_t Controller::in(uint16_t port) {
@@ -29,11 +47,12 @@ uint8_t Controller::in(uint16_t port) {
             return byte_waiting() ? status | platform::kOutputBufferFull : status;
         }
         case platform::kPortData:
-            if (answer_) {
+            if (answer_waiting()) {
                 last_data_ = *answer_;
                 answer_.reset();
-            } else if (stream_state_ == Stream::kRunning && stream_next_ < stream_.size()) {
+            } else if (stream_byte_waiting()) {
                 last_data_ = stream_[stream_next_++];
+                stream_due_us_ = now_us() + kLineByteUs;
             } else if (!console_codes_.empty()) {
                 last_data_ = console_codes_.front();
                 console_codes_.pop_front();
@@ -66,6 +85,7 @@ void Controller::out(uint16_t port, uint8_t value) {
 
 void Controller::send_to_keypad(uint8_t byte) {
     answer_ = keypad_.receive(byte);
+    answer_due_us_ = now_us() + kLineByteUs;
     unanswered_ = !answer_;
     std::vector<uint8_t> readout = keypad_.take_readout();
     if (readout.empty()) return;
@@ -89,6 +109,7 @@ void Controller::set_irq_mask(uint8_t value) {
     irq_mask_ = value;
     if (!was_masked && irq1_masked() && stream_state_ == Stream::kArmed) {
         stream_state_ = Stream::kRunning;
+        stream_due_us_ = now_us() + kLineByteUs;
     } else if (was_masked && !irq1_masked()) {
         // What is still waiting goes to the system's keyboard handling: the rest of a captured
         // key's codes, an abandoned stream.

@@ -5,6 +5,10 @@
 // with IRQ1 masked, nothing waiting and the keypad busy with nothing, the next key pressed is
 // handed over as its set-1 codes (the raw key capture). With IRQ1 unmasked the system's own
 // keyboard handling takes keys, so a key pressed during programming stays for the console.
+//
+// The line keeps the pace of a real one: a PS/2 byte is 11 bits at 10 to 16.7 kHz, so the
+// keypad's answer waits at the data port 1 ms after the byte it answers, and a read-out stream
+// comes 1 ms a byte (the next once the last was taken), on the program's clock.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +35,8 @@ class Controller : public platform::PortBackend {
     enum class Stream { kNone, kArmed, kRunning };
 
     bool irq1_masked() const;
+    bool answer_waiting() const;
+    bool stream_byte_waiting() const;
     bool byte_waiting() const;
     bool keypad_busy() const;
     void send_to_keypad(uint8_t byte);
@@ -39,10 +45,12 @@ class Controller : public platform::PortBackend {
 
     Keypad& keypad_;
     bool input_buffer_stuck_;
-    std::optional<uint8_t> answer_;
+    std::optional<uint8_t> answer_;  // on its way until answer_due_us_
+    int64_t answer_due_us_ = 0;
     bool unanswered_ = false;  // a byte went to the keypad and no answer came; ends at the unmask
     std::vector<uint8_t> stream_;
     size_t stream_next_ = 0;
+    int64_t stream_due_us_ = 0;  // when the next stream byte is at the data port
     Stream stream_state_ = Stream::kNone;
     std::deque<uint8_t> console_codes_;
     uint8_t last_data_ = 0;

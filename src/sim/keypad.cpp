@@ -53,7 +53,10 @@ uint8_t Keypad::take(uint8_t byte) {
         case State::kCommand:
             if (byte == CMD_SET_ADDRESS) state_ = State::kAddressHigh;
             if (byte == CMD_CLOSE) state_ = State::kCloseArgument;
-            if (byte == CMD_WRITE_DATA) start_data_run();
+            if (byte == CMD_WRITE_DATA) {
+                state_ = State::kData;
+                run_length_ = 0;
+            }
             if (byte == CMD_READ_DATA) state_ = State::kReadArgument;
             break;
         case State::kAddressHigh:
@@ -79,27 +82,20 @@ uint8_t Keypad::take(uint8_t byte) {
     return KBD_ACK;
 }
 
-void Keypad::start_data_run() {
-    state_ = State::kData;
-    if (address_ < KEYPAD_HEADER_SIZE)
-        field_left_ = KEYPAD_HEADER_SIZE - address_;
-    else if (address_ >= KEY_TABLE_BASE && address_ < MACRO_BASE)
-        field_left_ = 2 - (address_ - KEY_TABLE_BASE) % 2;
-    else
-        field_left_ = 0;
-    content_run_ = address_ >= MACRO_BASE;
-    run_length_ = 0;
-}
-
+// By the field the last byte stored went to; before the first byte, a run into a field must
+// store at least one.
 bool Keypad::command_may_follow() const {
-    if (field_left_ > 0) return false;
-    return !content_run_ || (run_length_ > 0 && last_stored_ == 0);
+    if (run_length_ == 0) return address_ >= KEYPAD_HEADER_SIZE && address_ < KEY_TABLE_BASE;
+    int last = (address_ + KEYPAD_MEMORY_SIZE - 1) % KEYPAD_MEMORY_SIZE;
+    if (last < KEYPAD_HEADER_SIZE) return last == KEYPAD_HEADER_SIZE - 1;
+    if (last < KEY_TABLE_BASE) return true;
+    if (last < MACRO_BASE) return (last - KEY_TABLE_BASE) % 2 == 1;
+    return last_stored_ == 0;
 }
 
 void Keypad::store(uint8_t byte) {
     memory_[address_] = byte;
     address_ = (address_ + 1) % KEYPAD_MEMORY_SIZE;
-    if (field_left_ > 0) --field_left_;
     ++run_length_;
     last_stored_ = byte;
     changed_ = true;

@@ -6,10 +6,10 @@
 // file at once, so a run cut off anywhere leaves it holding the bytes it took, as a real one.
 //
 // A data byte may have any value, 0xEB and 0xED included (an ASCII content can hold them), so the
-// keypad reads a data run by the layout of its memory: a run into the header (addresses 0 to 3)
-// or into a key table entry (256 + 2k) fills that field whatever the bytes are; a run into the
-// contents (from 512 on) is one content, ended by its 0. Only after that can 0xEB or 0xED come
-// as a command.
+// keypad reads a data run by the layout of its memory, field by field as the run reaches them:
+// the header (addresses 0 to 3) and each key table entry (256 + 2k) is filled whatever the bytes
+// are, and a content (from 512 on) runs to its 0. Only at the end of a field can 0xEB or 0xED
+// come as a command; a run may go on over the next fields.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +44,6 @@ class Keypad {
 
     bool answers(long count) const;
     uint8_t take(uint8_t byte);
-    void start_data_run();
     bool command_may_follow() const;
     void store(uint8_t byte);
     bool close_run(uint8_t argument);
@@ -57,10 +56,7 @@ class Keypad {
     long received_ = 0;
     uint8_t address_high_ = 0;
     int address_ = 0;
-    // The data run under way: bytes still due to its field, whether it is a content, how many
-    // bytes it has stored and the last of them.
-    int field_left_ = 0;
-    bool content_run_ = false;
+    // The data run under way: how many bytes it has stored and the last of them.
     int run_length_ = 0;
     uint8_t last_stored_ = 0;
     bool changed_ = false;  // since the memory file was last synced

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/file_replace.h"
+#include "platform/file_replace.h"
 
 namespace sim {
 namespace {
@@ -33,19 +33,28 @@ ssize_t read_up_to(int fd, uint8_t* bytes, size_t size) {
     return static_cast<ssize_t>(got);
 }
 
-// A new keypad's file comes into place whole, and never over one another program has just made.
+// A new keypad's file comes into place whole, readable by its owner only, and never over one
+// another program has just made.
 bool create_memory_file(const std::string& path, std::string* error) {
-    std::string temporary = path + ".new-" + std::to_string(getpid());
-    if (!save_memory_file(temporary, new_keypad_memory(), error)) {
-        *error = failure(path, errno);
-        return false;
-    }
-    int made = link(temporary.c_str(), path.c_str());
-    int reason = errno;
-    unlink(temporary.c_str());
-    if (made == 0 || reason == EEXIST) return true;
-    *error = failure(path, reason);
+    Memory memory = new_keypad_memory();
+    if (write_new_file(path.c_str(), memory.data(), memory.size(), FILE_PRIVATE) == FILE_WRITE_OK ||
+        errno == EEXIST)
+        return true;
+    *error = failure(path, errno);
     return false;
+}
+
+// Every keypad, new or programmed, holds the signature at address 0; a file without it is some
+// other file, and the keypad would write over it.
+std::string not_memory(const std::string& path, const char* why) {
+    return path + ": not a keypad memory file (" + why + ")";
+}
+
+const char* memory_problem(const uint8_t* bytes, size_t size) {
+    if (size != KEYPAD_MEMORY_SIZE) return "it must hold exactly 4096 bytes";
+    if (bytes[0] != KEYPAD_SIGNATURE[0] || bytes[1] != KEYPAD_SIGNATURE[1])
+        return "it does not begin with 0xAA 0x55";
+    return nullptr;
 }
 
 }  // namespace
@@ -78,8 +87,8 @@ bool load_memory_file(const std::string& path, Memory* memory, std::string* erro
         *error = failure(path, reason);
         return false;
     }
-    if (got != KEYPAD_MEMORY_SIZE) {
-        *error = path + ": not a keypad memory file (it must hold exactly 4096 bytes)";
+    if (const char* problem = memory_problem(bytes, static_cast<size_t>(got))) {
+        *error = not_memory(path, problem);
         return false;
     }
     std::copy(bytes, bytes + KEYPAD_MEMORY_SIZE, memory->begin());
@@ -87,31 +96,50 @@ bool load_memory_file(const std::string& path, Memory* memory, std::string* erro
 }
 
 bool save_memory_file(const std::string& path, const Memory& memory, std::string* error) {
-    if (write_file_replacing(path.c_str(), memory.data(), memory.size()) == FILE_WRITE_OK)
+    if (write_file_replacing(path.c_str(), memory.data(), memory.size(), FILE_PRIVATE) ==
+        FILE_WRITE_OK)
         return true;
     *error = failure(path, errno);
     return false;
 }
 
-std::unique_ptr<MemoryFile> MemoryFile::open(const std::string& path, std::string* error) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+std::unique_ptr<MemoryFile> MemoryFile::open(const std::string& path, std::string* error,
+                                             bool* busy) {
+    // O_NONBLOCK: a FIFO at the name must not hang the program before it is refused.
+    constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path.c_str(), kFlags);
     if (fd < 0 && errno == ENOENT) {
         if (!create_memory_file(path, error)) return nullptr;
-        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        fd = ::open(path.c_str(), kFlags);
     }
     if (fd < 0) {
         *error = failure(path, errno);
         return nullptr;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        *error =
-            errno == EWOULDBLOCK ? path + " is in use by another program" : failure(path, errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        *error = failure(path, errno);
         close(fd);
         return nullptr;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size != KEYPAD_MEMORY_SIZE) {
-        *error = path + ": not a keypad memory file (it must hold exactly 4096 bytes)";
+    // Only a regular file is mapped; a device or FIFO would not keep what the keypad stores.
+    uint8_t head[2] = {};
+    const char* problem = nullptr;
+    if (!S_ISREG(st.st_mode))
+        problem = "it is not a regular file";
+    else if (st.st_size == KEYPAD_MEMORY_SIZE && pread(fd, head, sizeof head, 0) != 2)
+        problem = "it cannot be read";
+    else
+        problem = memory_problem(head, static_cast<size_t>(st.st_size));
+    if (problem) {
+        *error = not_memory(path, problem);
+        close(fd);
+        return nullptr;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (busy) *busy = errno == EWOULDBLOCK;
+        *error =
+            errno == EWOULDBLOCK ? path + " is in use by another program" : failure(path, errno);
         close(fd);
         return nullptr;
     }
@@ -121,7 +149,8 @@ std::unique_ptr<MemoryFile> MemoryFile::open(const std::string& path, std::strin
         close(fd);
         return nullptr;
     }
-    return std::unique_ptr<MemoryFile>(new MemoryFile(fd, static_cast<uint8_t*>(mapping)));
+    return std::unique_ptr<MemoryFile>(
+        new MemoryFile(fd, static_cast<uint8_t*>(mapping), st.st_dev, st.st_ino));
 }
 
 MemoryFile::~MemoryFile() {

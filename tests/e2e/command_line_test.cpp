@@ -102,7 +102,7 @@ TEST(CommandLine, TheFullScreenProgramExitsWithTheSameStatuses) {
         const char* first_line;
     } cases[] = {
         {"--json", 2, "vrn718: --json goes with apply, write, read, verify and diff only\n"},
-        {"--sim-memory /nonexistent/folder/keypad.mem", 3,
+        {"--sim-memory /nonexistent/folder/keypad.mem", 4,
          "vrn718: /nonexistent/folder/keypad.mem: "},
         {"--trace /nonexistent/folder/link.log", 4, "vrn718: /nonexistent/folder/link.log: "},
         {"", 2, "vrn718: standard input and output must be a terminal\n"},

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/tmux_session.h"
+#include "screen/colours.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -31,7 +33,8 @@ class FilesEndToEnd : public ::testing::Test {
         ASSERT_TRUE(session_.wait_for_text("A0 (ASCII code)")) << session_.text();
         EXPECT_EQ(session_.text_at(10, 17, 3), "Hi ");
         EXPECT_EQ(session_.text_at(1, 2, 28), "Keyboard memory left : 3455 ");
-        EXPECT_EQ(session_.pc_attr_at(20, 5), 0x9F);  // the current cell, with content
+        // The current cell, with content.
+        EXPECT_EQ(session_.pc_attr_at(20, 5), BLINKING_BLUE_ON_LIGHT_GREY);
     }
     // Waits for a message, answers it and waits for the navigator's text. The pane's text loses
     // the blanks at the ends of its rows, so the message is compared whole on its row.
@@ -68,9 +71,9 @@ TEST_F(FilesEndToEnd, SaveThenLoadBringsTheKeyBack) {
 
 TEST_F(FilesEndToEnd, AFailedSaveSaysSo) {
     session_.send_keys({"M-s", "/", "d", "e", "v", "/", "f", "u", "l", "l", "Enter"});
-    acknowledge("Write to file error!  | Press any key to continue");
+    acknowledge("Write to file error! (No space left on device) | Press any key to continue");
     session_.send_keys({"M-l", "n", "o", "n", "e", "Enter"});
-    acknowledge("Cannot open the file!!! | Press any key to continue");
+    acknowledge("Cannot open the file!!! (No such file or directory) | Press any key to continue");
     EXPECT_TRUE(dir_.names().empty());
 }
 
@@ -85,6 +88,46 @@ TEST_F(FilesEndToEnd, WhatWasWrittenIntoTheKeypadIsReadBack) {
     session_.send_keys({"y"});
     acknowledge("Load data OK!  | Press any key to continue ");
     expect_a0_read_back();
+}
+
+// A name longer than the status line scrolls: its end and the cursor stay in view, and the file
+// gets the whole name.
+TEST_F(FilesEndToEnd, ALongNameScrollsOnTheStatusLine) {
+    give_a0_content();
+    std::string name = "till-front-counter-";
+    while (name.size() < 56) name += "x";
+    name += ".txt";
+    session_.send_keys({"M-s"});
+    ASSERT_TRUE(session_.wait_for_text("Save to file  |  Input file name:")) << session_.text();
+    for (char c : name) {
+        char key[2] = {c, 0};
+        session_.send_keys({key});
+    }
+    // 45 characters fit behind the prompt, the cursor in the last column.
+    ASSERT_TRUE(session_.wait_until([&] {
+        return session_.text_at(35, 25, 45) == name.substr(name.size() - 45);
+    })) << session_.text();
+    EXPECT_EQ(session_.cursor(), std::make_pair(80, 25));
+    EXPECT_EQ(session_.text_at(1, 25, 34), "Save to file  |  Input file name: ");
+    session_.send_keys({"Enter"});
+    acknowledge("Write to file OK!  | Press any key to continue!");
+    EXPECT_EQ(dir_.names(), std::vector<std::string>{name});
+    // Saved: nothing to lose.
+    session_.send_keys({"M-x"});
+    EXPECT_TRUE(session_.wait_for_text("EXIT=0")) << session_.text();
+}
+
+TEST_F(FilesEndToEnd, QuittingWithUnsavedChangesAsksFirst) {
+    give_a0_content();
+    session_.send_keys({"M-x"});
+    ASSERT_TRUE(session_.wait_for_text("Quit without saving? (Y/N)")) << session_.text();
+    session_.send_keys({"n"});
+    ASSERT_TRUE(session_.wait_for_text(kIdleText)) << session_.text();
+    EXPECT_EQ(session_.text_at(10, 16, 15), "A0 (ASCII code)");
+    session_.send_keys({"M-x"});
+    ASSERT_TRUE(session_.wait_for_text("Quit without saving? (Y/N)")) << session_.text();
+    session_.send_keys({"y"});
+    EXPECT_TRUE(session_.wait_for_text("EXIT=0")) << session_.text();
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ class KeyFilesEndToEnd : public ::testing::Test {
 TEST_F(KeyFilesEndToEnd, AFifoIsRefusedAtOnce) {
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
     type_name("M-l", "fifo");
-    acknowledge("Cannot open the file!!! | Press any key to continue");
+    acknowledge("Cannot open the file!!! (not a regular file) | Press any key to continue");
     session_.send_keys({"Right"});  // the program still answers
     EXPECT_TRUE(session_.wait_until([&] { return session_.cursor() == std::make_pair(23, 5); }));
 }

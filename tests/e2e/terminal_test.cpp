@@ -3,10 +3,15 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/tmux_session.h"
+#include "screen/colours.h"
 
 namespace {
 
@@ -28,14 +33,14 @@ TEST(Terminal, StartUpScreen) {
     std::string frame_top = "╔";
     for (int i = 0; i < 44; ++i) frame_top += "═";
     EXPECT_EQ(session.text_at(16, 4, 46), frame_top + "╗");
-    EXPECT_EQ(session.text_at(16, 5, 46), "║   A0 B0    C0 D0 E0 F0 G0    H0 I0 J0 K0   ║");
+    EXPECT_EQ(session.text_at(16, 5, 46), "║   A0◄B0    C0 D0 E0 F0 G0    H0 I0 J0 K0   ║");
     EXPECT_EQ(session.text_at(16, 12, 1), "╚");
     EXPECT_EQ(session.text_at(8, 19, 8), "╔═ Help ");
     const char* help_lines[] = {
-        "║  Load  (ALT+L)     ASCII-code(ALT+A)      Edit   (Enter)      ║",
-        "║  Save  (ALT+S)     Scan-code (ALT+N)      Read   (ALT+R)      ║",
-        "║  Config(ALT+G)     Special   (ALT+P)      Write  (ALT+W)      ║",
-        "║  Delay (ALT+D)     Layer Sep (ALT+E)      QUIT   (ALT+X)      ║",
+        "║ Load  (ALT+L)  ASCII-code(ALT+A)  Edit  (Enter)  Undo(Ctrl+Z) ║",
+        "║ Save  (ALT+S)  Scan-code (ALT+N)  Delete  (Del)  Redo(Ctrl+Y) ║",
+        "║ Config(ALT+G)  Special   (ALT+P)  Copy  (ALT+C)  Read (ALT+R) ║",
+        "║ QUIT  (ALT+X)                     Paste (ALT+V)  Write(ALT+W) ║",
     };
     for (int i = 0; i < 4; ++i) EXPECT_EQ(session.text_at(8, 20 + i, 65), help_lines[i]);
     EXPECT_EQ(session.text_at(8, 24, 1), "╚");
@@ -45,14 +50,16 @@ TEST(Terminal, StartUpScreen) {
         int col, row;
         uint8_t attr;
     } colours[] = {
-        {39, 1, 0x0E},  {80, 1, 0x0E},   // title, yellow on black
-        {1, 2, 0x2F},   {80, 2, 0x2F},   // counter line, white on green
-        {1, 3, 0x1B},   {40, 13, 0x1B},  // main window, light cyan on blue
-        {16, 4, 0x1F},  {61, 12, 0x1F},  // key map frame, white on blue
-        {20, 5, 0x9B},  {21, 5, 0x9B},   // A0, the current key, blinks
-        {23, 5, 0x1B},                   // B0 does not
-        {11, 20, 0x1F}, {8, 24, 0x1F},   // help box
-        {1, 25, 0x2F},  {80, 25, 0x2F},  // status line, white on green
+        // clang-format off
+        {39, 1, YELLOW_ON_BLACK},       {80, 1, YELLOW_ON_BLACK},        // title
+        {1, 2, WHITE_ON_GREEN},         {80, 2, WHITE_ON_GREEN},         // counter line
+        {1, 3, LIGHT_CYAN_ON_BLUE},     {40, 13, LIGHT_CYAN_ON_BLUE},    // main window
+        {16, 4, WHITE_ON_BLUE},         {61, 12, WHITE_ON_BLUE},         // key map frame
+        {20, 5, BLINKING_BLUE_ON_CYAN}, {22, 5, BLINKING_BLUE_ON_CYAN},  // A0, the current key
+        {23, 5, LIGHT_CYAN_ON_BLUE},                                     // B0 is not
+        {11, 20, WHITE_ON_BLUE},        {8, 24, WHITE_ON_BLUE},          // help box
+        {1, 25, WHITE_ON_GREEN},        {80, 25, WHITE_ON_GREEN},        // status line
+        // clang-format on
     };
     for (const Colour& c : colours)
         EXPECT_EQ(session.pc_attr_at(c.col, c.row), c.attr) << c.col << "," << c.row;
@@ -63,9 +70,31 @@ TEST(Terminal, RightMovesTheHighlight) {
     TmuxSession session;
     ASSERT_TRUE(started(session));
     session.send_keys({"Right"});
-    EXPECT_TRUE(session.wait_until([&] { return session.pc_attr_at(23, 5) == 0x9B; }));
-    EXPECT_EQ(session.pc_attr_at(20, 5), 0x1B);
+    EXPECT_TRUE(
+        session.wait_until([&] { return session.pc_attr_at(23, 5) == BLINKING_BLUE_ON_CYAN; }));
+    EXPECT_EQ(session.pc_attr_at(20, 5), LIGHT_CYAN_ON_BLUE);
     EXPECT_EQ(session.cursor(), std::make_pair(23, 5));
+}
+
+// Where the terminal shows no blink, the current key still stands out: a marker behind its label,
+// and where there are colours, its own against the other keys'.
+TEST(Terminal, TheCurrentKeyShowsWithoutBlink) {
+    for (const char* term : {"", "xterm-mono"}) {  // xterm-mono has neither blink nor colours
+        SCOPED_TRACE(term);
+        ProgramRun run;
+        run.term = term;
+        TmuxSession session(run);
+        ASSERT_TRUE(started(session)) << session.text();
+        session.send_keys({"Down"});
+        ASSERT_TRUE(session.wait_until([&] { return session.text_at(20, 7, 3) == "A1\u25C4"; }))
+            << session.text();
+        EXPECT_EQ(session.text_at(20, 5, 3), "A0 ");
+        EXPECT_EQ(session.cursor(), std::make_pair(20, 7));
+        if (*term) continue;
+        auto cells = session.cells();
+        EXPECT_NE(cells[6][19].bg, cells[6][22].bg) << "A1 against B1";
+        EXPECT_EQ(session.pc_attr_at(20, 7) & ~BLINK, colour_byte(BLUE, CYAN)) << "blue on cyan";
+    }
 }
 
 TEST(Terminal, AltXEndsTheProgramAndGivesTheTerminalBack) {
@@ -105,6 +134,42 @@ TEST(Terminal, SignalsGiveTheTerminalBack) {
     }
 }
 
+// A signal during Alt+W stops the run at its next byte: the keypad gets its closing pair, the
+// terminal is given back, and what the run left is said before the program ends.
+TEST(Terminal, ASignalDuringAltWStopsTheRunAndSaysWhatItLeft) {
+    char folder[] = "/tmp/vrn718-altw-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string trace = std::string(folder) + "/t.log";
+    auto trace_lines = [&trace] {
+        std::vector<std::string> lines;
+        std::ifstream file(trace);
+        for (std::string line; std::getline(file, line);) lines.push_back(line);
+        return lines;
+    };
+    ProgramRun run;
+    run.arguments = "--trace " + trace;
+    {
+        TmuxSession session(run);
+        ASSERT_TRUE(started(session)) << session.text();
+        session.send_keys({"M-w"});
+        ASSERT_TRUE(session.wait_for_text("Write to keyboard? Y/N")) << session.text();
+        session.send_keys({"y"});
+        ASSERT_TRUE(session.wait_until([&] { return trace_lines().size() > 200; }, 10000));
+        ASSERT_EQ(kill(session.program_pid(), SIGTERM), 0);
+        ASSERT_TRUE(session.wait_for_text("EXIT=143", 10000)) << session.text();
+        std::string text = session.text();
+        EXPECT_NE(text.find("vrn718: writing to the keypad (Alt+W) was stopped by SIGTERM after "),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("VRN-718"), std::string::npos) << text;
+    }
+    std::vector<std::string> lines = trace_lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+              (std::vector<std::string>{"> ED", "< FA", "> 00", "< FA"}));
+    std::filesystem::remove_all(folder);
+}
+
 TEST(Terminal, SmallTerminalGetsAMessageUntilItIsLargeEnough) {
     ProgramRun run;
     run.width = 30;
@@ -120,7 +185,7 @@ TEST(Terminal, SmallTerminalGetsAMessageUntilItIsLargeEnough) {
     ASSERT_TRUE(started(session)) << session.text();
     EXPECT_EQ(session.text().find("needs a terminal"), std::string::npos) << session.text();
     EXPECT_EQ(session.text_at(39, 1, 7), "VRN-718");
-    EXPECT_EQ(session.pc_attr_at(20, 5), 0x9B);
+    EXPECT_EQ(session.pc_attr_at(20, 5), BLINKING_BLUE_ON_CYAN);
 }
 
 TEST(Terminal, EightColourTerminalShowsBrightColoursInBold) {
@@ -128,11 +193,11 @@ TEST(Terminal, EightColourTerminalShowsBrightColoursInBold) {
     run.term = "screen";  // 8 colours, 64 pairs
     TmuxSession session(run);
     ASSERT_TRUE(started(session));
-    EXPECT_EQ(session.pc_attr_at(39, 1), 0x0E);
-    EXPECT_EQ(session.pc_attr_at(1, 2), 0x2F);
-    EXPECT_EQ(session.pc_attr_at(1, 3), 0x1B);
-    EXPECT_EQ(session.pc_attr_at(20, 5), 0x9B);
-    EXPECT_EQ(session.pc_attr_at(1, 25), 0x2F);
+    EXPECT_EQ(session.pc_attr_at(39, 1), YELLOW_ON_BLACK);
+    EXPECT_EQ(session.pc_attr_at(1, 2), WHITE_ON_GREEN);
+    EXPECT_EQ(session.pc_attr_at(1, 3), LIGHT_CYAN_ON_BLUE);
+    EXPECT_EQ(session.pc_attr_at(20, 5), BLINKING_BLUE_ON_CYAN);
+    EXPECT_EQ(session.pc_attr_at(1, 25), WHITE_ON_GREEN);
 }
 
 TEST(Terminal, WithoutUnicodeLinesComeFromTheTerminalsLineDrawing) {

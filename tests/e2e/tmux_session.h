@@ -13,6 +13,11 @@
 
 namespace e2e {
 
+// What a shell command prints on its standard output.
+std::string run_command(const std::string& command);
+// `text` in single quotes for the shell, whatever it holds.
+std::string quote(const std::string& text);
+
 // One cell of the pane as tmux shows it. Colours are ANSI numbers (0-15), -1 for the terminal's
 // default.
 struct PaneCell {

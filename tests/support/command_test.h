@@ -8,13 +8,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/options.h"
 #include "platform/clock.h"
-#include "platform/options.h"
 #include "sim/keypad_memory.h"
+
+// This machine's name up to its first dot, as backups are named.
+inline std::string host_name() {
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    return std::string(host, strcspn(host, "."));
+}
 
 constexpr char kOptions[] =
     "options beep=yes send-break-code=yes beep-nop-key=no sysctrl-other=0x00 mcrctrl=0x0F\n";
@@ -66,11 +74,10 @@ class CommandTest : public ::testing::Test {
         words.insert(words.end(), args.begin(), args.end());
         std::vector<const char*> argv;
         for (const std::string& w : words) argv.push_back(w.c_str());
-        platform::Options options;
+        cli::Options options;
         std::string error;
-        EXPECT_EQ(
-            platform::parse_options(static_cast<int>(argv.size()), argv.data(), &options, &error),
-            platform::Command::kRun)
+        EXPECT_EQ(cli::parse_options(static_cast<int>(argv.size()), argv.data(), &options, &error),
+                  cli::Command::kRun)
             << error;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/keymap.h"
+#include "core/model/keymap.h"
 
 struct KeymapState {
     uint8_t sysctrl, mcrctrl;

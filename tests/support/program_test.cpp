@@ -3,9 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/screen_text_form.h"
-#include "core/keymap.h"
-#include "core/navigator.h"
+#include "core/model/keymap.h"
+#include "core/navigator/navigator.h"
 #include "platform/console.h"
 #include "platform/frontend.h"
 #include "screen/windows.h"
@@ -19,7 +18,6 @@ void ProgramTest::SetUp() {
     platform::tone_log().clear();
     platform::set_frontend(&keys_);
     platform::set_clock(&clock_);
-    set_text_form(&cli::kScreenTextForm);  // as the program's start hands it in
 }
 
 void ProgramTest::TearDown() {
@@ -33,6 +31,13 @@ void ProgramTest::create_screen_windows() {
     status_bar_handler = create_status_bar();
     main_counter_handler = create_main_counter_bar();
     set_active_window(main_win_handler);
+}
+
+void ProgramTest::quit(bool map_changed) {
+    press({"Alt+X"});
+    if (!map_changed) return;
+    then([] { EXPECT_EQ(status_line(), "Quit without saving? (Y/N)"); });
+    press({"y"});
 }
 
 void ProgramTest::run_program() {

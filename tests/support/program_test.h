@@ -20,6 +20,9 @@ class ProgramTest : public ::testing::Test {
     void press(std::initializer_list<const char*> names) { keys_.add_keys(names); }
     // Runs `check` at the moment the program waits for the key after those pressed so far.
     void then(std::function<void()> check) { keys_.add_check(std::move(check)); }
+    // Alt+X. On a key map changed since it was last saved, loaded, written or read out the
+    // program asks first, and Y drops the changes.
+    void quit(bool map_changed);
     // Runs the program on the keys pressed so far; it must end on its own with Alt+X.
     void run_program();
     // Runs the program until the keys run out; the screen stays as the program left it while it

@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -14,15 +16,19 @@
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "platform/scan_translation.h"
+#include "platform/serio_sysfs.h"
 #include "sim/keypad.h"
 
 namespace {
 
 constexpr int kDriverQueue = 63;
 constexpr int64_t kLineByteUs = 1000;
+constexpr int64_t kQuickLineByteUs = 100;
 
 std::string temporary_file(const char* name) {
     std::string path = ::testing::TempDir() + name + "-XXXXXX";
@@ -48,17 +54,19 @@ int64_t now_us() {
     return int64_t{ts.tv_sec} * 1000000 + ts.tv_nsec / 1000;
 }
 
-// What the keypad has to send, each byte at its time when the line is paced.
+// What the keypad has to send, each byte at its time: 1 ms apart on a paced line, where a byte
+// that finds the driver's queue full is lost; 100 us apart on the quick line that most tests use,
+// which waits while half the queue is taken, so that a test never loses bytes to a loaded machine.
 class Outgoing {
   public:
-    Outgoing(int master, int slave, bool paced) : master_(master), slave_(slave), paced_(paced) {}
+    Outgoing(int master, int slave, bool paced)
+        : master_(master),
+          slave_(slave),
+          paced_(paced),
+          byte_us_(paced ? kLineByteUs : kQuickLineByteUs) {}
 
     void add(const std::vector<uint8_t>& bytes) {
-        if (!paced_) {
-            write_all(master_, bytes.data(), bytes.size());
-            return;
-        }
-        if (queue_.empty()) due_us_ = now_us() + kLineByteUs;
+        if (queue_.empty()) due_us_ = now_us() + byte_us_;
         queue_.insert(queue_.end(), bytes.begin(), bytes.end());
     }
     // How long to wait for the next byte to be due; nullptr for as long as it takes.
@@ -68,17 +76,20 @@ class Outgoing {
         wait_ = {static_cast<time_t>(left / 1000000), static_cast<long>(left % 1000000) * 1000};
         return &wait_;
     }
-    // Sends what is due; a byte that finds the driver's queue full is lost.
     void send_due() {
         while (!queue_.empty() && now_us() >= due_us_) {
             int waiting = 0;
             ioctl(slave_, FIONREAD, &waiting);
+            if (!paced_ && waiting >= kDriverQueue / 2) {
+                due_us_ += byte_us_;
+                return;
+            }
             if (waiting >= kDriverQueue)
                 ++dropped_;
             else
                 write_all(master_, &queue_.front(), 1);
             queue_.pop_front();
-            due_us_ += kLineByteUs;
+            due_us_ += byte_us_;
         }
     }
     long dropped() const { return dropped_; }
@@ -87,6 +98,7 @@ class Outgoing {
     int master_;
     int slave_;
     bool paced_;
+    int64_t byte_us_;
     std::deque<uint8_t> queue_;
     int64_t due_us_ = 0;
     timespec wait_ = {};
@@ -94,6 +106,27 @@ class Outgoing {
 };
 
 }  // namespace
+
+FakeSerioSysfs::FakeSerioSysfs(const std::string& device, const char* type)
+    : root_(temporary_file("sysfs")) {
+    namespace fs = std::filesystem;
+    unlink(root_.c_str());
+    fs::path port = fs::path(root_) / "bus" / "serio" / "devices" / "serio0";
+    fs::create_directories(port / "misc" / "serio_raw0");
+    fs::create_directories(port / "id");
+    struct stat st;
+    if (stat(device.c_str(), &st) != 0) abort();
+    std::ofstream(port / "misc" / "serio_raw0" / "dev")
+        << major(st.st_rdev) << ":" << minor(st.st_rdev) << "\n";
+    std::ofstream(port / "id" / "type") << type << "\n";
+    std::ofstream(port / "description") << "i8042 KBD port\n";
+    platform::set_sysfs_root(root_);
+}
+
+FakeSerioSysfs::~FakeSerioSysfs() {
+    platform::set_sysfs_root("/sys");
+    std::filesystem::remove_all(root_);
+}
 
 PtyKeypad::PtyKeypad(const sim::Memory& memory, PtyLine line)
     : memory_file_(temporary_file("pty-keypad")),
@@ -104,6 +137,7 @@ PtyKeypad::PtyKeypad(const sim::Memory& memory, PtyLine line)
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) abort();
     device_ = ptsname(master);
+    sysfs_.emplace(device_, line.port_type);
     // Raw both ways: no echo, no line editing, no flow control, no output processing.
     termios raw;
     tcgetattr(master, &raw);
@@ -160,7 +194,13 @@ void PtyKeypad::serve(PtyLine line, int master, int stop, int keys) {
             std::vector<uint8_t> reply;
             if (std::optional<uint8_t> answer = keypad.receive(bytes[0])) reply.push_back(*answer);
             std::vector<uint8_t> readout = keypad.take_readout();
+            if (!readout.empty() && line.readout_insert_at >= 0 &&
+                static_cast<size_t>(line.readout_insert_at) <= readout.size())
+                readout.insert(readout.begin() + line.readout_insert_at,
+                               line.readout_insert.begin(), line.readout_insert.end());
             reply.insert(reply.end(), readout.begin(), readout.end());
+            if (std::string(line.port_type) == "06")
+                for (uint8_t& byte : reply) byte = platform::controller_translation(byte);
             outgoing.add(reply);
         }
         if (master >= 0) outgoing.send_due();

@@ -113,10 +113,160 @@ second_program() {
     check "the first says verified" err_has first "verified"
 }
 
+# apply of a one-key change of the till map: only that key's bytes go to the keypad (the run from
+# the changed byte to its content's 0, the closing pair, and the two read-out requests), the
+# read-back verifies, and the keypad's memory is what a full write of the changed map leaves.
+apply_one_key() {
+    start_peer
+    run write --device "$DEV" write --no-backup --no-verify "$FULL"
+    check "the till map is written" status_is write 0
+    sed 's/^A0 ascii "Item 01\\r"$/A0 ascii "Item 91\\r"/' "$FULL" >"$W/one.txt"
+    check "the changed map differs in A0" grep -q '^A0 ascii "Item 91' "$W/one.txt"
+    before=$(taken_by_peer)
+    run apply --device "$DEV" apply "$W/one.txt" --no-backup --json
+    check "apply exits 0" status_is apply 0
+    check "apply wrote only what differed" grep -qF '"write": "partial"' "$W/apply.out"
+    check "apply verified" grep -qF '"verified": true' "$W/apply.out"
+    check "apply sent 14 bytes" grep -qF '"bytes_sent": 14,' "$W/apply.out"
+    check "the keypad took 14 bytes" [ $(($(taken_by_peer) - before)) = 14 ]
+    cp "$W/keypad.mem" "$W/partial.mem"
+    run full --device "$DEV" write "$W/one.txt" --no-backup --no-verify
+    check "the full write exits 0" status_is full 0
+    check "the keypad's memory is that of a full write" cmp "$W/partial.mem" "$W/keypad.mem"
+}
+
+# SIGTERM in the middle of a write: the program stops at a byte boundary, the keypad takes the
+# closing pair last and exactly the bytes the trace shows, and the result comes out first.
+stopped_write() {
+    start_peer
+    # sh execs vrn718: $! is the program itself.
+    sh -c 'exec vrn718 --device "$1" --trace "$2/write.trace" --json write "$3"' sh "$DEV" "$W" \
+        "$FULL" >"$W/write.out" 2>"$W/write.err" &
+    WRITER=$!
+    check "the write is under way" wait_until 100 peer_took_at_least 500
+    kill -TERM "$WRITER"
+    wait "$WRITER"
+    echo $? >"$W/write.status"
+    check "write exits 143 (SIGTERM)" status_is write 143
+    check "the keypad took exactly the bytes the trace shows as sent" \
+        sent_and_taken "$(taken_by_peer)" "$W/write.trace"
+    check "the closing pair went last" \
+        [ "$(grep '^>' "$W/write.trace" | tail -n 2 | tr '\n' ' ')" = "> ED > 00 " ]
+    check "the result is reported" grep -qF '"changed": true, "failed": true' "$W/write.out"
+    check "it says how far it got" err_has write "programming was stopped by SIGTERM after"
+}
+
+# A keypad that misbehaves in its read-out, with the full map in it: read fails (3) and leaves
+# no file, verify fails (3) rather than telling of differences.
+# misbehaving_readout "WHAT THE MESSAGE SAYS" PEER OPTIONS...
+misbehaving_readout() {
+    said=$1
+    shift
+    start_peer "$@"
+    run write --device "$DEV" write --no-verify --no-backup "$FULL"
+    check "the map is written" status_is write 0
+    run read --device "$DEV" read "$W/back.txt"
+    check "read exits 3" status_is read 3
+    check "read says why, naming the device" err_has read "reading the keypad on $DEV failed: $said"
+    check "read leaves no file" [ ! -e "$W/back.txt" ]
+    echo "  $CASE: $(head -n 1 "$W/read.err")"
+    run verify --device "$DEV" verify "$FULL"
+    check "verify exits 3" status_is verify 3
+}
+
+# A half-byte's worth of noise: two halves no longer pair up.
+garbage_in_readout() { misbehaving_readout "the read-out is damaged at byte " --readout-insert 1500:07; }
+# A key pressed and let go on the keypad in the middle of its read-out.
+keys_in_readout() {
+    misbehaving_readout "the read-out is damaged at byte 1501 (0x1C is not a transfer byte)" \
+        --readout-insert 1500:1C,F0,1C
+}
+# 200 bytes at once: the driver keeps 63 of them.
+burst_in_readout() { misbehaving_readout "bytes of the read-out were lost" --readout-burst 200; }
+
+# On a port whose controller translates, as on most tills: the write's backup, its read-back and
+# a read all read the keypad out through the translation.
+translating_port() {
+    start_peer --translate
+    check "the port is of the translating type" \
+        [ "$(cat "/sys/bus/serio/devices/$serio/id/type")" = "06" ]
+    run write --device "$DEV" write "$FULL"
+    check "write exits 0" status_is write 0
+    check "write verifies" err_has write "verified"
+    run read --device "$DEV" read "$W/back.txt"
+    check "read exits 0" status_is read 0
+    run diff diff "$FULL" "$W/back.txt"
+    check "the map read back equals the map written" status_is diff 0
+}
+
 # vrn_only=NAME on the kernel command line runs that case alone.
 only=$(sed -n 's/.*vrn_only=\([a-z_]*\).*/\1/p' /proc/cmdline)
 for name in full_map stray_before_write stray_between_commands capture_leftovers \
-    port_gone_mid_write silent_keypad second_program; do
+    port_gone_mid_write silent_keypad second_program apply_one_key \
+    stopped_write garbage_in_readout keys_in_readout burst_in_readout translating_port; do
+    [ -z "$only" ] || [ "$only" = "$name" ] || continue
+    case_start "$name"
+    "$name"
+    case_end
+done
+
+# ---- vrn718 attach and release: handing a port over through drvctl ----------------------------
+
+driver_of() { basename "$(readlink "/sys/bus/serio/devices/$1/driver")"; }
+# The name of the serio port whose serio_raw device is $1 (/dev/serio_rawN).
+port_of_device() {
+    for d in /sys/bus/serio/devices/*; do
+        [ -d "$d/misc/${1#/dev/}" ] && basename "$d" && return 0
+    done
+    return 1
+}
+
+# The keypad's port goes back to atkbd (the keypad answers its probe as a keyboard does), attach
+# takes it again and the program writes through the device attach printed; while it writes,
+# release refuses. The default port is the machine's own i8042 keyboard port.
+attach_release() {
+    start_peer
+    serio=$(port_of_device "$DEV")
+    check "the peer's port is found" [ -n "$serio" ]
+    run release release "$serio"
+    check "release exits 0" status_is release 0
+    check "release says where the port went" err_has release "$serio is back with atkbd"
+    check "atkbd holds the port" [ "$(driver_of "$serio")" = atkbd ]
+    run attach attach "$serio"
+    check "attach exits 0" status_is attach 0
+    check "serio_raw holds the port" [ "$(driver_of "$serio")" = serio_raw ]
+    DEV=$(cat "$W/attach.out")
+    check "attach prints the device, a character device" [ -c "$DEV" ]
+    check "the device is the port's" [ "$(port_of_device "$DEV")" = "$serio" ]
+    run attach_again attach "$serio"
+    check "attach of a port serio_raw holds prints its device" \
+        [ "$(cat "$W/attach_again.out")" = "$DEV" ]
+
+    run write --device "$DEV" write "$FULL" &
+    WRITER=$!
+    check "the write is under way" wait_until 100 peer_took_at_least 50
+    run busy release "$serio"
+    check "release refuses while the device is in use" status_is busy 3
+    check "release says the device is in use" err_has busy "$DEV is in use by another program"
+    wait "$WRITER"
+    check "the write through the attached device verifies" status_is write 0
+    check "serio_raw still holds the port" [ "$(driver_of "$serio")" = serio_raw ]
+
+    run missing attach serio99
+    check "attach of a missing port exits 3" status_is missing 3
+    check "attach names the missing port" err_has missing "serio99: no such serio port"
+
+    kbd=$(grep -l "i8042 KBD port" /sys/bus/serio/devices/*/description | head -n 1)
+    kbd=$(basename "$(dirname "$kbd")")
+    run attach_kbd attach
+    check "attach takes the i8042 keyboard port by default" [ "$(driver_of "$kbd")" = serio_raw ]
+    check "attach prints its device" [ -c "$(cat "$W/attach_kbd.out")" ]
+    run release_kbd release
+    check "release gives the keyboard port back" status_is release_kbd 0
+    check "atkbd holds the keyboard port" [ "$(driver_of "$kbd")" = atkbd ]
+}
+
+for name in attach_release; do
     [ -z "$only" ] || [ "$only" = "$name" ] || continue
     case_start "$name"
     "$name"

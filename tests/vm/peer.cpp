@@ -5,12 +5,19 @@
 //
 //   vrn718_vm_peer [--memory FILE] [--received FILE] [--answer-us N] [--gap-us N]
 //                  [--silent-from N] [--unplug-at N] [--stray-after N:XX,XX...] [--control FIFO]
+//                  [--readout-insert N:XX,XX...] [--readout-burst N] [--translate]
 //
 // --received appends every byte taken from the host to FILE as it comes. --silent-from N answers
 // nothing from the N-th byte on; --unplug-at N takes the N-th byte and then unregisters the port,
 // as a pulled cable does. --stray-after N sends the given key bytes 2 ms after the answer to the
 // N-th byte, as a key pressed between two commands. Lines written to the control FIFO:
 // "send XX XX ..." sends key bytes; "unplug" unregisters the port.
+// A keypad that misbehaves in its read-out: --readout-insert N puts the given bytes into every
+// read-out stream after its first N bytes (noise on the line, or a key pressed mid-stream);
+// --readout-burst N sends the first N bytes of every stream at once, unpaced, holding every CPU
+// meanwhile so that nothing else runs (as on a machine too loaded to take them in time).
+// --translate declares the port an i8042 port whose controller translates (set 2 into set 1),
+// and every byte the keypad sends goes through the controller's translation.
 // On exit (SIGTERM, SIGINT, or the port unplugged) it prints how many bytes it took and the mean
 // time of an exchange: from a byte taken to the next one, where only the answer went out between
 // them (a read-out stream or key bytes in between make it no exchange).
@@ -18,9 +25,14 @@
 #include <linux/serio.h>
 #include <linux/userio.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <cerrno>
 #include <cstdint>
@@ -32,9 +44,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "platform/scan_translation.h"
 #include "sim/keypad.h"
 #include "sim/keypad_memory.h"
 
@@ -95,12 +109,29 @@ struct Settings {
     long unplug_at = 0;
     long stray_after = 0;
     std::vector<uint8_t> stray;
+    long readout_insert_at = -1;
+    std::vector<uint8_t> readout_insert;
+    long readout_burst = 0;
+    bool translate = false;
 };
+
+// "N:XX,XX..." into N and the bytes.
+std::pair<long, std::vector<uint8_t>> parse_count_and_bytes(const char* option,
+                                                            std::string_view spec) {
+    size_t colon = spec.find(':');
+    if (colon == std::string_view::npos) die(std::string(option) + " takes N:XX,XX...");
+    return {parse_count(std::string(spec.substr(0, colon)).c_str()),
+            parse_bytes(spec.substr(colon + 1))};
+}
 
 Settings parse_settings(int argc, char** argv) {
     Settings s;
     for (int i = 1; i < argc; ++i) {
         std::string_view name = argv[i];
+        if (name == "--translate") {
+            s.translate = true;
+            continue;
+        }
         if (i + 1 == argc) die("option '" + std::string(name) + "' needs a value");
         const char* value = argv[++i];
         if (name == "--memory") {
@@ -118,11 +149,12 @@ Settings parse_settings(int argc, char** argv) {
         } else if (name == "--unplug-at") {
             s.unplug_at = parse_count(value);
         } else if (name == "--stray-after") {
-            std::string_view spec = value;
-            size_t colon = spec.find(':');
-            if (colon == std::string_view::npos) die("--stray-after takes N:XX,XX...");
-            s.stray_after = parse_count(std::string(spec.substr(0, colon)).c_str());
-            s.stray = parse_bytes(spec.substr(colon + 1));
+            std::tie(s.stray_after, s.stray) = parse_count_and_bytes("--stray-after", value);
+        } else if (name == "--readout-insert") {
+            std::tie(s.readout_insert_at, s.readout_insert) =
+                parse_count_and_bytes("--readout-insert", value);
+        } else if (name == "--readout-burst") {
+            s.readout_burst = parse_count(value);
         } else {
             die("unknown option '" + std::string(name) + "'");
         }
@@ -138,7 +170,7 @@ class Peer {
           userio_(open("/dev/userio", O_RDWR | O_CLOEXEC)) {
         if (userio_ < 0) die(std::string("/dev/userio: ") + strerror(errno));
         // The port type must be set before the port is registered.
-        command(USERIO_CMD_SET_PORT_TYPE, SERIO_8042);
+        command(USERIO_CMD_SET_PORT_TYPE, settings.translate ? SERIO_8042_XL : SERIO_8042);
         command(USERIO_CMD_REGISTER, 0);
         if (!settings.received_file.empty()) {
             received_ = open(settings.received_file.c_str(),
@@ -188,6 +220,7 @@ class Peer {
     struct Pending {
         int64_t due_us;
         uint8_t byte;
+        bool burst = false;  // goes out with the bytes around it, at once
     };
 
     void command(uint8_t type, uint8_t data) {
@@ -222,7 +255,15 @@ class Peer {
         int64_t due = now;
         if (std::optional<uint8_t> answer = keypad_->receive(byte))
             append({due = now + settings_.answer_us, *answer});
-        for (uint8_t b : keypad_->take_readout()) append({due += settings_.gap_us, b});
+        std::vector<uint8_t> readout = keypad_->take_readout();
+        if (!readout.empty() && settings_.readout_insert_at >= 0 &&
+            static_cast<size_t>(settings_.readout_insert_at) <= readout.size())
+            readout.insert(readout.begin() + settings_.readout_insert_at,
+                           settings_.readout_insert.begin(), settings_.readout_insert.end());
+        for (size_t i = 0; i < readout.size(); ++i) {
+            bool burst = static_cast<long>(i) < settings_.readout_burst;
+            append({due += burst ? 0 : settings_.gap_us, readout[i], burst});
+        }
         if (taken_ == settings_.stray_after) {
             due += kStrayDelayUs - settings_.gap_us;
             for (uint8_t b : settings_.stray) append({due += settings_.gap_us, b});
@@ -230,10 +271,12 @@ class Peer {
         for (Pending p : waiting) append(p);
     }
 
-    // Queues a byte no sooner than one line gap after the one before it.
+    // Queues a byte no sooner than one line gap after the one before it (a burst's bytes follow
+    // one another at once).
     void append(Pending p) {
-        if (!pending_.empty() && p.due_us < pending_.back().due_us + settings_.gap_us)
-            p.due_us = pending_.back().due_us + settings_.gap_us;
+        int64_t gap = p.burst && !pending_.empty() && pending_.back().burst ? 0 : settings_.gap_us;
+        if (!pending_.empty() && p.due_us < pending_.back().due_us + gap)
+            p.due_us = pending_.back().due_us + gap;
         pending_.push_back(p);
     }
 
@@ -257,10 +300,69 @@ class Peer {
 
     void send_due_bytes() {
         while (userio_ >= 0 && !pending_.empty() && pending_.front().due_us <= now_us()) {
-            command(USERIO_CMD_SEND_INTERRUPT, pending_.front().byte);
+            if (pending_.front().burst) {
+                send_burst();
+                continue;
+            }
+            send(pending_.front().byte);
             pending_.pop_front();
-            ++sent_since_taken_;
         }
+    }
+
+    // The bytes as the line carries them: through the controller's translation on a translating
+    // port, where a break prefix goes no further and marks the byte after it.
+    void send(uint8_t byte) {
+        ++sent_since_taken_;
+        if (!settings_.translate) return command(USERIO_CMD_SEND_INTERRUPT, byte);
+        if (byte == 0xF0) {
+            break_pending_ = true;
+            return;
+        }
+        uint8_t delivered = platform::controller_translation(byte);
+        if (break_pending_) delivered |= 0x80;
+        break_pending_ = false;
+        command(USERIO_CMD_SEND_INTERRUPT, delivered);
+    }
+
+    // A burst goes out while this thread and one spinning on every other CPU run ahead of every
+    // other thread of the machine, so nothing takes the bytes from the driver until it is over.
+    void send_burst() {
+        std::atomic<bool> done = false;
+        std::atomic<long> holding = 0;
+        std::vector<std::thread> holders;
+        long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+        cpu_set_t every_cpu;
+        pthread_getaffinity_np(pthread_self(), sizeof every_cpu, &every_cpu);
+        for (long cpu = 1; cpu < cpus; ++cpu)
+            holders.emplace_back([&done, &holding, cpu] {
+                hold_cpu(static_cast<int>(cpu));
+                ++holding;
+                while (!done) {
+                }
+            });
+        while (holding < cpus - 1) {
+        }
+        hold_cpu(0);
+        while (userio_ >= 0 && !pending_.empty() && pending_.front().burst) {
+            send(pending_.front().byte);
+            pending_.pop_front();
+        }
+        done = true;
+        for (std::thread& holder : holders) holder.join();
+        sched_param normal = {};
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+        pthread_setaffinity_np(pthread_self(), sizeof every_cpu, &every_cpu);
+    }
+
+    static void hold_cpu(int cpu) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+        sched_param top = {};
+        top.sched_priority = sched_get_priority_max(SCHED_FIFO);
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &top) != 0)
+            die("a burst needs SCHED_FIFO (run as root)");
     }
 
     // Closing /dev/userio unregisters the port: to the driver it is gone.
@@ -277,6 +379,7 @@ class Peer {
     int control_ = -1;
     std::string control_text_;
     std::deque<Pending> pending_;
+    bool break_pending_ = false;
     long taken_ = 0;
     int64_t last_taken_us_ = 0;
     long sent_since_taken_ = 0;

@@ -19,7 +19,7 @@ description:
   - In check mode the keypad is read and compared, never written.
   - In diff mode the keypad's map and I(map) are shown in the text form.
 version_added: "1.0.0"
-author: the vrn718 developers
+author: The vrn718 developers (!UNKNOWN)
 requirements:
   - C(vrn718) on the managed host's PATH.
 options:
@@ -49,13 +49,26 @@ options:
       - Read the keypad back after writing and fail unless it holds I(map).
     type: bool
     default: true
+  timeout:
+    description:
+      - Seconds after which the module stops C(vrn718) as if the task had been stopped, and
+        reports how far it got (C(changed) when bytes of the map were sent).
+      - The task keyword C(timeout) ends the task without waiting for the module's result; the
+        module still stops C(vrn718), but the task is then reported as failed and not changed.
+    type: int
 attributes:
   check_mode:
+    description: Can run in check mode and return the changed status it predicts without
+      writing the keypad.
     support: full
   diff_mode:
+    description: Returns the keypad's key map and I(map) in the text form, before and after.
     support: full
 notes:
   - Do not press the keypad's keys while the task runs.
+  - When the task is stopped (a task C(timeout), Ctrl+C, a dropped connection), the module stops
+    C(vrn718) in turn, which ends at the next byte, sends the keypad its closing pair and reports
+    how far it got; the task then fails, C(changed) when bytes of the map were sent.
 """
 
 EXAMPLES = r"""
@@ -100,14 +113,67 @@ seconds:
   type: float
 rc:
   description: The program's exit status (0 success, 1 the maps differ after writing, 2 bad
-    usage, 3 the keypad or link failed, 4 a file could not be read, parsed or written).
+    usage, 3 the keypad or link failed, 4 a file could not be read, parsed or written, 128 + N
+    stopped by signal N).
   returned: always
   type: int
 """
 
 import json
+import select
+import signal
+import threading
 
 from ansible.module_utils.basic import AnsibleModule
+
+# The signals that stop the task: a task timeout or Ctrl+C (SIGINT, SIGTERM) and a dropped
+# connection (SIGHUP).
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
+class Stopper(object):
+    """Passes a stop on to vrn718, which then ends at the next byte and reports its result.
+
+    The module stops it when it is signalled itself, and when nobody is left to read its result
+    (the reader of its standard output has gone, as when the controller gave up on the task).
+    """
+
+    def __init__(self):
+        self.process = None
+        self.signal = None
+        self.lock = threading.Lock()
+
+    def started(self, process):
+        with self.lock:
+            self.process = process
+            if self.signal:
+                process.send_signal(self.signal)
+
+    def stop(self, signum):
+        with self.lock:
+            if self.signal:
+                return
+            self.signal = signum
+            if self.process and self.process.poll() is None:
+                self.process.send_signal(signum)
+
+    def on_signal(self, signum, frame):
+        self.stop(signum)
+
+    def watch_output(self):
+        poller = select.poll()
+        poller.register(1, 0)  # only errors and hang-ups: the reader is gone
+        while self.signal is None:
+            if poller.poll(1000):
+                self.stop(signal.SIGHUP)
+                return
+
+    def install(self):
+        for signum in STOP_SIGNALS:
+            signal.signal(signum, self.on_signal)
+        watcher = threading.Thread(target=self.watch_output)
+        watcher.daemon = True
+        watcher.start()
 
 
 def apply_command(module, vrn718):
@@ -117,7 +183,7 @@ def apply_command(module, vrn718):
         command += ["--device", params["device"]]
     if params["sim_memory"]:
         command += ["--sim-memory", params["sim_memory"]]
-    command += ["apply", params["map"], "--json", "--quiet"]
+    command += ["apply", "--json", "--quiet"]
     if module.check_mode:
         command.append("--check")
     if module._diff:
@@ -126,7 +192,8 @@ def apply_command(module, vrn718):
         command.append("--no-backup")
     if not params["verify"]:
         command.append("--no-verify")
-    return command
+    # After "--" a map named "-shop.txt" is not taken for an option.
+    return command + ["--", params["map"]]
 
 
 def main():
@@ -137,13 +204,20 @@ def main():
             sim_memory=dict(type="path"),
             backup=dict(type="bool", default=True),
             verify=dict(type="bool", default=True),
+            timeout=dict(type="int"),
         ),
         mutually_exclusive=[("device", "sim_memory")],
         supports_check_mode=True,
     )
     vrn718 = module.get_bin_path("vrn718", required=True)
     command = apply_command(module, vrn718)
-    rc, out, err = module.run_command(command)
+    stopper = Stopper()
+    stopper.install()
+    if module.params["timeout"]:
+        timer = threading.Timer(module.params["timeout"], stopper.stop, [signal.SIGTERM])
+        timer.daemon = True
+        timer.start()
+    rc, out, err = module.run_command(command, before_communicate_callback=stopper.started)
     try:
         result = json.loads(out)
     except ValueError:
@@ -169,7 +243,10 @@ def main():
             before_header="keypad (%s)" % keypad,
             after_header=module.params["map"],
         )
-    if rc != 0 or result["failed"]:
+    if stopper.signal:
+        name = signal.Signals(stopper.signal).name
+        answer["msg"] = "stopped (%s): %s" % (name, answer["msg"])
+    if rc != 0 or result["failed"] or stopper.signal:
         module.fail_json(**answer)
     module.exit_json(**answer)
 

@@ -1,0 +1,238 @@
+#include "cli/options.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/state_folder.h"
+
+namespace cli {
+
+const char kOptionsUsage[] =
+    "vrn718 [--sim-memory FILE] [--sim-fault FAULT] [--device DEV] [--trace FILE] [--help] "
+    "[--version]\n"
+    "  -h, --help         this text\n"
+    "  -V, --version      the program's version\n"
+    "  --sim-memory FILE  memory file of the simulated keypad\n"
+    "                     (default: $XDG_STATE_HOME/vrn718/keypad.mem, else "
+    "~/.local/state/vrn718/keypad.mem)\n"
+    "  --sim-fault FAULT  absent | stuck | nak:N | silent:N | cut:N\n"
+    "  --device DEV       the real keypad behind a serio_raw device, e.g. /dev/serio_raw0\n"
+    "  --trace FILE       one line per byte on the keypad link: \"> EB\" sent, \"< FA\" received,\n"
+    "                     \"< timeout\" for a wait that ran out\n"
+    "  --no-mouse         the screen takes no mouse clicks\n";
+
+const char kHelpPointer[] = "Try 'vrn718 --help' for more information.\n";
+
+namespace {
+
+// A count of at least 1, in decimal.
+bool parse_count(std::string_view text, long* count) {
+    if (text.empty() || text.size() > 9) return false;
+    long value = 0;
+    for (char digit : text) {
+        if (digit < '0' || digit > '9') return false;
+        value = value * 10 + (digit - '0');
+    }
+    if (value < 1) return false;
+    *count = value;
+    return true;
+}
+
+bool parse_fault(std::string_view text, Options* options) {
+    if (text == "absent" || text == "stuck") {
+        options->sim_fault.kind = text == "absent" ? sim::Fault::kAbsent : sim::Fault::kStuck;
+        return true;
+    }
+    static const struct {
+        std::string_view prefix;
+        sim::Fault::Kind kind;
+    } kCounted[] = {
+        {"nak:", sim::Fault::kNak}, {"silent:", sim::Fault::kSilent}, {"cut:", sim::Fault::kCut}};
+    for (const auto& counted : kCounted) {
+        if (!text.starts_with(counted.prefix)) continue;
+        if (!parse_count(text.substr(counted.prefix.size()), &options->sim_fault.n)) return false;
+        options->sim_fault.kind = counted.kind;
+        return true;
+    }
+    return false;
+}
+
+enum class Flag {
+    kSimMemory,
+    kSimFault,
+    kDevice,
+    kTrace,
+    kNoVerify,
+    kNoMouse,
+    kNoBackup,
+    kCheck,
+    kDiff,
+    kJson,
+    kQuiet,
+    kPitch,
+    kBackupName,
+    kForce,
+    kHelp,
+    kVersion,
+    kCount
+};
+
+// A name that is one part of a file name: letters, digits, '.', '_' and '-', not beginning with
+// a dot or a dash, at most 64 of them.
+bool is_name_part(std::string_view text) {
+    if (text.empty() || text.size() > 64 || text[0] == '.' || text[0] == '-') return false;
+    for (char c : text)
+        if (!(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') &&
+            c != '.' && c != '_' && c != '-')
+            return false;
+    return true;
+}
+
+// A length in millimetres: digits with at most one decimal point, above 0.
+bool parse_millimetres(std::string_view text, double* value) {
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789.") != text.npos ||
+        text.find('.') != text.rfind('.') || text == ".")
+        return false;
+    *value = std::strtod(std::string(text).c_str(), nullptr);
+    return *value > 0;
+}
+
+struct OptionName {
+    std::string_view name;
+    Flag flag;
+    bool takes_value;
+    bool Options::*switch_on = nullptr;  // what a command option turns on
+};
+
+constexpr OptionName kOptionNames[] = {
+    {"--sim-memory", Flag::kSimMemory, true},
+    {"--sim-fault", Flag::kSimFault, true},
+    {"--device", Flag::kDevice, true},
+    {"--trace", Flag::kTrace, true},
+    {"--no-verify", Flag::kNoVerify, false, &Options::no_verify},
+    {"--no-mouse", Flag::kNoMouse, false, &Options::no_mouse},
+    {"--no-backup", Flag::kNoBackup, false, &Options::no_backup},
+    {"--check", Flag::kCheck, false, &Options::check},
+    {"--diff", Flag::kDiff, false, &Options::show_diff},
+    {"--json", Flag::kJson, false, &Options::json},
+    {"--quiet", Flag::kQuiet, false, &Options::quiet},
+    {"--pitch", Flag::kPitch, true, &Options::pitch_given},
+    {"--backup-name", Flag::kBackupName, true, &Options::backup_name_given},
+    {"--force", Flag::kForce, false, &Options::force},
+    {"--help", Flag::kHelp, false},
+    {"-h", Flag::kHelp, false},
+    {"--version", Flag::kVersion, false},
+    {"-V", Flag::kVersion, false},
+};
+
+Command usage_error(std::string* error, std::string text) {
+    *error = std::move(text);
+    return Command::kUsageError;
+}
+
+}  // namespace
+
+std::string_view command_option_name(bool Options::*given) {
+    for (const OptionName& option : kOptionNames)
+        if (option.switch_on == given) return option.name;
+    return {};
+}
+
+Command parse_options(int argc, const char* const* argv, Options* options, std::string* error) {
+    *options = {};
+    bool seen[static_cast<int>(Flag::kCount)] = {};
+    auto given_flag = [&seen](Flag flag) -> bool& { return seen[static_cast<int>(flag)]; };
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (!options_ended && arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        // After "--" every word is an argument; "-" alone is standard input or output.
+        if (options_ended || arg == "-") {
+            options->arguments.emplace_back(arg);
+            continue;
+        }
+        std::string_view name = arg.substr(0, arg.find('='));
+        const OptionName* option = nullptr;
+        for (const OptionName& candidate : kOptionNames)
+            if (candidate.name == name) option = &candidate;
+        if (!option) {
+            if (arg.starts_with("-"))
+                return usage_error(error, "unknown option '" + std::string(name) + "'");
+            options->arguments.emplace_back(arg);
+            continue;
+        }
+        bool& given = given_flag(option->flag);
+        if (given) return usage_error(error, "option '" + std::string(name) + "' given twice");
+        given = true;
+        std::string_view value;
+        if (name.size() < arg.size()) {
+            if (!option->takes_value)
+                return usage_error(error, "option '" + std::string(name) + "' takes no value");
+            value = arg.substr(name.size() + 1);
+        } else if (option->takes_value) {
+            if (i + 1 == argc)
+                return usage_error(error, "option '" + std::string(name) + "' needs a value");
+            value = argv[++i];
+        }
+        if (option->takes_value && value.empty())
+            return usage_error(error, "option '" + std::string(name) + "' needs a value");
+        switch (option->flag) {
+            case Flag::kSimMemory:
+                options->sim_memory = value;
+                break;
+            case Flag::kSimFault:
+                if (!parse_fault(value, options))
+                    return usage_error(error, "bad fault '" + std::string(value) +
+                                                  "' (absent, stuck, nak:N, silent:N or cut:N)");
+                break;
+            case Flag::kDevice:
+                options->device = value;
+                break;
+            case Flag::kTrace:
+                options->trace = value;
+                break;
+            case Flag::kNoVerify:
+            case Flag::kNoMouse:
+            case Flag::kNoBackup:
+            case Flag::kCheck:
+            case Flag::kDiff:
+            case Flag::kJson:
+            case Flag::kQuiet:
+            case Flag::kForce:
+                options->*option->switch_on = true;
+                break;
+            case Flag::kPitch:
+                if (!parse_millimetres(value, &options->pitch_mm))
+                    return usage_error(
+                        error, "bad pitch '" + std::string(value) + "' (millimetres, e.g. 19.05)");
+                options->pitch_given = true;
+                break;
+            case Flag::kBackupName:
+                if (!is_name_part(value))
+                    return usage_error(error, "bad backup name '" + std::string(value) +
+                                                  "' (letters, digits, '.', '_' and '-')");
+                options->backup_name = value;
+                options->backup_name_given = true;
+                break;
+            case Flag::kHelp:
+            case Flag::kVersion:
+            case Flag::kCount:
+                break;
+        }
+    }
+    bool simulated = given_flag(Flag::kSimMemory) || given_flag(Flag::kSimFault);
+    if (simulated && given_flag(Flag::kDevice))
+        return usage_error(
+            error,
+            "--device is a real keypad; --sim-memory and --sim-fault are for the simulated one");
+    if (given_flag(Flag::kHelp)) return Command::kHelp;
+    if (given_flag(Flag::kVersion)) return Command::kVersion;
+    if (options->device.empty() && options->sim_memory.empty())
+        options->sim_memory = platform::default_sim_memory_path();
+    return Command::kRun;
+}
+
+}  // namespace cli

@@ -1,0 +1,126 @@
+#include "core/navigator/keypad_commands.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/model/keymap.h"
+#include "core/panel/panel.h"
+#include "files/image.h"
+#include "link/channel.h"
+#include "link/program.h"
+#include "link/readout.h"
+#include "platform/ports.h"
+#include "platform/stop.h"
+#include "screen/draw.h"
+#include "screen/input.h"
+#include "screen/windows.h"
+
+namespace {
+
+// The status and counter lines put the user's cursor back themselves.
+void show_write_progress(unsigned tmpcounter) {
+    char text[40];
+    snprintf(text, sizeof text, "Write key code : %u...", tmpcounter);
+    set_status_bar(text, main_win_handler);
+}
+
+void show_read_progress(int offset) {
+    left_memory_value = memory_left_for(offset);
+    show_main_counter(left_memory_value, main_win_handler);
+    char text[32];
+    snprintf(text, sizeof text, "Read key code : %d...", offset - IMAGE_FIXED_LEN);
+    set_status_bar(text, main_win_handler);
+}
+
+// A key whose kind the keypad cannot store: its key table keeps a kind in two bits.
+const KEYMAP* key_of_unstorable_kind() {
+    for (int k = 0; k < KEY_NUMBERS; ++k)
+        if (key_of_number(k)->attr > ASCII_CODE) return key_of_number(k);
+    return nullptr;
+}
+
+// Tells the outcome and its reason, if any, waits for a key, and leaves the idle text and the
+// cursor where it stood.
+void end_write(const char* outcome, const char* reason, const SAVED_CURSOR& entry) {
+    set_status_bar_reason(outcome, reason, main_win_handler);
+    set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
+    put_cursor_back(entry);
+}
+
+}  // namespace
+
+void write_keyboard_data() {
+    SAVED_CURSOR entry = save_cursor(main_win_handler);
+    if (left_memory_value < 0) {
+        char text[80];
+        snprintf(text, sizeof text, "Error,Keyboard memory left :%d | Press any key to continue",
+                 left_memory_value);
+        end_write(text, "", entry);
+        return;
+    }
+    if (!keymap_fits_keypad(gKeymapSet)) {
+        end_write("Error,Key map exceeds keyboard memory | Press any key to continue", "", entry);
+        return;
+    }
+    if (const KEYMAP* key = key_of_unstorable_kind()) {
+        char text[80];
+        snprintf(text, sizeof text,
+                 "Error,Key %s has kind %d (0 to 3 only) | Press any key to continue",
+                 key->symbol[0] ? key->symbol : "spare", key->attr);
+        end_write(text, "", entry);
+        return;
+    }
+    if (!ask_yes_no("Write to keyboard? Y/N", main_win_handler)) {
+        set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
+        return;
+    }
+    set_status_bar("Program ...", main_win_handler);
+    long before = platform::bytes_sent_to_keypad();
+    int echo = send_keymap(gKeymapSet, show_write_progress);
+    if (int sig = platform::stop_signal(); sig && echo != KBD_ACK) {
+        // The program ends at the next key wait; this is said once the terminal is back.
+        char note[160];
+        snprintf(note, sizeof note,
+                 "writing to the keypad (Alt+W) was stopped by %s after %ld of %d bytes (the "
+                 "closing pair included); the keypad holds part of the map",
+                 platform::signal_name(sig).c_str(), platform::bytes_sent_to_keypad() - before,
+                 programming_length(gKeymapSet));
+        platform::note_stopped_run(note);
+    }
+    beep_ok();
+    if (echo == KBD_ACK) {
+        note_keymap_kept();
+        end_write("Program OK!  | Press any key to continue", "", entry);
+        return;
+    }
+    // The keypad's refusal as the command line gives it.
+    char reason[REASON_SIZE];
+    describe_programming_failure("the keypad", echo, platform::bytes_sent_to_keypad() - before,
+                                 programming_length(gKeymapSet), reason, REASON_SIZE);
+    end_write("Program error!  | Press any key to continue", reason, entry);
+}
+
+int read_keyboard_data() {
+    if (!ask_yes_no("Read data from keyboard? Y/N", main_win_handler)) {
+        set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
+        return 1;
+    }
+    set_status_bar("Load data from keyboard...", main_win_handler);
+    uint8_t buff[READOUT_BUFF_SIZE];
+    int status = load_pos_data(buff, show_read_progress);
+    if (int sig = platform::stop_signal(); sig && status != 0)
+        platform::note_stopped_run("reading the keypad (Alt+R) was stopped by " +
+                                   platform::signal_name(sig) + "; the keypad is unchanged");
+    // A partial image after a fault still changes the keys it names.
+    init_kb_map_table();
+    parse_disk_buff(buff, sizeof buff, READOUT_SCAN_LIMIT, true);
+    if (status == 0) note_keymap_kept();
+    set_active_window(main_win_handler);
+    draw_kb_map_table();
+    beep_ok();
+    set_status_bar1(status == 0 ? "Load data OK!  | Press any key to continue "
+                                : "Load data error!  | Press any key to continue",
+                    status_bar_handler);
+    set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
+    return 0;
+}

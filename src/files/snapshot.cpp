@@ -1,0 +1,67 @@
+#include "files/snapshot.h"
+
+#include <cstring>
+
+#include "core/model/keymap.h"
+
+namespace {
+
+template <typename Set>
+auto& grid_cell(Set& map, int cell) {
+    if (cell == SPARE_CELL) return map.key[SPARE_ROW][SPARE_COL];
+    return map.key[cell / KEYPAD_COLS][cell % KEYPAD_COLS];
+}
+
+}  // namespace
+
+int cell_row(int cell) {
+    return cell == SPARE_CELL ? SPARE_ROW : cell / KEYPAD_COLS;
+}
+int cell_col(int cell) {
+    return cell == SPARE_CELL ? SPARE_COL : cell % KEYPAD_COLS;
+}
+
+std::string cell_name(int cell) {
+    if (cell == SPARE_CELL) return "spare";
+    return {static_cast<char>('A' + cell % KEYPAD_COLS),
+            static_cast<char>('0' + cell / KEYPAD_COLS)};
+}
+
+int cell_from_name(const std::string& name) {
+    for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell)
+        if (cell_name(cell) == name) return cell;
+    return -1;
+}
+
+KeyMapSnapshot take_snapshot(const KEYMAP_SET& map) {
+    KeyMapSnapshot snapshot{};
+    snapshot.sysctrl = map.sysctrl;
+    snapshot.mcrctrl = map.mcrctrl;
+    for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
+        const KEYMAP& key = grid_cell(map, cell);
+        CellContent& content = snapshot.cells[cell];
+        content.attr = key.attr;
+        content.length = content_length(key);
+        memcpy(content.bytes, key.keyvalue, static_cast<size_t>(content.length));
+    }
+    return snapshot;
+}
+
+void apply_snapshot(const KeyMapSnapshot& snapshot, KEYMAP_SET* map) {
+    map->sysctrl = snapshot.sysctrl;
+    map->mcrctrl = snapshot.mcrctrl;
+    for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
+        KEYMAP& key = grid_cell(*map, cell);
+        const CellContent& content = snapshot.cells[cell];
+        key.attr = content.attr;
+        memset(key.keyvalue, 0, sizeof key.keyvalue);
+        memcpy(key.keyvalue, content.bytes, static_cast<size_t>(content.length));
+    }
+}
+
+KeyMapSnapshot empty_snapshot() {
+    KeyMapSnapshot snapshot{};
+    snapshot.sysctrl = NEW_SYSCTRL;
+    snapshot.mcrctrl = NEW_MCRCTRL;
+    return snapshot;
+}

@@ -1,0 +1,50 @@
+// Stopping a run on the keypad link when the program is asked to end: SIGINT, SIGTERM or SIGHUP
+// (a dropped SSH session) that comes while bytes go to the keypad must not cut the sequence off
+// in the middle of a byte, nor leave the keypad without its closing pair, nor end the program
+// before it has said what it left. The signal is noted instead; the link refuses its next byte,
+// so that a programming run ends as after any failure, and the program reports its result and
+// then ends with the signal's status, 128 + its number.
+#pragma once
+
+#include <csignal>
+#include <string>
+
+namespace platform {
+
+// Notes that the program was asked to end by `sig`; the first signal counts. Safe in a signal
+// handler.
+void request_stop(int sig);
+// The signal that asked the program to end, 0 while none did.
+int stop_signal();
+// True once after a stop was requested: the link then sends no more bytes of what it was doing
+// (the closing pair still goes out).
+bool take_stop();
+
+// What a stopped run left, for the program to say on standard error once it has given the
+// terminal back; empty when there is nothing to say.
+void note_stopped_run(const std::string& text);
+const std::string& stopped_run_note();
+
+// "SIGTERM" for 15.
+std::string signal_name(int sig);
+
+// While it lives, SIGINT, SIGTERM and SIGHUP request a stop instead of ending the program; the
+// handlers before are put back when it ends.
+class StopOnSignals {
+  public:
+    StopOnSignals();
+    ~StopOnSignals();
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+  private:
+    struct sigaction before_[3];
+};
+
+// The exit status of a program that the signal `sig` stopped: 128 + its number, as a shell shows
+// a program that the signal ended.
+constexpr int stopped_status(int sig) {
+    return 128 + sig;
+}
+
+}  // namespace platform

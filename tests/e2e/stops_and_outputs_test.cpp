@@ -1,0 +1,270 @@
+// The built program as sudo, Ansible and an SSH session run it: stopped by a signal in the middle
+// of a run on the keypad, writing into outputs that fail, with the state folder's variables
+// missing or wrong.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A full map of dozens of keys: writing it takes many seconds on the paced link.
+const fs::path kFullMap = fs::path(__FILE__).parent_path().parent_path() / "vm" / "full_map.txt";
+
+std::string slurp(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::vector<std::string> lines_of(const fs::path& path) {
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a shell shows as a program's status: its exit status, or 128 + the signal that ended it.
+int shell_status(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class StopsAndOutputs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vrn718-stops-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        fs::copy_file(kFullMap, folder_ / "full_map.txt");
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string at(const std::string& name) const { return (folder_ / name).string(); }
+
+    // The memory file of a new keypad.
+    void make_new_keypad(const std::string& name) const {
+        std::string memory(4096, '\0');
+        memory.replace(0, 4, "\xAA\x55\x03\x0F");
+        std::ofstream(at(name), std::ios::binary) << memory;
+    }
+
+    // Starts the program with `arguments`, its state folder in the test's folder, its outputs
+    // into "out" and "err" there.
+    pid_t start(const std::vector<std::string>& arguments) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("XDG_STATE_HOME", at("state").c_str(), 1);
+            int in = open("/dev/null", O_RDONLY);
+            int out = open(at("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(VRN718_BINARY)};
+            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(VRN718_BINARY, argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // Waits until `ready` holds, or the program has ended (then false).
+    template <typename Ready>
+    static bool wait_until(pid_t pid, Ready ready) {
+        while (!ready()) {
+            if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
+            usleep(10000);
+        }
+        return true;
+    }
+
+    static int finish(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return shell_status(status);
+    }
+
+    // Runs a shell command in the test's folder; its status as the shell shows it.
+    int shell(const std::string& command) const {
+        return shell_status(system(("cd " + folder_.string() + " && " + command).c_str()));
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(StopsAndOutputs, ASignalDuringWriteStopsAtAByteSendsTheClosingPairAndReportsIt) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        std::string name = sigabbrev_np(sig);
+        SCOPED_TRACE("SIG" + name);
+        fs::remove_all(at("state"));
+        fs::remove(at("k.mem"));
+        pid_t pid = start({"--sim-memory", at("k.mem"), "--trace", at("t.log"), "--json", "write",
+                           at("full_map.txt")});
+        fs::path backups = folder_ / "state" / "vrn718" / "backups";
+        // Once the backup is there, programming has begun; a few hundred bytes into it, stop.
+        uintmax_t start_size = 0;
+        ASSERT_TRUE(wait_until(pid,
+                               [&] {
+                                   std::error_code ec;
+                                   if (!start_size && !fs::is_empty(backups, ec) && !ec)
+                                       start_size = fs::file_size(at("t.log"));
+                                   return start_size &&
+                                          fs::file_size(at("t.log")) > start_size + 2000;
+                               }))
+            << "the write ended before it was stopped: " << slurp(at("err"));
+        kill(pid, sig);
+        EXPECT_EQ(finish(pid), 128 + sig);
+
+        std::vector<std::string> backup_names = names_in(backups);
+        ASSERT_EQ(backup_names.size(), 1u) << "a temporary file was left beside the backup";
+        std::string backup = (backups / backup_names[0]).string();
+        EXPECT_EQ(fs::status(backup).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+            << "a backup holds what the keypad held: its owner's only";
+        std::string json = slurp(at("out"));
+        EXPECT_NE(json.find("\"changed\": true, \"failed\": true"), std::string::npos) << json;
+        EXPECT_NE(json.find("\"backup\": \"" + backup + "\""), std::string::npos) << json;
+        std::string said = "programming was stopped by SIG" + name + " after ";
+        EXPECT_NE(json.find("\"msg\": \"" + said), std::string::npos) << json;
+        std::string err = slurp(at("err"));
+        EXPECT_EQ(err.rfind("vrn718: " + said, 0), 0u) << err;
+        EXPECT_NE(err.find("what it held is in " + backup + "\n"), std::string::npos) << err;
+
+        // The keypad got whole bytes and then its closing pair.
+        std::vector<std::string> trace = lines_of(at("t.log"));
+        ASSERT_GE(trace.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(trace.end() - 4, trace.end()),
+                  (std::vector<std::string>{"> ED", "< FA", "> 00", "< FA"}));
+        EXPECT_EQ(names_in(folder_), (std::vector<std::string>{"err", "full_map.txt", "k.mem",
+                                                               "out", "state", "t.log"}));
+    }
+}
+
+TEST_F(StopsAndOutputs, ASignalDuringAReadOutFailsItAndLeavesTheKeypadAsItWas) {
+    make_new_keypad("k.mem");
+    std::string memory = slurp(at("k.mem"));
+    // The keypad takes the read-out request and then keeps the program waiting for its stream.
+    pid_t pid = start({"--sim-memory", at("k.mem"), "--sim-fault", "silent:2", "--trace",
+                       at("t.log"), "--json", "verify", at("full_map.txt")});
+    ASSERT_TRUE(wait_until(pid, [&] {
+        std::vector<std::string> trace = lines_of(at("t.log"));
+        return std::count_if(trace.begin(), trace.end(),
+                             [](const std::string& line) { return line[0] == '>'; }) == 2;
+    }));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(finish(pid), 128 + SIGTERM);
+    std::string json = slurp(at("out"));
+    EXPECT_NE(json.find("\"changed\": false, \"failed\": true, \"msg\": \"reading the keypad was "
+                        "stopped by SIGTERM\""),
+              std::string::npos)
+        << json;
+    EXPECT_EQ(slurp(at("k.mem")), memory);
+}
+
+TEST_F(StopsAndOutputs, AnOutputThatCannotBeWrittenIsStatus4ForEveryCommand) {
+    make_new_keypad("k.mem");
+    fs::create_directories(folder_ / "state" / "vrn718" / "backups");
+    fs::copy_file(kFullMap, folder_ / "state" / "vrn718" / "backups" / "sim-20250314T101502Z.txt");
+    const std::string kLost = "standard output could not be written (No space left on device)";
+    struct Case {
+        const char* arguments;
+        std::string said;
+        bool all_it_says = false;
+    } cases[] = {
+        {"show full_map.txt", kLost},
+        {"--help", kLost},
+        {"--version", kLost},
+        {"backups", kLost},
+        {"ports", kLost},
+        {"--sim-memory k.mem --json verify full_map.txt", kLost},
+        {"diff full_map.txt full_map.txt --json", kLost},
+        // Told once, by the command itself.
+        {"convert full_map.txt -", "vrn718: (standard output): No space left on device\n", true},
+    };
+    for (const Case& c : cases) {
+        std::string command = std::string("XDG_STATE_HOME=") + at("state") + " " + VRN718_BINARY +
+                              " " + c.arguments + " >/dev/full 2>err";
+        EXPECT_EQ(shell(command), 4) << c.arguments;
+        std::string err = slurp(at("err"));
+        if (c.all_it_says)
+            EXPECT_EQ(err, c.said) << c.arguments;
+        else
+            EXPECT_NE(err.find(c.said), std::string::npos) << c.arguments << ": " << err;
+    }
+}
+
+TEST_F(StopsAndOutputs, ATraceThatCannotBeWrittenIsStatus4) {
+    make_new_keypad("k.mem");
+    // Files grow to 2 KiB at most; the read-out's trace is longer. Writing past it fails
+    // (EFBIG) instead of ending the program.
+    std::string command = "trap '' XFSZ; ulimit -f 4; exec " + std::string(VRN718_BINARY) +
+                          " --sim-memory k.mem --trace t.log verify full_map.txt 2>err";
+    EXPECT_EQ(shell(command), 4);
+    EXPECT_EQ(slurp(at("err")), "vrn718: t.log: the trace could not be written (File too large)\n");
+}
+
+TEST_F(StopsAndOutputs, TheStateFolderComesFromAbsolutePathsOnly) {
+    const std::string kHint =
+        "set XDG_STATE_HOME or HOME to an absolute path, or give --sim-memory FILE\n";
+    struct Case {
+        const char* environment;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"env -u XDG_STATE_HOME -u HOME", 4,
+         "vrn718: no place for the simulated keypad's memory: " + kHint},
+        {"env -u HOME XDG_STATE_HOME=state", 4,
+         "vrn718: no place for the simulated keypad's memory: " + kHint},
+        {"env XDG_STATE_HOME=state HOME=home", 4,
+         "vrn718: no place for the simulated keypad's memory: " + kHint},
+        // The relative XDG_STATE_HOME is ignored: the memory goes under HOME.
+        {"env XDG_STATE_HOME=state HOME=$PWD/home", 1, "vrn718: the keypad differs from map.txt\n"},
+    };
+    fs::copy_file(kFullMap, folder_ / "map.txt");
+    for (const Case& c : cases) {
+        std::string command =
+            std::string(c.environment) + " " + VRN718_BINARY + " verify map.txt 2>err >/dev/null";
+        EXPECT_EQ(shell(command), c.status) << c.environment;
+        EXPECT_EQ(slurp(at("err")), c.err) << c.environment;
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "state"));
+    fs::path state = folder_ / "home" / ".local" / "state" / "vrn718";
+    EXPECT_EQ(fs::status(state).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(state / "keypad.mem").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(StopsAndOutputs, AFileNameThatIsNotUtf8StillGivesValidJson) {
+    fs::copy_file(kFullMap, folder_ / "latin1-\xE9.txt");
+    EXPECT_EQ(shell(std::string(VRN718_BINARY) + " --sim-memory k.mem --json verify " +
+                    "latin1-$(printf '\\351').txt >out 2>/dev/null"),
+              1);
+    std::string json = slurp(at("out"));
+    EXPECT_NE(json.find("\"msg\": \"the keypad differs from latin1-\xEF\xBF\xBD.txt\""),
+              std::string::npos)
+        << json;
+    EXPECT_EQ(json.find('\xE9'), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+#include "e2e/x_terminal.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "e2e/tmux_session.h"
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+bool on_path(const std::string& program) {
+    const char* path = getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// Starts `argv` with the environment changed by `set` ("NAME=value", or "NAME" to remove it).
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& set) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        bool replaced = std::any_of(set.begin(), set.end(), [&name](const std::string& s) {
+            return s.substr(0, s.find('=')) == name;
+        });
+        if (!replaced) environment.push_back(entry);
+    }
+    for (const std::string& s : set)
+        if (s.find('=') != std::string::npos) environment.push_back(s);
+    std::vector<char*> args, env;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
+    args.push_back(nullptr);
+    env.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()) != 0) return -1;
+    return pid;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t size_of(const std::string& path) {
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<size_t>(size);
+}
+
+void write_script(const std::string& path, const std::string& text) {
+    std::ofstream(path) << "#!/bin/sh\n" << text;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+}  // namespace
+
+bool poll_until(const std::function<bool()>& done, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+XServer::XServer() {
+    for (const char* program : {"Xvfb", "xdotool", "script"}) {
+        if (!on_path(program)) {
+            missing_ =
+                std::string(program) + " is not installed (tools/ensure-deps test installs it)";
+            return;
+        }
+    }
+    for (int number = 90; number < 200; ++number) {
+        std::string n = std::to_string(number);
+        if (std::filesystem::exists("/tmp/.X11-unix/X" + n) ||
+            std::filesystem::exists("/tmp/.X" + n + "-lock"))
+            continue;
+        // -noreset: an X server resets when its last client leaves, and refuses the next
+        // emulator's connection while it does.
+        pid_ = spawn(
+            {"Xvfb", ":" + n, "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"}, {});
+        if (pid_ < 0) break;
+        std::string probe = "DISPLAY=:" + n + " xdotool getdisplaygeometry >/dev/null 2>&1";
+        bool up = poll_until(
+            [&] { return waitpid(pid_, nullptr, WNOHANG) == pid_ || system(probe.c_str()) == 0; },
+            15000);
+        if (up && system(probe.c_str()) == 0) {
+            display_ = ":" + n;
+            return;
+        }
+        stop(pid_);  // another server took the number first
+        pid_ = -1;
+    }
+    missing_ = "no X server could be started";
+}
+
+XServer::~XServer() {
+    stop(pid_);
+}
+
+XTerminal::XTerminal(const XServer& server, const XRun& run) : server_(server) {
+    char folder[] = "/tmp/vrn718-x-XXXXXX";
+    if (!mkdtemp(folder)) return;
+    folder_ = folder;
+    std::string term = run.term.empty() ? "" : "TERM=" + run.term + " ";
+    write_script(folder_ + "/program.sh", term + "LC_ALL=C.UTF-8 " + quote(VRN718_BINARY) +
+                                              " --sim-memory " + quote(memory_file()) +
+                                              "\necho $? >" + quote(folder_ + "/status") + "\n");
+    write_script(folder_ + "/run.sh", "exec script -q -f -I " + quote(folder_ + "/in.log") +
+                                          " -O " + quote(folder_ + "/out.log") + " -c " +
+                                          quote(folder_ + "/program.sh") + "\n");
+    std::vector<std::string> argv = {run.emulator.name};
+    argv.insert(argv.end(), run.emulator.extra.begin(), run.emulator.extra.end());
+    argv.insert(argv.end(), {run.emulator.geometry_option,
+                             std::to_string(run.width) + "x" + std::to_string(run.height), "-e",
+                             folder_ + "/run.sh"});
+    pid_ = spawn(argv, {"DISPLAY=" + server_.display(), "LC_ALL=C.UTF-8", "LANG=C.UTF-8", "COLUMNS",
+                        "LINES", "TMUX"});
+    if (pid_ < 0) return;
+    std::string xdotool = "DISPLAY=" + server_.display() + " xdotool ";
+    std::string window;
+    poll_until(
+        [&] {
+            std::string found = run_command(xdotool + "search --onlyvisible --class " +
+                                            quote(run.emulator.window_class) + " 2>/dev/null");
+            if (found.empty()) return false;
+            found.pop_back();
+            window = found.substr(found.rfind('\n') + 1);
+            return true;
+        },
+        30000);
+    if (window.empty()) return;
+    ready_ = poll_until(
+        [&] {
+            system((xdotool + "windowfocus " + window + " >/dev/null 2>&1").c_str());
+            std::string focus = run_command(xdotool + "getwindowfocus 2>/dev/null");
+            return focus == window + "\n";
+        },
+        10000);
+}
+
+XTerminal::~XTerminal() {
+    stop(pid_);
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+}
+
+void XTerminal::press_for_the_emulator(const std::string& key) {
+    system(("DISPLAY=" + server_.display() + " xdotool key " + quote(key) + " >/dev/null 2>&1")
+               .c_str());
+}
+
+void XTerminal::press(const std::string& key, int answer_ms) {
+    size_t in = size_of(folder_ + "/in.log");
+    size_t out = size_of(folder_ + "/out.log");
+    press_for_the_emulator(key);
+    poll_until([&] { return size_of(folder_ + "/in.log") > in; }, 5000);
+    poll_until([&] { return size_of(folder_ + "/out.log") > out; }, answer_ms);
+}
+
+std::string XTerminal::output() const {
+    return read_file(folder_ + "/out.log");
+}
+
+std::string XTerminal::input() const {
+    return read_file(folder_ + "/in.log");
+}
+
+int XTerminal::bells() const {
+    std::string text = output();
+    return static_cast<int>(std::count(text.begin(), text.end(), '\a'));
+}
+
+bool XTerminal::wait_for_output(const std::string& text, size_t from, int timeout_ms) const {
+    return poll_until(
+        [&] {
+            std::string written = output();
+            return written.size() > from && written.find(text, from) != std::string::npos;
+        },
+        timeout_ms);
+}
+
+int XTerminal::wait_for_exit(int timeout_ms) {
+    std::string status_file = folder_ + "/status";
+    if (!poll_until([&] { return size_of(status_file) > 0; }, timeout_ms)) return -1;
+    return atoi(read_file(status_file).c_str());
+}
+
+}  // namespace e2e

@@ -1,0 +1,88 @@
+// The built program in a real X terminal emulator on an X server of the test's own (Xvfb), with
+// key presses made by xdotool, so that the emulator encodes them itself. The program runs under
+// script(1), which passes the bytes on unchanged and logs both ways: the log of what came in
+// shows that a key has arrived, the log of what went out shows the program's answer (text, a
+// bell) and what it left the terminal with.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// An Xvfb on a display number nobody uses.
+class XServer {
+  public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // Empty when the server runs; otherwise why the tests cannot.
+    const std::string& missing() const { return missing_; }
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string missing_;
+};
+
+struct Emulator {
+    const char* name;                // also the program to run
+    const char* window_class;        // as xdotool's --class finds it
+    const char* geometry_option;     // "-geometry", st's "-g"
+    std::vector<std::string> extra;  // more options before the geometry
+};
+
+struct XRun {
+    Emulator emulator;
+    int width = 80;
+    int height = 25;
+    std::string term;  // TERM for the program; empty for the emulator's own
+};
+
+class XTerminal {
+  public:
+    XTerminal(const XServer& server, const XRun& run);
+    ~XTerminal();
+    XTerminal(const XTerminal&) = delete;
+    XTerminal& operator=(const XTerminal&) = delete;
+
+    // Whether the window came up and has the keyboard focus.
+    bool ready() const { return ready_; }
+
+    // Presses a key (xdotool's names: "alt+n", "KP_Subtract") and waits until the emulator has
+    // passed bytes on for it and the program has written since (up to `answer_ms`).
+    void press(const std::string& key, int answer_ms = 3000);
+    // A key the emulator keeps for itself (st's Ctrl+Shift+Num_Lock): nothing to wait for.
+    void press_for_the_emulator(const std::string& key);
+
+    // Everything the program has written so far.
+    std::string output() const;
+    std::string input() const;
+    // Bells the program has rung.
+    int bells() const;
+
+    // Waits until `text` shows in what the program wrote from byte `from` on.
+    bool wait_for_output(const std::string& text, size_t from, int timeout_ms = 8000) const;
+    // Waits for the program to end; its exit status, or -1.
+    int wait_for_exit(int timeout_ms);
+
+    const std::string& folder() const { return folder_; }
+    std::string memory_file() const { return folder_ + "/keypad.mem"; }
+
+  private:
+    const XServer& server_;
+    std::string folder_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// Runs `done` every few milliseconds until it is true or `timeout_ms` has passed.
+bool poll_until(const std::function<bool()>& done, int timeout_ms);
+
+}  // namespace e2e

@@ -1,0 +1,152 @@
+// The program in the X terminal emulators that users have, each with its own key encoding, at
+// 80x25 and 80x24: the Alt commands, Alt with an arrow (a beep, no move), the keypad's operators
+// typed and captured raw, and what the terminal is left with under TERM=vt100, whose terminfo
+// strings carry padding.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/x_terminal.h"
+
+namespace {
+
+using e2e::Emulator;
+using e2e::XRun;
+using e2e::XServer;
+using e2e::XTerminal;
+
+const Emulator kXterm = {"xterm", "xterm", "-geometry", {}};
+const Emulator kXtermMetaSendsEscape = {
+    "xterm", "xterm", "-geometry", {"-xrm", "XTerm*metaSendsEscape: true"}};
+const Emulator kUrxvt = {"urxvt", "URxvt", "-geometry", {}};
+const Emulator kSt = {"st", "st", "-g", {}};
+const Emulator kPterm = {"pterm", "pterm", "-geometry", {}};
+
+// The line of `key` in the text form of what the simulated keypad holds.
+std::string keypad_line(const std::string& memory, const std::string& key) {
+    std::string map = memory + ".txt";
+    std::string command = std::string("'") + VRN718_BINARY + "' read '" + map + "' --sim-memory '" +
+                          memory + "' >/dev/null 2>&1";
+    if (system(command.c_str()) != 0) return "(the keypad could not be read)";
+    std::ifstream in(map);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + " ", 0) == 0) return line;
+    return "";
+}
+
+// What the users met: in the navigator Alt+Right beeps and A0 stays current, Alt+A opens
+// its ASCII editor, where Alt+Left does not move the cursor and the keypad's + - * / Enter type as
+// themselves; Alt+N on B0 captures keypad - / * raw; Alt+W writes the keypad, Alt+X ends.
+void check_the_keys(const XServer& server, const XRun& run) {
+    XTerminal terminal(server, run);
+    ASSERT_TRUE(terminal.ready()) << run.emulator.name << ": no window with the focus";
+    ASSERT_TRUE(terminal.wait_for_output("Keyboard", 0, 15000)) << "the program did not start:\n"
+                                                                << terminal.output();
+    // st sends its keypad as plain characters until its own Num Lock mode is turned off.
+    if (std::string(run.emulator.name) == "st")
+        terminal.press_for_the_emulator("ctrl+shift+Num_Lock");
+
+    int bells = terminal.bells();
+    terminal.press("alt+Right");
+    EXPECT_TRUE(e2e::poll_until([&] { return terminal.bells() > bells; }, 3000))
+        << "Alt+Right in the navigator did not beep";
+
+    size_t mark = terminal.output().size();
+    terminal.press("alt+a");
+    ASSERT_TRUE(terminal.wait_for_output("ASCII", mark)) << "Alt+A opened no editor";
+    terminal.press("a");
+    terminal.press("b");
+    terminal.press("alt+Left", 300);  // the editor takes no Alt+arrow: no answer to wait for
+    for (const char* key : {"c", "KP_Add", "KP_Subtract", "KP_Multiply", "KP_Divide", "KP_Enter"})
+        terminal.press(key);
+    mark = terminal.output().size();
+    terminal.press("alt+a");
+    ASSERT_TRUE(terminal.wait_for_output("quit", mark)) << "Alt+A did not end the editor";
+
+    terminal.press("Right");
+    mark = terminal.output().size();
+    terminal.press("alt+n");
+    ASSERT_TRUE(terminal.wait_for_output("scan", mark)) << "Alt+N opened no editor";
+    for (const char* key : {"KP_Subtract", "KP_Divide", "KP_Multiply"}) {
+        // The capture starts once Esc has been read alone (the cursor turns into a block); a key
+        // within the Esc time-out would make one Alt key with it.
+        terminal.press("Escape", 1000);
+        terminal.press(key);
+    }
+    mark = terminal.output().size();
+    terminal.press("alt+n");
+    ASSERT_TRUE(terminal.wait_for_output("quit", mark)) << "Alt+N did not end the editor";
+
+    mark = terminal.output().size();
+    terminal.press("alt+w");
+    ASSERT_TRUE(terminal.wait_for_output("Y/N", mark)) << "Alt+W asked nothing";
+    terminal.press("y");
+    ASSERT_TRUE(terminal.wait_for_output("OK!", mark)) << "the keypad was not written";
+    terminal.press("space");
+    terminal.press("alt+x");
+    int status = terminal.wait_for_exit(3000);
+    if (status < 0) {  // a question before the end
+        terminal.press("y");
+        status = terminal.wait_for_exit(10000);
+    }
+    EXPECT_EQ(status, 0) << "Alt+X did not end the program";
+
+    EXPECT_EQ(keypad_line(terminal.memory_file(), "A0"), "A0 ascii \"abc+-*/\\r\"");
+    EXPECT_EQ(keypad_line(terminal.memory_file(), "B0"), "B0 scan 7B E0 4A 7C  # (-) 0E0 (/) (*)");
+
+    std::string output = terminal.output();
+    EXPECT_EQ(output.find("$<"), std::string::npos) << "terminfo padding was written as text";
+    // Alt as Esc was asked for and the terminal's own setting put back at the end.
+    EXPECT_NE(output.find("\033[?1036s\033[?1036h"), std::string::npos);
+    EXPECT_NE(output.rfind("\033[?1036r"), std::string::npos);
+    if (run.term == "vt100") {
+        // The keypad back in its numeric mode, and the screen cleared with the cursor at the top
+        // left (a VT100 has no screen of its own for the program), as the last words.
+        size_t keypad_off = output.rfind("\033[?1l\033>");
+        EXPECT_NE(keypad_off, std::string::npos);
+        EXPECT_GT(keypad_off, output.rfind("\033[?1h\033="));
+        size_t cleared = output.rfind("\033[H\033[J");
+        EXPECT_NE(cleared, std::string::npos);
+        EXPECT_GT(cleared, keypad_off);
+    }
+}
+
+// Each emulator with its own TERM at 80x25, and under TERM=vt100 at 80x24.
+void check_family(const Emulator& emulator, std::vector<XRun> more = {}) {
+    static XServer server;
+    if (!server.missing().empty()) GTEST_SKIP() << server.missing();
+    if (system(("command -v " + std::string(emulator.name) + " >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << emulator.name << " is not installed (tools/ensure-deps test installs it)";
+    std::vector<XRun> runs = {{emulator, 80, 25, ""}, {emulator, 80, 24, "vt100"}};
+    runs.insert(runs.end(), more.begin(), more.end());
+    for (const XRun& run : runs) {
+        std::string extra;
+        for (const std::string& option : run.emulator.extra) extra += " " + option;
+        SCOPED_TRACE(std::string(run.emulator.name) + extra + " " + std::to_string(run.width) +
+                     "x" + std::to_string(run.height) +
+                     (run.term.empty() ? "" : " TERM=" + run.term));
+        check_the_keys(server, run);
+    }
+}
+
+TEST(XTerminals, Xterm) {
+    check_family(kXterm, {{kXtermMetaSendsEscape, 80, 25, ""}});
+}
+
+TEST(XTerminals, RxvtUnicode) {
+    check_family(kUrxvt);
+}
+
+TEST(XTerminals, St) {
+    check_family(kSt);
+}
+
+TEST(XTerminals, PuttysPterm) {
+    check_family(kPterm);
+}
+
+}  // namespace
