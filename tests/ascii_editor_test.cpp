@@ -28,6 +28,11 @@ struct CharacterCase {
     int beeps;
 };
 
+// Names the case in test names and failure messages.
+void PrintTo(const CharacterCase& c, std::ostream* os) {
+    *os << c.key;
+}
+
 const CharacterCase kCharacterCases[] = {
     {"a", {'a'}, 0},       {"A", {'A'}, 0},           {"Space", {' '}, 0}, {"~", {'~'}, 0},
     {"Ctrl+]", {0x1D}, 0}, {"0x81", {0x81}, 0},       {"0xF9", {0xF9}, 0}, {"0xE2", {0xE2}, 0},

@@ -96,6 +96,11 @@ struct TraceCase {
     std::vector<std::string> lines;  // with no fault: those of WorkedExampleReference
 };
 
+// Names the case in test names and failure messages.
+void PrintTo(const TraceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const TraceCase kTraceCases[] = {
     {"answered", sim::Fault::kNone, {}},
     {"absent",

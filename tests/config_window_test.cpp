@@ -4,6 +4,7 @@
 #include "core/model/keymap.h"
 #include "editor_fixture.h"
 #include "screen/colours.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -15,6 +16,12 @@ struct ItemCase {
     uint8_t sysctrl_after, mcrctrl_after;
     int beeps;
 };
+
+// Names the case in test names and failure messages.
+void PrintTo(const ItemCase& c, std::ostream* os) {
+    *os << "options " << std::hex << int(c.sysctrl) << " " << int(c.mcrctrl) << ", "
+        << key_names(c.keys);
+}
 
 const ItemCase kItemCases[] = {
     {0xFB, 0xF5, {}, 0x03, 0x05, 0},  // only the seven known bits survive

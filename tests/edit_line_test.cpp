@@ -92,6 +92,11 @@ struct OpeningCase {
     int column;
 };
 
+// Names the case in test names and failure messages.
+void PrintTo(const OpeningCase& c, std::ostream* os) {
+    *os << c.open_key << ", kind " << int(c.kind) << ", " << c.length << " bytes";
+}
+
 const OpeningCase kOpeningCases[] = {
     {"Alt+N", SCAN_CODE, 3, 0, 13},    {"Alt+N", SCAN_CODE, 16, 1, 61},
     {"Alt+N", SCAN_CODE, 20, 5, 61},   {"Alt+A", ASCII_CODE, 20, 0, 21},
@@ -185,6 +190,12 @@ struct LastColumnCase {
     const char* typed;
     uint8_t stored;
 };
+
+// Names the case in test names and failure messages.
+void PrintTo(const LastColumnCase& c, std::ostream* os) {
+    *os << c.open_key << ", " << c.length << " bytes, " << (c.overwrite ? "overwrite" : "insert")
+        << ", " << c.typed;
+}
 
 const LastColumnCase kLastColumnCases[] = {
     {"Alt+A", ASCII_CODE, 60, false, "~", '~'},
@@ -303,6 +314,11 @@ struct OtherKindCase {
     uint8_t old_kind;
     std::vector<uint8_t> old_content;
 };
+
+// Names the case in test names and failure messages.
+void PrintTo(const OtherKindCase& c, std::ostream* os) {
+    *os << c.open_key << " over kind " << int(c.old_kind);
+}
 
 const OtherKindCase kOtherKindCases[] = {
     {"Alt+A", SCAN_CODE, {0x1C, 0xE0, 0x75, 0x32, 0x21}},

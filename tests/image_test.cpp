@@ -146,6 +146,11 @@ struct ParseCase {
     std::vector<Cell> cells;
 };
 
+// Names the case in test names and failure messages.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const ParseCase kParseCases[] = {
     {"config record alone", {0xFC, 0xFD}, 1, -1, -1, {}},
     {"end marker first", {0xFD, 0xFC, 0x01, 0x02}, 0, -1, -1, {}},

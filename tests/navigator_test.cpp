@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/terminal_keys.h"
 #include "screen/colours.h"
+#include "support/case_names.h"
 #include "support/program_test.h"
 #include "support/sim_keypad.h"
 #include "support/temp_dir.h"
@@ -26,6 +27,11 @@ struct MoveCase {
     std::vector<const char*> keys;
     const char* label;
 };
+
+// Names the case in test names and failure messages.
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << key_names(c.keys);
+}
 
 const MoveCase kMoveCases[] = {
     {{"Right"}, "B0"},
@@ -257,6 +263,11 @@ struct QuitCase {
     std::vector<const char*> keys;  // on A0, which holds (A)
     bool asks;
 };
+
+// Names the case in test names and failure messages.
+void PrintTo(const QuitCase& c, std::ostream* os) {
+    *os << key_names(c.keys);
+}
 
 const QuitCase kQuitCases[] = {
     {{}, false},

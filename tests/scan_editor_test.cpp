@@ -81,6 +81,11 @@ struct TypedCase {
     Bytes stored;
 };
 
+// Names the case in test names and failure messages.
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << c.key;
+}
+
 const TypedCase kTypedCases[] = {
     {"a", {0x1C}},
     {"A", {0x1C}},
@@ -141,6 +146,11 @@ struct CaptureCase {
     Bytes stream;
     Bytes stored;
 };
+
+// Names the case in test names and failure messages.
+void PrintTo(const CaptureCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 const CaptureCase kCaptureCases[] = {
     {"Up", {0xE0, 0x48}, {0xE0, 0x75}},
@@ -238,6 +248,11 @@ struct PrefixCase {
     const char* status;
 };
 
+// Names the case in test names and failure messages.
+void PrintTo(const PrefixCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 const PrefixCase kPrefixCases[] = {
     {"254 bytes", 254, 1000, {0xE0}, 0, kLimitText},
     {"255 bytes", 255, 1000, {}, 0, kLimitText},
@@ -283,6 +298,11 @@ struct ConsoleCase {
     const char* key;
     Bytes stored;
 };
+
+// Names the case in test names and failure messages.
+void PrintTo(const ConsoleCase& c, std::ostream* os) {
+    *os << c.key;
+}
 
 const ConsoleCase kConsoleCases[] = {
     {"Up", {0xE0, 0x75}},    {"PrtSc", {0xE0, PRTSC_CODE}},

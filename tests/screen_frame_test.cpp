@@ -99,6 +99,11 @@ struct ReasonCase {
     std::vector<std::string> shown;
 };
 
+// Names the case in test names and failure messages.
+void PrintTo(const ReasonCase& c, std::ostream* os) {
+    *os << (*c.reason ? c.reason : "no reason");
+}
+
 const ReasonCase kReasonCases[] = {
     {"", {kError}},
     {"no keypad", {"Program error! no keypad" + kPress}},

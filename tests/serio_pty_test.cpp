@@ -97,6 +97,11 @@ struct FarSideCase {
     const char* reason;  // how the reason begins
 };
 
+// Names the case in test names and failure messages.
+void PrintTo(const FarSideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const FarSideCase kFarSideCases[] = {
     {"answered", {}, "Program OK!  | Press any key to continue", nullptr},
     {"nak:3",

@@ -135,6 +135,11 @@ struct FailureCase {
     std::vector<std::pair<int, uint8_t>> kept;  // what the keypad took before the fault
 };
 
+// Names the case in test names and failure messages.
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const FailureCase kFailureCases[] = {
     {"nak:3", {sim::Fault::kNak, 3}, {0xEB, 0x00, 0x00, 0xED, 0x00}, 5 * (5 + 1), {}},
     {"absent", {sim::Fault::kAbsent, 0}, {0xEB, 0xED, 0x00}, 3 * (5 + 2999), {}},
@@ -355,6 +360,11 @@ struct ProgressCase {
     sim::Fault fault;
     std::vector<std::string> shown;
 };
+
+// Names the case in test names and failure messages.
+void PrintTo(const ProgressCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const ProgressCase kProgressCases[] = {
     {"all taken",

@@ -14,6 +14,7 @@
 #include "link/readout.h"
 #include "link/write_plan.h"
 #include "platform/clock.h"
+#include "platform/keypad_protocol.h"
 #include "platform/ports.h"
 #include "platform/stop.h"
 
@@ -137,9 +138,7 @@ bool send_counted(const std::function<int()>& send, long total, bool show_progre
     platform::set_port_backend(&link);
     if (echo == KBD_ACK) return true;
     if (int sig = platform::stop_signal()) {
-        *error = "programming was stopped by " + platform::signal_name(sig) + " after " +
-                 std::to_string(sent) + " of " + std::to_string(total) +
-                 " bytes (the closing pair included); the keypad holds part of the map";
+        *error = "programming was " + describe_stopped_programming(sig, sent, total);
         return false;
     }
     char reason[256];
@@ -174,11 +173,12 @@ namespace {
 // hold it.
 std::unique_ptr<KEYMAP_SET> set_for_keypad(const KeyMapSnapshot& map, std::string* error) {
     for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
-        int kind = map.cells[cell].attr;
-        if (kind <= ASCII_CODE) continue;
+        uint8_t kind = map.cells[cell].attr;
+        if (entry_holds_kind(kind)) continue;
         std::string line = map.line[cell] ? " (line " + std::to_string(map.line[cell]) + ")" : "";
         *error = "key " + cell_name(cell) + line + " has kind " + std::to_string(kind) +
-                 ", which the keypad cannot hold (it keeps kinds 0 to 3); nothing was sent";
+                 ", which the keypad cannot hold (it keeps kinds 0 to " +
+                 std::to_string(ENTRY_KIND_MAX) + "); nothing was sent";
         return nullptr;
     }
     std::unique_ptr<KEYMAP_SET> set = new_keymap_set();

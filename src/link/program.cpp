@@ -5,6 +5,7 @@
 
 #include "link/channel.h"
 #include "platform/ports.h"
+#include "platform/stop.h"
 
 namespace {
 
@@ -167,6 +168,12 @@ bool describe_programming_failure(const char* keypad, int echo, long sent, long 
         snprintf(reason, room, "%s answered 0x%02X (%ld of %ld bytes sent)", keypad, echo & 0xFF,
                  sent, total);
     return false;
+}
+
+std::string describe_stopped_programming(int sig, long sent, long total) {
+    return "stopped by " + platform::signal_name(sig) + " after " + std::to_string(sent) + " of " +
+           std::to_string(total) +
+           " bytes (the closing pair included); the keypad holds part of the map";
 }
 
 int send_runs(const uint8_t* memory, const WRITE_RUN* runs, int count) {

@@ -2,6 +2,8 @@
 // in runs of the bytes that differ.
 #pragma once
 
+#include <string>
+
 #include "core/model/keymap.h"
 #include "platform/keypad_protocol.h"
 
@@ -53,6 +55,9 @@ int programming_length(const KEYMAP_SET& map);
 // each with how far the run got (`sent` of `total` bytes). True when the link itself failed.
 bool describe_programming_failure(const char* keypad, int echo, long sent, long total, char* reason,
                                   int size);
+// How far a programming run that signal `sig` stopped got, to follow "... was ": "stopped by
+// SIGTERM after 7 of 929 bytes (the closing pair included); the keypad holds part of the map".
+std::string describe_stopped_programming(int sig, long sent, long total);
 
 // A run of bytes stored from one address on; it costs RUN_OPENING_LENGTH bytes more than its own:
 // 0xEB, the two address bytes and 0xEA.

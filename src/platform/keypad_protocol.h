@@ -46,11 +46,15 @@ constexpr int unpack_address(uint8_t high, uint8_t low) {
 // A table entry's first byte holds the key's kind in bits 4-5; for a kind above 1 its content
 // address's high byte is ORed in, and the second byte is its low byte; for kinds 0 and 1 the
 // second byte is the key's one code.
+constexpr uint8_t ENTRY_KIND_MAX = 0x03;  // two bits: kinds 0 to 3
+constexpr bool entry_holds_kind(uint8_t kind) {
+    return kind <= ENTRY_KIND_MAX;
+}
 constexpr uint8_t entry_kind_bits(uint8_t kind) {
     return static_cast<uint8_t>(kind << 4);
 }
 constexpr uint8_t kind_of_entry(uint8_t first) {
-    return (first >> 4) & 0x03;
+    return (first >> 4) & ENTRY_KIND_MAX;
 }
 
 // What the keypad holds after 0xE0 where the key map holds PRTSC_CODE.

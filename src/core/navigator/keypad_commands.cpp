@@ -9,6 +9,7 @@
 #include "link/channel.h"
 #include "link/program.h"
 #include "link/readout.h"
+#include "platform/keypad_protocol.h"
 #include "platform/ports.h"
 #include "platform/stop.h"
 #include "screen/draw.h"
@@ -32,10 +33,10 @@ void show_read_progress(int offset) {
     set_status_bar(text, main_win_handler);
 }
 
-// A key whose kind the keypad cannot store: its key table keeps a kind in two bits.
+// A key whose kind the keypad's key table cannot hold.
 const KEYMAP* key_of_unstorable_kind() {
     for (int k = 0; k < KEY_NUMBERS; ++k)
-        if (key_of_number(k)->attr > ASCII_CODE) return key_of_number(k);
+        if (!entry_holds_kind(key_of_number(k)->attr)) return key_of_number(k);
     return nullptr;
 }
 
@@ -65,8 +66,8 @@ void write_keyboard_data() {
     if (const KEYMAP* key = key_of_unstorable_kind()) {
         char text[80];
         snprintf(text, sizeof text,
-                 "Error,Key %s has kind %d (0 to 3 only) | Press any key to continue",
-                 key->symbol[0] ? key->symbol : "spare", key->attr);
+                 "Error,Key %s has kind %d (0 to %d only) | Press any key to continue",
+                 key->symbol[0] ? key->symbol : "spare", key->attr, ENTRY_KIND_MAX);
         end_write(text, "", entry);
         return;
     }
@@ -79,13 +80,10 @@ void write_keyboard_data() {
     int echo = send_keymap(gKeymapSet, show_write_progress);
     if (int sig = platform::stop_signal(); sig && echo != KBD_ACK) {
         // The program ends at the next key wait; this is said once the terminal is back.
-        char note[160];
-        snprintf(note, sizeof note,
-                 "writing to the keypad (Alt+W) was stopped by %s after %ld of %d bytes (the "
-                 "closing pair included); the keypad holds part of the map",
-                 platform::signal_name(sig).c_str(), platform::bytes_sent_to_keypad() - before,
-                 programming_length(gKeymapSet));
-        platform::note_stopped_run(note);
+        platform::note_stopped_run("writing to the keypad (Alt+W) was " +
+                                   describe_stopped_programming(
+                                       sig, platform::bytes_sent_to_keypad() - before,
+                                       programming_length(gKeymapSet)));
     }
     beep_ok();
     if (echo == KBD_ACK) {
