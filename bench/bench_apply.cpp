@@ -91,15 +91,17 @@ void split_phases(const std::vector<Line>& lines, Run* run) {
 }
 
 // Runs `vrn718 ARGS --json`, traced into a pipe that is read and timed here, or untraced (the
-// trace costs the program a write for each byte, and this bench a wakeup).
+// trace costs the program a write for each byte, and this bench a wakeup). The program takes no
+// FIFO by name for its trace, so the trace goes to its standard error, which is the pipe; --quiet
+// keeps everything else off it.
 Run run(const std::string& args, bool traced = true) {
     std::string fifo = folder + "/trace", json = folder + "/result.json";
     unlink(fifo.c_str());
     if (mkfifo(fifo.c_str(), 0600) != 0) return {};
     std::string command = "XDG_STATE_HOME=" + folder + "/state exec " + VRN718_BINARY +
                           " --sim-memory " + folder + "/keypad.mem" +
-                          (traced ? " --trace " + fifo : "") + " " + args + " --json >" + json +
-                          " 2>/dev/null";
+                          (traced ? " --quiet --trace /dev/stderr " : " ") + args + " --json >" +
+                          json + (traced ? " 2>" + fifo : " 2>/dev/null");
     Clock::time_point start = Clock::now();
     pid_t child = fork();
     if (child == 0) {

@@ -98,7 +98,7 @@ backup_file:
   description: The backup of what the keypad held before it was written.
   returned: when a backup was made
   type: str
-  sample: /root/.local/state/vrn718/backups/serio_raw0-20250314T101502Z.txt
+  sample: /root/.local/state/vrn718/backups/till3-serio_raw0-20250314T101502Z.txt
 verified:
   description: Whether the keypad was read and found to hold I(map).
   returned: always
