@@ -1,5 +1,6 @@
 #include "e2e/x_terminal.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -31,8 +32,10 @@ bool on_path(const std::string& program) {
     return false;
 }
 
-// Starts `argv` with the environment changed by `set` ("NAME=value", or "NAME" to remove it).
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& set) {
+// Starts `argv` with the environment changed by `set` ("NAME=value", or "NAME" to remove it),
+// its standard output and error into the file `log` ("/dev/null" where nobody reads them).
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& set,
+            const std::string& log) {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
@@ -49,9 +52,15 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
     args.push_back(nullptr);
     env.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()) != 0) return -1;
-    return pid;
+    int failed = posix_spawnp(&pid, args[0], &files, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&files);
+    return failed ? -1 : pid;
 }
 
 void stop(pid_t pid) {
@@ -107,8 +116,9 @@ XServer::XServer() {
             continue;
         // -noreset: an X server resets when its last client leaves, and refuses the next
         // emulator's connection while it does.
-        pid_ = spawn(
-            {"Xvfb", ":" + n, "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"}, {});
+        pid_ =
+            spawn({"Xvfb", ":" + n, "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"},
+                  {}, "/dev/null");
         if (pid_ < 0) break;
         std::string probe = "DISPLAY=:" + n + " xdotool getdisplaygeometry >/dev/null 2>&1";
         bool up = poll_until(
@@ -141,11 +151,13 @@ XTerminal::XTerminal(const XServer& server, const XRun& run) : server_(server) {
                                           quote(folder_ + "/program.sh") + "\n");
     std::vector<std::string> argv = {run.emulator.name};
     argv.insert(argv.end(), run.emulator.extra.begin(), run.emulator.extra.end());
-    argv.insert(argv.end(), {run.emulator.geometry_option,
-                             std::to_string(run.width) + "x" + std::to_string(run.height), "-e",
-                             folder_ + "/run.sh"});
-    pid_ = spawn(argv, {"DISPLAY=" + server_.display(), "LC_ALL=C.UTF-8", "LANG=C.UTF-8", "COLUMNS",
-                        "LINES", "TMUX"});
+    std::vector<std::string> size = run.emulator.size(run.width, run.height);
+    argv.insert(argv.end(), size.begin(), size.end());
+    argv.insert(argv.end(), {"-e", folder_ + "/run.sh"});
+    pid_ = spawn(argv,
+                 {"DISPLAY=" + server_.display(), "LC_ALL=C.UTF-8", "LANG=C.UTF-8", "COLUMNS",
+                  "LINES", "TMUX"},
+                 folder_ + "/emulator.log");
     if (pid_ < 0) return;
     std::string xdotool = "DISPLAY=" + server_.display() + " xdotool ";
     std::string window;
@@ -189,6 +201,10 @@ void XTerminal::press(const std::string& key, int answer_ms) {
 
 std::string XTerminal::output() const {
     return read_file(folder_ + "/out.log");
+}
+
+std::string XTerminal::emulator_log() const {
+    return read_file(folder_ + "/emulator.log");
 }
 
 std::string XTerminal::input() const {

@@ -31,11 +31,17 @@ class XServer {
     std::string missing_;
 };
 
+// The options that make an emulator's window `columns` x `rows` characters.
+using SizeOptions = std::vector<std::string> (*)(int columns, int rows);
+
 struct Emulator {
     const char* name;                // also the program to run
     const char* window_class;        // as xdotool's --class finds it
-    const char* geometry_option;     // "-geometry", st's "-g"
-    std::vector<std::string> extra;  // more options before the geometry
+    SizeOptions size;                // the program comes after them, behind -e
+    std::vector<std::string> extra;  // more options before the size
+    // The keypad's operators arrive as the characters they type, application keypad or not, so
+    // that nothing tells them from the main keyboard's.
+    bool keypad_as_text = false;
 };
 
 struct XRun {
@@ -64,6 +70,8 @@ class XTerminal {
     // Everything the program has written so far.
     std::string output() const;
     std::string input() const;
+    // What the emulator itself said on its standard output and error.
+    std::string emulator_log() const;
     // Bells the program has rung.
     int bells() const;
 

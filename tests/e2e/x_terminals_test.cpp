@@ -19,12 +19,36 @@ using e2e::XRun;
 using e2e::XServer;
 using e2e::XTerminal;
 
-const Emulator kXterm = {"xterm", "xterm", "-geometry", {}};
+std::string columns_by_rows(int columns, int rows) {
+    return std::to_string(columns) + "x" + std::to_string(rows);
+}
+std::vector<std::string> x_geometry(int columns, int rows) {
+    return {"-geometry", columns_by_rows(columns, rows)};
+}
+std::vector<std::string> st_geometry(int columns, int rows) {
+    return {"-g", columns_by_rows(columns, rows)};
+}
+std::vector<std::string> alacritty_size(int columns, int rows) {
+    return {"-o", "window.dimensions.columns=" + std::to_string(columns), "-o",
+            "window.dimensions.lines=" + std::to_string(rows)};
+}
+std::vector<std::string> kitty_size(int columns, int rows) {
+    return {"-o", "remember_window_size=no",
+            "-o", "initial_window_width=" + std::to_string(columns) + "c",
+            "-o", "initial_window_height=" + std::to_string(rows) + "c"};
+}
+
+const Emulator kXterm = {"xterm", "xterm", x_geometry, {}};
 const Emulator kXtermMetaSendsEscape = {
-    "xterm", "xterm", "-geometry", {"-xrm", "XTerm*metaSendsEscape: true"}};
-const Emulator kUrxvt = {"urxvt", "URxvt", "-geometry", {}};
-const Emulator kSt = {"st", "st", "-g", {}};
-const Emulator kPterm = {"pterm", "pterm", "-geometry", {}};
+    "xterm", "xterm", x_geometry, {"-xrm", "XTerm*metaSendsEscape: true"}};
+const Emulator kUrxvt = {"urxvt", "URxvt", x_geometry, {}};
+const Emulator kSt = {"st", "st", st_geometry, {}};
+const Emulator kPterm = {"pterm", "pterm", x_geometry, {}};
+// Both draw with OpenGL, which Mesa's software renderer gives them under Xvfb; kitty is run
+// without its own configuration file. Neither sends the application keypad's sequences for the
+// operators (kitty would only in its own protocol's mode that reports every key as a sequence).
+const Emulator kAlacritty = {"alacritty", "Alacritty", alacritty_size, {}, true};
+const Emulator kKitty = {"kitty", "kitty", kitty_size, {"--config", "NONE"}, true};
 
 // The line of `key` in the text form of what the simulated keypad holds.
 std::string keypad_line(const std::string& memory, const std::string& key) {
@@ -43,7 +67,8 @@ std::string keypad_line(const std::string& memory, const std::string& key) {
 // themselves; Alt+N on B0 captures keypad - / * raw; Alt+W writes the keypad, Alt+X ends.
 void check_the_keys(const XServer& server, const XRun& run) {
     XTerminal terminal(server, run);
-    ASSERT_TRUE(terminal.ready()) << run.emulator.name << ": no window with the focus";
+    ASSERT_TRUE(terminal.ready()) << run.emulator.name << ": no window with the focus\n"
+                                  << terminal.emulator_log();
     ASSERT_TRUE(terminal.wait_for_output("Keyboard", 0, 15000)) << "the program did not start:\n"
                                                                 << terminal.output();
     // st sends its keypad as plain characters until its own Num Lock mode is turned off.
@@ -96,7 +121,11 @@ void check_the_keys(const XServer& server, const XRun& run) {
     EXPECT_EQ(status, 0) << "Alt+X did not end the program";
 
     EXPECT_EQ(keypad_line(terminal.memory_file(), "A0"), "A0 ascii \"abc+-*/\\r\"");
-    EXPECT_EQ(keypad_line(terminal.memory_file(), "B0"), "B0 scan 7B E0 4A 7C  # (-) 0E0 (/) (*)");
+    // Where the keypad's operators come as characters, a capture takes them for the main
+    // keyboard's keys that type them: - and /, and for * the Shift it is typed with.
+    EXPECT_EQ(keypad_line(terminal.memory_file(), "B0"),
+              run.emulator.keypad_as_text ? "B0 scan 4E 4A 12  # (-) (/) LSH"
+                                          : "B0 scan 7B E0 4A 7C  # (-) 0E0 (/) (*)");
 
     std::string output = terminal.output();
     EXPECT_EQ(output.find("$<"), std::string::npos) << "terminfo padding was written as text";
@@ -147,6 +176,14 @@ TEST(XTerminals, St) {
 
 TEST(XTerminals, PuttysPterm) {
     check_family(kPterm);
+}
+
+TEST(XTerminals, Alacritty) {
+    check_family(kAlacritty);
+}
+
+TEST(XTerminals, Kitty) {
+    check_family(kKitty);
 }
 
 }  // namespace
