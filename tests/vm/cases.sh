@@ -272,3 +272,48 @@ for name in attach_release; do
     "$name"
     case_end
 done
+
+# ---- The program on the Linux console: keys through the i8042, the keymap and the console -----
+
+# The console's screen, its text alone (a byte a cell, no line ends).
+console_has() { grep -aqF -- "$1" /dev/vcs1; }
+# press BYTE...: set-1 make and break codes, as the VM's keyboard sends them.
+press() { [ -z "$FAILED" ] && vrn718_vm_keys "$@"; }
+ALT_N="38 31 B1 B8"
+
+# In the application keypad mode that the program turns on, the console sends Num Lock as ESC O P
+# (its F1 is ESC [ [ A) and Alt+Tab as ESC Tab (which the linux terminfo entry calls Shift+Tab):
+# raw captures must take Num Lock, Alt and F1, and Alt+W writes them into the keypad.
+linux_console() {
+    setsid -c sh -c "vrn718 --sim-memory $W/keypad.mem 2>$W/tui.err; echo \$? >$W/tui.status" \
+        </dev/tty1 >/dev/tty1 2>&1 &
+    step "the key map is on the console" wait_until 100 console_has "Press 'ALT+X' to quit"
+    press $ALT_N
+    step "Alt+N opens the scan-code editor" wait_until 50 console_has "Edit scan code mode"
+    for key in "45 C5" "38 0F 8F B8" "3B BB"; do # Num Lock, Alt+Tab, F1
+        press 01 81                               # Esc, alone: the next key is captured
+        sleep 0.5
+        press $key
+    done
+    press $ALT_N
+    step "Alt+N ends the editor" wait_until 50 console_has "A0 (Scan code)"
+    press 38 11 91 B8 # Alt+W
+    step "Alt+W asks" wait_until 50 console_has "Write to keyboard? Y/N"
+    press 15 95 # Y
+    step "Alt+W programs the keypad (Program OK!)" wait_until 300 console_has "Program OK!"
+    press 1C 9C 38 2D AD B8 # Enter, Alt+X
+    step "Alt+X ends the program" wait_until 50 [ -f "$W/tui.status" ]
+    [ -n "$FAILED" ] && sed 's/.\{80\}/&\n/g' /dev/vcs1 | grep -a . | sed 's/^/  console: /'
+    [ -f "$W/tui.status" ] || kill %1 2>/dev/null
+    run read --sim-memory "$W/keypad.mem" read "$W/back.txt"
+    step "the keypad holds Num Lock, Alt and F1 (77 11 05)" \
+        grep -q '^A0 scan 77 11 05 *\(#\|$\)' "$W/back.txt"
+    [ -n "$FAILED" ] && grep '^A0' "$W/back.txt" | sed 's/^/  keypad: /'
+}
+
+for name in linux_console; do
+    [ -z "$only" ] || [ "$only" = "$name" ] || continue
+    case_start "$name"
+    "$name"
+    case_end
+done
