@@ -280,13 +280,16 @@ console_has() { grep -aqF -- "$1" /dev/vcs1; }
 # press BYTE...: set-1 make and break codes, as the VM's keyboard sends them.
 press() { [ -z "$FAILED" ] && vrn718_vm_keys "$@"; }
 ALT_N="38 31 B1 B8"
+ALT_A="38 1E 9E B8"
 
 # In the application keypad mode that the program turns on, the console sends Num Lock as ESC O P
 # (its F1 is ESC [ [ A) and Alt+Tab as ESC Tab (which the linux terminfo entry calls Shift+Tab):
-# raw captures must take Num Lock, Alt and F1, and Alt+W writes them into the keypad.
+# raw captures must take Num Lock, Alt and F1, the keypad's operators type as themselves, and
+# Alt+W writes both keys into the keypad.
 linux_console() {
     setsid -c sh -c "vrn718 --sim-memory $W/keypad.mem 2>$W/tui.err; echo \$? >$W/tui.status" \
         </dev/tty1 >/dev/tty1 2>&1 &
+    TUI=$!
     step "the key map is on the console" wait_until 100 console_has "Press 'ALT+X' to quit"
     press $ALT_N
     step "Alt+N opens the scan-code editor" wait_until 50 console_has "Edit scan code mode"
@@ -297,6 +300,11 @@ linux_console() {
     done
     press $ALT_N
     step "Alt+N ends the editor" wait_until 50 console_has "A0 (Scan code)"
+    # On B0 the keypad's + - * / and Enter, which the console sends as SS3 sequences here, type.
+    press E0 4D E0 CD $ALT_A
+    step "Alt+A opens the ASCII editor" wait_until 50 console_has "Edit ASCII code mode"
+    press 4E CE 4A CA 37 B7 E0 35 E0 B5 E0 1C E0 9C $ALT_A
+    step "Alt+A ends the editor" wait_until 50 console_has "B0 (ASCII code)"
     press 38 11 91 B8 # Alt+W
     step "Alt+W asks" wait_until 50 console_has "Write to keyboard? Y/N"
     press 15 95 # Y
@@ -304,11 +312,12 @@ linux_console() {
     press 1C 9C 38 2D AD B8 # Enter, Alt+X
     step "Alt+X ends the program" wait_until 50 [ -f "$W/tui.status" ]
     [ -n "$FAILED" ] && sed 's/.\{80\}/&\n/g' /dev/vcs1 | grep -a . | sed 's/^/  console: /'
-    [ -f "$W/tui.status" ] || kill %1 2>/dev/null
+    [ -f "$W/tui.status" ] || kill "$TUI" 2>/dev/null
     run read --sim-memory "$W/keypad.mem" read "$W/back.txt"
     step "the keypad holds Num Lock, Alt and F1 (77 11 05)" \
         grep -q '^A0 scan 77 11 05 *\(#\|$\)' "$W/back.txt"
-    [ -n "$FAILED" ] && grep '^A0' "$W/back.txt" | sed 's/^/  keypad: /'
+    step "the keypad holds what the keypad's keys typed" grep -qF 'B0 ascii "+-*/\r"' "$W/back.txt"
+    [ -n "$FAILED" ] && grep '^[AB]0' "$W/back.txt" | sed 's/^/  keypad: /'
 }
 
 for name in linux_console; do
