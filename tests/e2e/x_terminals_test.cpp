@@ -75,10 +75,15 @@ void check_the_keys(const XServer& server, const XRun& run) {
     if (std::string(run.emulator.name) == "st")
         terminal.press_for_the_emulator("ctrl+shift+Num_Lock");
 
+    // A lone Alt first: an emulator may take the modifiers of its very first key press from a
+    // keyboard state it has not been told yet. The terminal sends nothing for it.
+    terminal.press_for_the_emulator("alt");
     int bells = terminal.bells();
+    size_t typed = terminal.input().size();
     terminal.press("alt+Right");
     EXPECT_TRUE(e2e::poll_until([&] { return terminal.bells() > bells; }, 3000))
-        << "Alt+Right in the navigator did not beep";
+        << "Alt+Right in the navigator did not beep; the emulator sent "
+        << testing::PrintToString(terminal.input().substr(typed));
 
     size_t mark = terminal.output().size();
     terminal.press("alt+a");
