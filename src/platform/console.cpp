@@ -8,7 +8,21 @@
 namespace con {
 namespace {
 
-Screen the_screen;
+// A freshly started PC: a blank grey-on-black screen, the whole-screen window, the cursor at the
+// top left and the usual underline.
+Screen fresh_screen() {
+    Screen screen;
+    for (auto& row : screen.cells)
+        for (auto& c : row) c = {' ', 0x07};
+    screen.window = {1, 1, kColumns, kRows};
+    screen.x = screen.y = 1;
+    screen.attr = 0x07;
+    screen.cursor_shape = {6, 7};
+    screen.bells = 0;
+    return screen;
+}
+
+Screen the_screen = fresh_screen();
 // The scan code of an extended key, handed out on the read after its 0.
 int pending_scan = -1;
 bool mouse_clicks_taken = false;
@@ -50,13 +64,7 @@ Screen& screen() {
 }
 
 void reset() {
-    for (auto& row : the_screen.cells)
-        for (auto& c : row) c = {' ', 0x07};
-    the_screen.window = {1, 1, kColumns, kRows};
-    the_screen.x = the_screen.y = 1;
-    the_screen.attr = 0x07;
-    the_screen.cursor_shape = {6, 7};
-    the_screen.bells = 0;
+    the_screen = fresh_screen();
     pending_scan = -1;
     mouse_clicks_taken = false;
 }

@@ -42,6 +42,9 @@ constexpr char kPasteOff[] = "\033[?2004l";
 // character; the setting the terminal had is saved first and put back at the end (XTSAVE and
 // XTRESTORE). Terminals without these ignore them.
 constexpr char kMetaEscapeOn[] = "\033[?1036s\033[?1036h";
+// DECSCUSR's cursor shapes; terminfo's Se gives the terminal's own shape back.
+constexpr int kBlinkingBlockShape = 1;
+constexpr int kBlinkingUnderlineShape = 3;
 constexpr char kMetaEscapeRestore[] = "\033[?1036r";
 // Asks what the terminal is (the secondary device attributes); the decoder reads the answer.
 constexpr char kWhichTerminal[] = "\033[>c";
@@ -130,7 +133,7 @@ std::string padded(const char* sequence) {
 void prepare_restore_sequence(bool reports_on) {
     std::string sequence;
     if (reports_on) sequence = std::string(kMouseOff) + kPasteOff;
-    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"})
+    for (const char* name : {"sgr0", "Se", "cnorm", "rmkx", "rmcup"})
         if (const char* s = capability(name)) sequence += padded(s);
     if (!capability("rmkx")) sequence += kKeypadOff;
     if (!capability("rmcup"))
@@ -262,6 +265,7 @@ void TerminalFrontEnd::stop() {
         write_all(kMouseOff);
     }
     if (!capability("rmkx")) write_all(kKeypadOff);
+    if (const char* shape = capability("Se")) write_all(padded(shape));
     endwin();
     // Without a screen of its own the terminal is cleared, the cursor at the top left.
     if (!alternate_screen_)
@@ -385,6 +389,14 @@ void TerminalFrontEnd::show_cursor(CursorVisibility visibility) {
     // Not every terminal has a block cursor of its own; the usual cursor will do then.
     if (curs_set(static_cast<int>(visibility)) == ERR && visibility == CursorVisibility::kBlock)
         curs_set(static_cast<int>(CursorVisibility::kUnderline));
+    // A terminal that sets the cursor's shape when asked (terminfo's Ss, xterm's DECSCUSR) gets
+    // the PC's: a blinking underline, and a blinking block while a raw capture waits. Its usual
+    // cursor (often a block) would hide the current key's first character and the capture's cue.
+    if (visibility == CursorVisibility::kHidden) return;
+    if (const char* shape = capability("Ss"))
+        write_all(padded(tiparm(shape, visibility == CursorVisibility::kBlock
+                                           ? kBlinkingBlockShape
+                                           : kBlinkingUnderlineShape)));
 }
 
 KeyEvent TerminalFrontEnd::next_key() {

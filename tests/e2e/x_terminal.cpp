@@ -142,8 +142,9 @@ XTerminal::XTerminal(const XServer& server, const XRun& run) : server_(server) {
     char folder[] = "/tmp/vrn718-x-XXXXXX";
     if (!mkdtemp(folder)) return;
     folder_ = folder;
-    std::string term = run.term.empty() ? "" : "TERM=" + run.term + " ";
-    write_script(folder_ + "/program.sh", term + "LC_ALL=C.UTF-8 " + quote(VRN718_BINARY) +
+    std::string term = run.term.empty() ? "" : "export TERM=" + quote(run.term) + "\n";
+    write_script(folder_ + "/program.sh", term + "echo \"$TERM\" >" + quote(folder_ + "/term") +
+                                              "\nLC_ALL=C.UTF-8 " + quote(VRN718_BINARY) +
                                               " --sim-memory " + quote(memory_file()) +
                                               "\necho $? >" + quote(folder_ + "/status") + "\n");
     write_script(folder_ + "/run.sh", "exec script -q -f -I " + quote(folder_ + "/in.log") +
@@ -201,6 +202,11 @@ void XTerminal::press(const std::string& key, int answer_ms) {
 
 std::string XTerminal::output() const {
     return read_file(folder_ + "/out.log");
+}
+
+std::string XTerminal::term() const {
+    std::string text = read_file(folder_ + "/term");
+    return text.empty() ? text : text.substr(0, text.size() - 1);
 }
 
 std::string XTerminal::emulator_log() const {

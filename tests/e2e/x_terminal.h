@@ -70,6 +70,8 @@ class XTerminal {
     // Everything the program has written so far.
     std::string output() const;
     std::string input() const;
+    // TERM as the program had it.
+    std::string term() const;
     // What the emulator itself said on its standard output and error.
     std::string emulator_log() const;
     // Bells the program has rung.

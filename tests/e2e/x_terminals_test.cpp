@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/tmux_session.h"
 #include "e2e/x_terminal.h"
 
 namespace {
@@ -137,6 +138,20 @@ void check_the_keys(const XServer& server, const XRun& run) {
     // Alt as Esc was asked for and the terminal's own setting put back at the end.
     EXPECT_NE(output.find("\033[?1036s\033[?1036h"), std::string::npos);
     EXPECT_NE(output.rfind("\033[?1036r"), std::string::npos);
+    // Where the terminal sets the cursor's shape (terminfo's Ss), the program shows the PC's
+    // underline from its first screen on, a block while a capture waits, and gives the terminal
+    // its own shape back (Se) at the end.
+    std::string tput = "tput -T " + e2e::quote(terminal.term());
+    std::string underline = e2e::run_command(tput + " Ss 3 2>/dev/null");
+    if (!underline.empty()) {
+        std::string block = e2e::run_command(tput + " Ss 1"), back = e2e::run_command(tput + " Se");
+        size_t first_underline = output.find(underline), first_block = output.find(block);
+        EXPECT_NE(first_underline, std::string::npos) << terminal.term() << ": no underline";
+        EXPECT_NE(first_block, std::string::npos) << terminal.term() << ": no block for a capture";
+        EXPECT_LT(first_underline, first_block)
+            << terminal.term() << ": a block cursor at the start";
+        EXPECT_GT(output.rfind(back), output.rfind(underline)) << terminal.term() << ": no Se";
+    }
     if (run.term == "vt100") {
         // The keypad back in its numeric mode, and the screen cleared with the cursor at the top
         // left (a VT100 has no screen of its own for the program), as the last words.
