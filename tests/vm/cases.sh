@@ -199,16 +199,9 @@ translating_port() {
     check "the map read back equals the map written" status_is diff 0
 }
 
-# vrn_only=NAME on the kernel command line runs that case alone.
-only=$(sed -n 's/.*vrn_only=\([a-z_]*\).*/\1/p' /proc/cmdline)
-for name in full_map stray_before_write stray_between_commands capture_leftovers \
+run_cases full_map stray_before_write stray_between_commands capture_leftovers \
     port_gone_mid_write silent_keypad second_program apply_one_key \
-    stopped_write garbage_in_readout keys_in_readout burst_in_readout translating_port; do
-    [ -z "$only" ] || [ "$only" = "$name" ] || continue
-    case_start "$name"
-    "$name"
-    case_end
-done
+    stopped_write garbage_in_readout keys_in_readout burst_in_readout translating_port
 
 # ---- vrn718 attach and release: handing a port over through drvctl ----------------------------
 
@@ -266,12 +259,7 @@ attach_release() {
     check "atkbd holds the keyboard port" [ "$(driver_of "$kbd")" = atkbd ]
 }
 
-for name in attach_release; do
-    [ -z "$only" ] || [ "$only" = "$name" ] || continue
-    case_start "$name"
-    "$name"
-    case_end
-done
+run_cases attach_release
 
 # ---- The program on the Linux console: keys through the i8042, the keymap and the console -----
 
@@ -320,9 +308,4 @@ linux_console() {
     [ -n "$FAILED" ] && grep '^[AB]0' "$W/back.txt" | sed 's/^/  keypad: /'
 }
 
-for name in linux_console; do
-    [ -z "$only" ] || [ "$only" = "$name" ] || continue
-    case_start "$name"
-    "$name"
-    case_end
-done
+run_cases linux_console

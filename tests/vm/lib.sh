@@ -28,6 +28,19 @@ case_end() {
     fi
 }
 
+# vrn_only=NAME on the kernel command line runs that case alone.
+only=$(sed -n 's/.*vrn_only=\([a-z_]*\).*/\1/p' /proc/cmdline)
+
+# run_cases NAME...: each case in turn, in its own folder, with its report.
+run_cases() {
+    for name in "$@"; do
+        [ -z "$only" ] || [ "$only" = "$name" ] || continue
+        case_start "$name"
+        "$name"
+        case_end
+    done
+}
+
 # start_peer [PEER OPTIONS]: a new keypad behind a new userio port, handed to serio_raw. Sets
 # PEER (its process), DEV (the raw device) and CONTROL (the peer's control FIFO). Every byte it
 # takes is appended to $W/received.
