@@ -54,8 +54,7 @@ int main(int argc, char** argv) {
         // The driver takes each byte before the next one goes in; a key is held 20 ms.
         if (!wait_clear(port, kOutputFull) || !put(port, kStatusPort, kWriteOutputBuffer) ||
             !put(port, kDataPort, static_cast<uint8_t>(byte)) || !wait_clear(port, kOutputFull)) {
-            fprintf(stderr, "vrn718_vm_keys: the keyboard controller did not take 0x%02lX\n",
-                    byte);
+            fprintf(stderr, "vrn718_vm_keys: the keyboard controller did not take 0x%02lX\n", byte);
             return 1;
         }
         usleep(20000);

@@ -80,10 +80,10 @@ void write_keyboard_data() {
     int echo = send_keymap(gKeymapSet, show_write_progress);
     if (int sig = platform::stop_signal(); sig && echo != KBD_ACK) {
         // The program ends at the next key wait; this is said once the terminal is back.
-        platform::note_stopped_run("writing to the keypad (Alt+W) was " +
-                                   describe_stopped_programming(
-                                       sig, platform::bytes_sent_to_keypad() - before,
-                                       programming_length(gKeymapSet)));
+        platform::note_stopped_run(
+            "writing to the keypad (Alt+W) was " +
+            describe_stopped_programming(sig, platform::bytes_sent_to_keypad() - before,
+                                         programming_length(gKeymapSet)));
     }
     beep_ok();
     if (echo == KBD_ACK) {
