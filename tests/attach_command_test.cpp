@@ -88,8 +88,7 @@ class Attach : public CommandTest {
         std::ofstream(dev_ / name);
     }
     std::string drvctl(const std::string& port) const {
-        std::ifstream file(port_folder(port) / "drvctl");
-        return std::string(std::istreambuf_iterator<char>(file), {});
+        return read_text(port_folder(port) / "drvctl");
     }
     // A login of `user` on `line` by this process, which runs.
     void log_in(const char* user, const char* line) {

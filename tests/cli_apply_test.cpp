@@ -1,8 +1,6 @@
 // apply, backups, --json, --quiet and the exit statuses of the commands without the screen.
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,8 +114,7 @@ class ApplyFullMap : public CommandTest {
   protected:
     void SetUp() override {
         CommandTest::SetUp();
-        std::ifstream file(VRN_TEST_DATA_DIR "/vm/full_map.txt");
-        std::string till((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string till = read_text(VRN_TEST_DATA_DIR "/vm/full_map.txt");
         ASSERT_TRUE(has(till, "A0 ascii \"Item 01\\r\"\n"));
         write_file("till.txt", till);
         write_file("one.txt", replaced(till, "\"Item 01\\r\"", "\"Item 91\\r\""));

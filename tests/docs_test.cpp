@@ -2,7 +2,6 @@
 // abbreviations, checked against the program's own tables.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,15 +9,14 @@
 #include "core/model/keymap.h"
 #include "core/model/labels.h"
 #include "platform/cp437.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 std::string read_doc(const char* name) {
-    std::ifstream file(std::string(VRN_SOURCE_DIR) + "/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    EXPECT_FALSE(text.str().empty()) << name;
-    return text.str();
+    std::string text = read_text(std::string(VRN_SOURCE_DIR) + "/" + name);
+    EXPECT_FALSE(text.empty()) << name;
+    return text;
 }
 
 // The text from a heading line to the next heading of the same kind.

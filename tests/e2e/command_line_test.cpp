@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 struct Result {
@@ -21,17 +23,7 @@ Result run(const std::string& arguments) {
     std::string command = "XDG_STATE_HOME=" + std::string(folder) + " " + VRN718_BINARY + " " +
                           arguments + " </dev/null >" + out + " 2>" + err;
     int status = system(command.c_str());
-    auto slurp = [](const std::string& path) {
-        std::string text;
-        if (FILE* f = fopen(path.c_str(), "r")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-            fclose(f);
-        }
-        return text;
-    };
-    Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
     std::string cleanup = "rm -rf " + std::string(folder);
     EXPECT_EQ(system(cleanup.c_str()), 0);
     return result;

@@ -2,11 +2,10 @@
 // on the screen is told there, and Alt+X still ends the program with 0.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "e2e/tmux_session.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -14,11 +13,8 @@ using e2e::ProgramRun;
 using e2e::TmuxSession;
 
 std::string readme() {
-    std::ifstream file(std::string(VRN718_SOURCE_DIR) + "/README.md");
-    std::stringstream text;
-    text << file.rdbuf();
     std::string flat;
-    for (char c : text.str()) {
+    for (char c : read_text(std::string(VRN718_SOURCE_DIR) + "/README.md")) {
         if (c == '\n') c = ' ';
         if (!(c == ' ' && !flat.empty() && flat.back() == ' ')) flat += c;
     }

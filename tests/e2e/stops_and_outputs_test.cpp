@@ -8,15 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -25,24 +25,11 @@ namespace fs = std::filesystem;
 // A full map of dozens of keys: writing it takes many seconds on the paced link.
 const fs::path kFullMap = fs::path(__FILE__).parent_path().parent_path() / "vm" / "full_map.txt";
 
-std::string slurp(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
 std::vector<std::string> lines_of(const fs::path& path) {
     std::ifstream file(path);
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);) lines.push_back(line);
     return lines;
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // What a shell shows as a program's status: its exit status, or 128 + the signal that ended it.
@@ -133,7 +120,7 @@ TEST_F(StopsAndOutputs, ASignalDuringWriteStopsAtAByteSendsTheClosingPairAndRepo
                                    return start_size &&
                                           fs::file_size(at("t.log")) > start_size + 2000;
                                }))
-            << "the write ended before it was stopped: " << slurp(at("err"));
+            << "the write ended before it was stopped: " << read_text(at("err"));
         kill(pid, sig);
         EXPECT_EQ(finish(pid), 128 + sig);
 
@@ -142,12 +129,12 @@ TEST_F(StopsAndOutputs, ASignalDuringWriteStopsAtAByteSendsTheClosingPairAndRepo
         std::string backup = (backups / backup_names[0]).string();
         EXPECT_EQ(fs::status(backup).permissions(), fs::perms::owner_read | fs::perms::owner_write)
             << "a backup holds what the keypad held: its owner's only";
-        std::string json = slurp(at("out"));
+        std::string json = read_text(at("out"));
         EXPECT_NE(json.find("\"changed\": true, \"failed\": true"), std::string::npos) << json;
         EXPECT_NE(json.find("\"backup\": \"" + backup + "\""), std::string::npos) << json;
         std::string said = "programming was stopped by SIG" + name + " after ";
         EXPECT_NE(json.find("\"msg\": \"" + said), std::string::npos) << json;
-        std::string err = slurp(at("err"));
+        std::string err = read_text(at("err"));
         EXPECT_EQ(err.rfind("vrn718: " + said, 0), 0u) << err;
         EXPECT_NE(err.find("what it held is in " + backup + "\n"), std::string::npos) << err;
 
@@ -163,7 +150,7 @@ TEST_F(StopsAndOutputs, ASignalDuringWriteStopsAtAByteSendsTheClosingPairAndRepo
 
 TEST_F(StopsAndOutputs, ASignalDuringAReadOutFailsItAndLeavesTheKeypadAsItWas) {
     make_new_keypad("k.mem");
-    std::string memory = slurp(at("k.mem"));
+    std::string memory = read_text(at("k.mem"));
     // The keypad takes the read-out request and then keeps the program waiting for its stream.
     pid_t pid = start({"--sim-memory", at("k.mem"), "--sim-fault", "silent:2", "--trace",
                        at("t.log"), "--json", "verify", at("full_map.txt")});
@@ -174,12 +161,12 @@ TEST_F(StopsAndOutputs, ASignalDuringAReadOutFailsItAndLeavesTheKeypadAsItWas) {
     }));
     kill(pid, SIGTERM);
     EXPECT_EQ(finish(pid), 128 + SIGTERM);
-    std::string json = slurp(at("out"));
+    std::string json = read_text(at("out"));
     EXPECT_NE(json.find("\"changed\": false, \"failed\": true, \"msg\": \"reading the keypad was "
                         "stopped by SIGTERM\""),
               std::string::npos)
         << json;
-    EXPECT_EQ(slurp(at("k.mem")), memory);
+    EXPECT_EQ(read_text(at("k.mem")), memory);
 }
 
 TEST_F(StopsAndOutputs, AnOutputThatCannotBeWrittenIsStatus4ForEveryCommand) {
@@ -206,7 +193,7 @@ TEST_F(StopsAndOutputs, AnOutputThatCannotBeWrittenIsStatus4ForEveryCommand) {
         std::string command = std::string("XDG_STATE_HOME=") + at("state") + " " + VRN718_BINARY +
                               " " + c.arguments + " >/dev/full 2>err";
         EXPECT_EQ(shell(command), 4) << c.arguments;
-        std::string err = slurp(at("err"));
+        std::string err = read_text(at("err"));
         if (c.all_it_says)
             EXPECT_EQ(err, c.said) << c.arguments;
         else
@@ -221,7 +208,8 @@ TEST_F(StopsAndOutputs, ATraceThatCannotBeWrittenIsStatus4) {
     std::string command = "trap '' XFSZ; ulimit -f 4; exec " + std::string(VRN718_BINARY) +
                           " --sim-memory k.mem --trace t.log verify full_map.txt 2>err";
     EXPECT_EQ(shell(command), 4);
-    EXPECT_EQ(slurp(at("err")), "vrn718: t.log: the trace could not be written (File too large)\n");
+    EXPECT_EQ(read_text(at("err")),
+              "vrn718: t.log: the trace could not be written (File too large)\n");
 }
 
 TEST_F(StopsAndOutputs, TheStateFolderComesFromAbsolutePathsOnly) {
@@ -246,7 +234,7 @@ TEST_F(StopsAndOutputs, TheStateFolderComesFromAbsolutePathsOnly) {
         std::string command =
             std::string(c.environment) + " " + VRN718_BINARY + " verify map.txt 2>err >/dev/null";
         EXPECT_EQ(shell(command), c.status) << c.environment;
-        EXPECT_EQ(slurp(at("err")), c.err) << c.environment;
+        EXPECT_EQ(read_text(at("err")), c.err) << c.environment;
     }
     EXPECT_FALSE(fs::exists(folder_ / "state"));
     fs::path state = folder_ / "home" / ".local" / "state" / "vrn718";
@@ -260,7 +248,7 @@ TEST_F(StopsAndOutputs, AFileNameThatIsNotUtf8StillGivesValidJson) {
     EXPECT_EQ(shell(std::string(VRN718_BINARY) + " --sim-memory k.mem --json verify " +
                     "latin1-$(printf '\\351').txt >out 2>/dev/null"),
               1);
-    std::string json = slurp(at("out"));
+    std::string json = read_text(at("out"));
     EXPECT_NE(json.find("\"msg\": \"the keypad differs from latin1-\xEF\xBF\xBD.txt\""),
               std::string::npos)
         << json;

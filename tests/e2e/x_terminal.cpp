@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "e2e/tmux_session.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -72,11 +73,6 @@ void stop(pid_t pid) {
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 size_t size_of(const std::string& path) {
@@ -201,20 +197,20 @@ void XTerminal::press(const std::string& key, int answer_ms) {
 }
 
 std::string XTerminal::output() const {
-    return read_file(folder_ + "/out.log");
+    return read_text(folder_ + "/out.log");
 }
 
 std::string XTerminal::term() const {
-    std::string text = read_file(folder_ + "/term");
+    std::string text = read_text(folder_ + "/term");
     return text.empty() ? text : text.substr(0, text.size() - 1);
 }
 
 std::string XTerminal::emulator_log() const {
-    return read_file(folder_ + "/emulator.log");
+    return read_text(folder_ + "/emulator.log");
 }
 
 std::string XTerminal::input() const {
-    return read_file(folder_ + "/in.log");
+    return read_text(folder_ + "/in.log");
 }
 
 int XTerminal::bells() const {
@@ -234,7 +230,7 @@ bool XTerminal::wait_for_output(const std::string& text, size_t from, int timeou
 int XTerminal::wait_for_exit(int timeout_ms) {
     std::string status_file = folder_ + "/status";
     if (!poll_until([&] { return size_of(status_file) > 0; }, timeout_ms)) return -1;
-    return atoi(read_file(status_file).c_str());
+    return atoi(read_text(status_file).c_str());
 }
 
 }  // namespace e2e

@@ -16,6 +16,7 @@
 #include "cli/options.h"
 #include "platform/clock.h"
 #include "sim/keypad_memory.h"
+#include "support/temp_dir.h"
 
 // This machine's name up to its first dot, as backups are named.
 inline std::string host_name() {
@@ -57,15 +58,7 @@ class CommandTest : public ::testing::Test {
         fwrite(bytes.data(), 1, bytes.size(), f);
         fclose(f);
     }
-    std::string read_file(const std::string& name) const {
-        std::string bytes;
-        if (FILE* f = fopen(path(name).c_str(), "rb")) {
-            int c;
-            while ((c = fgetc(f)) != EOF) bytes += static_cast<char>(c);
-            fclose(f);
-        }
-        return bytes;
-    }
+    std::string read_file(const std::string& name) const { return read_text(path(name)); }
 
     // Runs `vrn718 [--sim-fault FAULT] --sim-memory keypad.mem ARGS...` in this process.
     int run(std::vector<std::string> args, const std::string& fault = "") {

@@ -12,6 +12,21 @@
 #include <string>
 #include <vector>
 
+// A whole file as text, byte for byte; empty where it cannot be read.
+inline std::string read_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The names in `folder`, sorted.
+inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class WorkingTempDir {
   public:
     WorkingTempDir() {
@@ -33,13 +48,7 @@ class WorkingTempDir {
 
     const std::string& path() const { return path_; }
     // The names in the folder, sorted.
-    std::vector<std::string> names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> names() const { return names_in(path_); }
 
   private:
     std::string path_;
