@@ -153,8 +153,7 @@ bool send_counted(const std::function<int()>& send, long total, bool show_progre
 
 // The image a full write of the map leaves; false when the map does not fit.
 bool image_of(const KeyMapSnapshot& map, KEYPAD_IMAGE* image) {
-    std::unique_ptr<KEYMAP_SET> set = new_keymap_set();
-    apply_snapshot(map, set.get());
+    std::unique_ptr<KEYMAP_SET> set = keymap_set_of(map);
     return make_keypad_image(*set, image);
 }
 
@@ -181,8 +180,7 @@ std::unique_ptr<KEYMAP_SET> set_for_keypad(const KeyMapSnapshot& map, std::strin
                  std::to_string(ENTRY_KIND_MAX) + "); nothing was sent";
         return nullptr;
     }
-    std::unique_ptr<KEYMAP_SET> set = new_keymap_set();
-    apply_snapshot(map, set.get());
+    std::unique_ptr<KEYMAP_SET> set = keymap_set_of(map);
     if (int left = content_memory_left(*set); left < 0) {
         *error = "the key map does not fit the keypad: keyboard memory left " +
                  std::to_string(left) + "; nothing was sent";

@@ -100,8 +100,7 @@ class MapFile {
 std::string map_bytes(const std::string& name, MapForm form, const KeyMapSnapshot& snapshot,
                       std::string* error) {
     if (form == MapForm::kText) return format_keymap_text(snapshot);
-    std::unique_ptr<KEYMAP_SET> map = new_keymap_set();
-    apply_snapshot(snapshot, map.get());
+    std::unique_ptr<KEYMAP_SET> map = keymap_set_of(snapshot);
     uint8_t image[DISK_BUFF_SIZE];
     int length = sort_disk_buff(image, DISK_BUFF_SIZE, *map);
     if (length >= 0) return std::string(reinterpret_cast<const char*>(image), length);
@@ -120,6 +119,12 @@ std::string shown_name(const std::string& path, bool output) {
 std::unique_ptr<KEYMAP_SET> new_keymap_set() {
     auto map = std::make_unique<KEYMAP_SET>();
     empty_keymap_set(map.get());
+    return map;
+}
+
+std::unique_ptr<KEYMAP_SET> keymap_set_of(const KeyMapSnapshot& snapshot) {
+    std::unique_ptr<KEYMAP_SET> map = new_keymap_set();
+    apply_snapshot(snapshot, map.get());
     return map;
 }
 
