@@ -37,9 +37,7 @@ struct OLD_FILE {
 void hold_end_signals(sigset_t* before) {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
+    for (int sig : platform::kStopSignals) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, before);
 }
 

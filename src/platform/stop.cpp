@@ -6,7 +6,6 @@
 namespace platform {
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t requested = 0;
 volatile sig_atomic_t taken = 0;
 std::string note;

@@ -7,9 +7,13 @@
 #pragma once
 
 #include <csignal>
+#include <iterator>
 #include <string>
 
 namespace platform {
+
+// The signals that ask the program to end, and that stop a run instead.
+inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Notes that the program was asked to end by `sig`; the first signal counts. Safe in a signal
 // handler.
@@ -38,7 +42,7 @@ class StopOnSignals {
     StopOnSignals& operator=(const StopOnSignals&) = delete;
 
   private:
-    struct sigaction before_[3];
+    struct sigaction before_[std::size(kStopSignals)];
 };
 
 // The exit status of a program that the signal `sig` stopped: 128 + its number, as a shell shows
