@@ -47,8 +47,9 @@ install: build-program
 uninstall:
 	@tools/uninstall $(BUILD_DIR)/installed-files.txt
 
-# make deb: a Debian package of the program in $(BUILD_DIR)/deb/ (tools/make-deb).
-deb: build-program
+# make deb: a Debian package of the program in $(BUILD_DIR)/deb/, built with Debian's flags in
+# $(BUILD_DIR)/deb-build (tools/make-deb).
+deb: deps
 	tools/make-deb $(BUILD_DIR)
 
 bench: build

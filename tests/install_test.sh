@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the built program into a staging folder as a packager would, then runs what landed
-# there: the program, its manual page and its bash completion; make uninstall then removes them.
+# there: the program, its manual page, its bash completion and the Ansible collection; make
+# uninstall then removes them.
 set -eu
 build=$1
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,7 +10,7 @@ stage=$(mktemp -d /tmp/vrn718-install-XXXXXX)
 manifest=$build/installed-files.txt
 [ -f "$manifest" ] && cp "$manifest" "$stage.manifest"
 restore() {
-    rm -rf "$stage"
+    rm -rf "$stage" "$stage.ansible"
     if [ -f "$stage.manifest" ]; then mv "$stage.manifest" "$manifest"; else rm -f "$manifest"; fi
 }
 trap restore EXIT
@@ -22,6 +23,13 @@ completion=$stage/usr/local/share/bash-completion/completions/vrn718
 [ -x "$bin" ] || fail "no program at $bin"
 [ -f "$page" ] || fail "no manual page at $page"
 [ -f "$completion" ] || fail "no completion at $completion"
+# The Ansible collection goes where Ansible looks for collections, whatever the prefix.
+collections=$stage/usr/share/ansible/collections
+[ -f "$collections/ansible_collections/vrn718/keypad/plugins/action/keymap.py" ] ||
+    fail "no Ansible collection in $collections"
+PYTHONDONTWRITEBYTECODE=1 ANSIBLE_HOME="$stage.ansible" ANSIBLE_COLLECTIONS_PATH="$collections" \
+    ansible-doc -t module vrn718.keypad.keymap 2>&1 | grep -q '^> VRN718.KEYPAD.KEYMAP ' ||
+    fail "ansible-doc finds no vrn718.keypad.keymap in $collections"
 
 "$bin" --version | grep -q '^vrn718 [0-9]' || fail "--version of the installed program"
 printf 'A0 ascii "Total\\r"\n' | "$bin" convert - - | "$bin" show - | grep -q '^A0 ascii "Total\\r"$' ||

@@ -33,15 +33,17 @@ class ActionModule(ActionBase):
         src = args.pop("src", None)
         try:
             if src is not None:
-                args.update(self._hand_over(src))
+                args["map"] = self._hand_over(src)
             result.update(self._execute_module(module_name=MODULE, module_args=args,
                                                task_vars=task_vars))
         finally:
             self._remove_tmp_path(self._connection._shell.tmpdir)
+        if src is not None:
+            told_by_name(result, args["map"], src)
         return result
 
     def _hand_over(self, src):
-        """The module's arguments for the map src: its copy on the managed host and its name."""
+        """The path on the managed host of a copy of the controller's map src."""
         if "map" in self._task.args or "content" in self._task.args:
             raise AnsibleActionFail("parameters are mutually exclusive: src|content|map")
         try:
@@ -55,4 +57,12 @@ class ActionModule(ActionBase):
         remote = shell.join_path(shell.tmpdir, os.path.basename(local))
         self._transfer_file(local, remote)
         self._fixup_perms2((shell.tmpdir, remote))
-        return {"map": remote, "_map_name": src}
+        return remote
+
+
+def told_by_name(result, copy, src):
+    """The module's result with the map's copy on the managed host called by its name, src."""
+    if "msg" in result:
+        result["msg"] = result["msg"].replace(copy, src)
+    if "diff" in result:
+        result["diff"]["after_header"] = src

@@ -25,7 +25,7 @@ description:
     simulated keypad whose memory file does not exist yet is compared as a new, empty keypad.
   - In diff mode the keypad's map and the new map are shown in the text form.
 version_added: "1.0.0"
-author: vrn718 project (@vrn718)
+author: vrn718 project (!UNKNOWN)
 requirements:
   - C(vrn718) on the managed host's PATH.
 options:
@@ -221,9 +221,12 @@ def simulated_memory(params):
     if params["sim_memory"]:
         return params["sim_memory"]
     state = os.environ.get("XDG_STATE_HOME", "")
-    if not state.startswith("/"):
-        state = os.path.join(os.path.expanduser("~"), ".local", "state")
-    return os.path.join(state, "vrn718", "keypad.mem")
+    home = os.environ.get("HOME", "")
+    if state.startswith("/"):
+        return os.path.join(state, "vrn718", "keypad.mem")
+    if home.startswith("/"):
+        return os.path.join(home, ".local", "state", "vrn718", "keypad.mem")
+    return None  # vrn718 says that it has no memory file
 
 
 def refusal(params):
@@ -259,18 +262,11 @@ def apply_command(module, vrn718, sim_memory):
     return command + ["--", "-" if params["content"] is not None else params["map"]]
 
 
-def map_name(params):
-    """The map as the user named it: the controller's src, the task's content or the host's map."""
-    if params["_map_name"]:
-        return params["_map_name"]
-    return "content" if params["content"] is not None else params["map"]
-
-
-def named(text, given, name):
-    """vrn718's text with the map's argument (a copy's path, "-") told by the user's name for it."""
-    if given == name:
+def named(text, content):
+    """vrn718's text with the map read from standard input ("-") called content."""
+    if not content:
         return text
-    return re.sub(r"(?<=\s)%s(?=[\s;:,]|$)" % re.escape(given), lambda m: name, text)
+    return re.sub(r"(?<=\s)-(?=[\s;:,]|$)", "content", text)
 
 
 def main():
@@ -284,8 +280,6 @@ def main():
             backup=dict(type="bool", default=True),
             verify=dict(type="bool", default=True),
             timeout=dict(type="int"),
-            # The name of src on the controller, from the action plugin that copied it.
-            _map_name=dict(type="str"),
         ),
         mutually_exclusive=[("src", "content", "map"), ("device", "sim_memory")],
         required_one_of=[("src", "content", "map")],
@@ -318,8 +312,8 @@ def main():
         module.fail_json(msg=err.strip() or "vrn718 exited with %d and said nothing" % rc,
                          rc=rc, cmd=command)
 
-    name = map_name(params)
-    msg = named(result["msg"], command[-1], name)
+    name = "content" if params["content"] is not None else params["map"]
+    msg = named(result["msg"], params["content"] is not None)
     if module.check_mode and new_keypad:
         msg += " (the simulated keypad's memory %s does not exist yet: a new keypad)" % simulated_memory(params)
     answer = dict(
