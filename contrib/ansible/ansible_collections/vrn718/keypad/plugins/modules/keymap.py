@@ -290,9 +290,10 @@ def main():
     if reason:
         module.fail_json(msg=reason, changed=False)
     vrn718 = module.get_bin_path("vrn718", required=True)
-    sim_memory = simulated_memory(params)
-    new_keypad = sim_memory is not None and not os.path.lexists(sim_memory)
-    if module.check_mode and new_keypad:
+    memory = simulated_memory(params)
+    sim_memory = memory
+    new_keypad = module.check_mode and memory is not None and not os.path.lexists(memory)
+    if new_keypad:
         # vrn718 makes a missing memory file; check mode creates nothing the task does not own,
         # so it compares with a new keypad in the module's own temporary folder.
         sim_memory = os.path.join(module.tmpdir, "new-keypad.mem")
@@ -314,8 +315,8 @@ def main():
 
     name = "content" if params["content"] is not None else params["map"]
     msg = named(result["msg"], params["content"] is not None)
-    if module.check_mode and new_keypad:
-        msg += " (the simulated keypad's memory %s does not exist yet: a new keypad)" % simulated_memory(params)
+    if new_keypad:
+        msg += " (the simulated keypad's memory %s does not exist yet: a new keypad)" % memory
     answer = dict(
         changed=result["changed"],
         msg=msg,
