@@ -29,6 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr uid_t kNobody = 65534;
+
 class Backends : public ProgramTest {
   protected:
     void SetUp() override {
@@ -208,8 +210,14 @@ TEST_F(Backends, WhatCannotBeOpenedIsNamedWithTheReason) {
     close(pty);
 }
 
-// The trace is opened as root, in folders others may write: it never goes through a link, never
-// waits for a FIFO's reader, never writes into a device or into the keypad's own memory.
+std::string text_of(const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The trace is opened as root, in folders others may write: it never goes through a link of
+// another user, never writes into a file through a hard link at its name, never waits for a
+// FIFO's reader, never writes into a device or into the keypad's own memory.
 TEST_F(Backends, TheTraceRefusesWhatItWouldOverwriteOrHangOn) {
     std::string memory = in_folder("keypad.mem");
     std::string victim = in_folder("victim");
@@ -220,44 +228,53 @@ TEST_F(Backends, TheTraceRefusesWhatItWouldOverwriteOrHangOn) {
     options.sim_memory = memory;
     ASSERT_EQ(app::open_backends(options), "");  // the memory file now exists
     app::close_backends();
-    ASSERT_EQ(link(memory.c_str(), in_folder("hard.log").c_str()), 0);
     sim::Memory before{};
     std::string error;
     ASSERT_TRUE(sim::load_memory_file(memory, &before, &error)) << error;
     struct Case {
         std::string trace, error;
-    } cases[] = {
-        {in_folder("link.log"),
-         in_folder("link.log") + ": a symbolic link, not followed for the trace"},
+    };
+    std::vector<Case> cases = {
         {in_folder("fifo.log"),
          in_folder("fifo.log") + ": not a regular file or terminal, cannot be the trace"},
         {"/dev/full", "/dev/full: not a regular file or terminal, cannot be the trace"},
-        {in_folder("hard.log"),
-         in_folder("hard.log") + ": the simulated keypad's memory file, cannot be the trace"},
         {memory, memory + ": the simulated keypad's memory file, cannot be the trace"},
+        {in_folder("to-memory.log"),
+         in_folder("to-memory.log") + ": the simulated keypad's memory file, cannot be the trace"},
     };
+    ASSERT_EQ(symlink(memory.c_str(), in_folder("to-memory.log").c_str()), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown(in_folder("link.log").c_str(), kNobody, kNobody), 0);
+        cases.push_back({in_folder("link.log"),
+                         in_folder("link.log") +
+                             ": a symbolic link of another user (nobody, uid 65534), not followed"});
+    }
     for (const Case& c : cases) {
         options.trace = c.trace;
         app::OpenFailure failure = app::OpenFailure::kKeypad;
         EXPECT_EQ(app::open_backends(options, &failure), c.error);
         EXPECT_EQ(failure, app::OpenFailure::kTrace) << c.trace;
     }
-    std::ifstream kept(victim);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "victim");
+    EXPECT_EQ(text_of(victim), "victim");
     sim::Memory after{};
     ASSERT_TRUE(sim::load_memory_file(memory, &after, &error)) << error;
     EXPECT_EQ(after, before);
 
-    // A regular file is emptied and written.
-    options.trace = in_folder("old.log");
-    std::ofstream(options.trace) << "an old trace that is longer than the new one\n";
-    ASSERT_EQ(app::open_backends(options), "");
-    send_cmd(CMD_SET_ADDRESS);
-    EXPECT_EQ(app::close_backends(), "");
-    std::vector<std::string> lines = lines_of(options.trace);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "> EB");
-    for (const std::string& line : lines) EXPECT_EQ(line.find("old trace"), std::string::npos);
+    // An old trace, and a hard link at the name, are replaced by a new file: the old trace is not
+    // in it, and the file the link named is as it was.
+    ASSERT_EQ(link(victim.c_str(), in_folder("hard.log").c_str()), 0);
+    std::ofstream(in_folder("old.log")) << "an old trace that is longer than the new one\n";
+    for (const char* name : {"old.log", "hard.log"}) {
+        options.trace = in_folder(name);
+        ASSERT_EQ(app::open_backends(options), "") << name;
+        send_cmd(CMD_SET_ADDRESS);
+        EXPECT_EQ(app::close_backends(), "");
+        std::vector<std::string> lines = lines_of(options.trace);
+        ASSERT_FALSE(lines.empty()) << name;
+        EXPECT_EQ(lines[0], "> EB");
+        EXPECT_EQ(text_of(options.trace).find("old trace"), std::string::npos);
+    }
+    EXPECT_EQ(text_of(victim), "victim");
 }
 
 // Sets an environment variable, or removes it, for as long as it lives.

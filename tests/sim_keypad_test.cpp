@@ -285,7 +285,7 @@ TEST_F(MemoryFile, AFileThatIsNotKeypadMemoryIsLeftAsItIs) {
         std::string path, error;
     } cases[] = {
         {text_file, text_file + ": not a keypad memory file (it does not begin with 0xAA 0x55)"},
-        {fifo, fifo + ": not a keypad memory file (it is not a regular file)"},
+        {fifo, fifo + ": not a regular file"},
     };
     for (const Case& c : cases) {
         std::string error;
