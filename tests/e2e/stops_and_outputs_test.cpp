@@ -204,9 +204,10 @@ TEST_F(StopsAndOutputs, AnOutputThatCannotBeWrittenIsStatus4ForEveryCommand) {
 TEST_F(StopsAndOutputs, ATraceThatCannotBeWrittenIsStatus4) {
     make_new_keypad("k.mem");
     // Files grow to 2 KiB at most; the read-out's trace is longer. Writing past it fails
-    // (EFBIG) instead of ending the program.
+    // (EFBIG) instead of ending the program. What verify prints goes nowhere: were it the test's
+    // own output, a file longer than the limit already, it could not be written either.
     std::string command = "trap '' XFSZ; ulimit -f 4; exec " + std::string(VRN718_BINARY) +
-                          " --sim-memory k.mem --trace t.log verify full_map.txt 2>err";
+                          " --sim-memory k.mem --trace t.log verify full_map.txt 2>err >/dev/null";
     EXPECT_EQ(shell(command), 4);
     EXPECT_EQ(read_text(at("err")),
               "vrn718: t.log: the trace could not be written (File too large)\n");
