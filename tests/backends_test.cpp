@@ -245,9 +245,10 @@ TEST_F(Backends, TheTraceRefusesWhatItWouldOverwriteOrHangOn) {
     ASSERT_EQ(symlink(memory.c_str(), in_folder("to-memory.log").c_str()), 0);
     if (geteuid() == 0) {
         ASSERT_EQ(lchown(in_folder("link.log").c_str(), kNobody, kNobody), 0);
-        cases.push_back({in_folder("link.log"),
-                         in_folder("link.log") +
-                             ": a symbolic link of another user (nobody, uid 65534), not followed"});
+        cases.push_back(
+            {in_folder("link.log"),
+             in_folder("link.log") +
+                 ": a symbolic link of another user (nobody, uid 65534), not followed"});
     }
     for (const Case& c : cases) {
         options.trace = c.trace;
@@ -260,21 +261,23 @@ TEST_F(Backends, TheTraceRefusesWhatItWouldOverwriteOrHangOn) {
     ASSERT_TRUE(sim::load_memory_file(memory, &after, &error)) << error;
     EXPECT_EQ(after, before);
 
-    // An old trace, and a hard link at the name, are replaced by a new file: the old trace is not
-    // in it, and the file the link named is as it was.
+    // A hard link at the name is refused; an old trace is replaced by a new file, which the old
+    // trace is no part of.
     ASSERT_EQ(link(victim.c_str(), in_folder("hard.log").c_str()), 0);
-    std::ofstream(in_folder("old.log")) << "an old trace that is longer than the new one\n";
-    for (const char* name : {"old.log", "hard.log"}) {
-        options.trace = in_folder(name);
-        ASSERT_EQ(app::open_backends(options), "") << name;
-        send_cmd(CMD_SET_ADDRESS);
-        EXPECT_EQ(app::close_backends(), "");
-        std::vector<std::string> lines = lines_of(options.trace);
-        ASSERT_FALSE(lines.empty()) << name;
-        EXPECT_EQ(lines[0], "> EB");
-        EXPECT_EQ(text_of(options.trace).find("old trace"), std::string::npos);
-    }
+    options.trace = in_folder("hard.log");
+    EXPECT_EQ(app::open_backends(options),
+              options.trace +
+                  ": it has more than one name (a hard link), so another file may be behind it");
     EXPECT_EQ(text_of(victim), "victim");
+    options.trace = in_folder("old.log");
+    std::ofstream(options.trace) << "an old trace that is longer than the new one\n";
+    ASSERT_EQ(app::open_backends(options), "");
+    send_cmd(CMD_SET_ADDRESS);
+    EXPECT_EQ(app::close_backends(), "");
+    std::vector<std::string> lines = lines_of(options.trace);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "> EB");
+    EXPECT_EQ(text_of(options.trace).find("old trace"), std::string::npos);
 }
 
 // Sets an environment variable, or removes it, for as long as it lives.

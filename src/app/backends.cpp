@@ -115,7 +115,8 @@ std::string close_backends() {
     if (trace && fclose(trace) != 0 && !trace_errno) trace_errno = errno;
     std::string error;
     if (trace && trace_errno)
-        error = platform::printable_name(trace_path) + ": the trace could not be written (" + strerror(trace_errno) + ")";
+        error = platform::printable_name(trace_path) + ": the trace could not be written (" +
+                strerror(trace_errno) + ")";
     trace = nullptr;
     controller.reset();
     keypad.reset();

@@ -267,7 +267,8 @@ std::string usage_line(const std::string& left, size_t width, size_t indent,
 // Runs the command with the keypad's back end open, counting the bytes sent to the keypad.
 long run_on_keypad(const CommandDef& command, const Arguments& args, const Options& options,
                    Outcome* outcome) {
-    // The trace is made new before the command reads or writes its maps: one of them must not be it.
+    // The trace is made new before the command reads or writes its maps: one of them must not be
+    // it.
     for (const std::string& arg : args)
         if (!options.trace.empty() && arg != kKeypadWord && arg != kStandardStream &&
             platform::same_file(options.trace.c_str(), arg.c_str())) {

@@ -179,13 +179,13 @@ bool write_output(const std::string& path, const std::string& bytes, std::string
     if (path == kStandardStream) {
         if (fflush(stdout) == 0 &&
             write_stream(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                   bytes.size()))
+                         bytes.size()))
             return true;
         int stop = platform::stop_signal();
         *error = shown_name(path, true) + ": " +
-                 (errno == EINTR && stop ? "its reader took nothing before " +
-                                               platform::signal_name(stop) + " came"
-                                         : strerror(errno));
+                 (errno == EINTR && stop
+                      ? "its reader took nothing before " + platform::signal_name(stop) + " came"
+                      : strerror(errno));
         // Told here: what could not go out is dropped, so that the end of the run does not tell
         // it again.
         __fpurge(stdout);

@@ -78,8 +78,8 @@ int create_unnamed(const platform::WalkedPath& target, mode_t mode, char* temp, 
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
     for (int tries = 0; tries < 100; ++tries) {
         make_temp_name(target, temp, size);
-        fd =
-            openat(target.folder(), temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        fd = openat(target.folder(), temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    mode);
         if (fd >= 0 || errno != EEXIST) break;
     }
     if (fd < 0) temp[0] = 0;
@@ -125,7 +125,8 @@ void remove_temp(const platform::WalkedPath& target, const char* temp) {
 bool rename_keeping_old(const platform::WalkedPath& target, const char* temp) {
     if (renameat2(target.folder(), temp, target.folder(), target.name(), RENAME_NOREPLACE) == 0)
         return true;
-    bool done = errno == EINVAL && linkat(target.folder(), temp, target.folder(), target.name(), 0) == 0;
+    bool done =
+        errno == EINVAL && linkat(target.folder(), temp, target.folder(), target.name(), 0) == 0;
     remove_temp(target, temp);
     return done;
 }
@@ -162,8 +163,7 @@ bool publish(int fd, const platform::WalkedPath& target, char* temp, size_t size
 // Writes the new file beside the old one and puts it in place.
 // With `kept`, the file stays open and *kept is its descriptor.
 FileWriteResult replace_at(const platform::WalkedPath& target, const OLD_FILE& old, mode_t mode,
-                           const uint8_t* data, size_t length, bool keep_old,
-                           int* kept = nullptr) {
+                           const uint8_t* data, size_t length, bool keep_old, int* kept = nullptr) {
     char temp[NAME_MAX + 1];
     sigset_t before;
     // A named temporary file exists from its creation on: the end signals wait until it is gone.
@@ -244,8 +244,13 @@ int open_log_file(const char* name, FileAccess access) {
     if (target.stat_name(&st) && S_ISCHR(st.st_mode)) return open_terminal(target);
     OLD_FILE old;
     int fd = -1;
-    if (find_old(target, &old) &&
-        replace_at(target, old, mode_for(access), nullptr, 0, false, &fd) == FILE_WRITE_OK)
+    if (!find_old(target, &old)) return -1;
+    // A second name of the file may be someone's planted hard link: the name is not taken over.
+    if (old.exists && old.st.st_nlink > 1) {
+        errno = platform::kErrorManyLinks;
+        return -1;
+    }
+    if (replace_at(target, old, mode_for(access), nullptr, 0, false, &fd) == FILE_WRITE_OK)
         return fd;
     return -1;
 }

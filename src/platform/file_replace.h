@@ -37,8 +37,9 @@ FileWriteResult write_new_file(const char* name, const uint8_t* data, size_t len
 
 // Opens `name` for a log that grows while the program runs (the link's trace): a terminal at the
 // name is written as it is; otherwise a new, empty file takes the name at once, made as
-// write_file_replacing makes one (an old regular file is replaced, never written in place, so a
-// hard link at the name leaves the file it names as it was). The descriptor, or -1 with errno.
+// write_file_replacing makes one (an old regular file is replaced, never written in place); an
+// old file with more than one name, which may be a hard link someone planted, is refused
+// (platform::kErrorManyLinks). The descriptor, or -1 with errno.
 int open_log_file(const char* name, FileAccess access = FILE_SHARED);
 
 // Writes to a stream the program did not open (standard output: a pipe, a terminal), whose

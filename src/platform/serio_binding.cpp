@@ -17,7 +17,6 @@
 #include "platform/clock.h"
 #include "platform/serio_sysfs.h"
 
-
 namespace platform {
 namespace {
 

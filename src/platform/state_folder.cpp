@@ -82,8 +82,7 @@ bool make_private_folders(const std::string& path, std::string* error,
 }
 
 void remove_created_folders(const std::vector<std::string>& created) {
-    for (auto folder = created.rbegin(); folder != created.rend(); ++folder)
-        rmdir(folder->c_str());
+    for (auto folder = created.rbegin(); folder != created.rend(); ++folder) rmdir(folder->c_str());
 }
 
 std::string default_sim_memory_path() {

@@ -122,7 +122,7 @@ int open_memory_file(const std::string& path) {
     int fd = openat(walked.folder(), walked.name(),
                     O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
-    int refusal = fstat(fd, &st) != 0 ? errno
+    int refusal = fstat(fd, &st) != 0    ? errno
                   : !S_ISREG(st.st_mode) ? platform::kErrorNotRegular
                   : st.st_nlink > 1      ? platform::kErrorManyLinks
                                          : 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,3 +259,108 @@ TEST_F(StopsAndOutputs, AFileNameThatIsNotUtf8StillGivesValidJson) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char kPlanter[] = "vrn718-planter";
+
+// A second user of the machine, made once: the one who plants things where root works.
+std::optional<uid_t> second_user() {
+    if (!getpwnam(kPlanter))
+        system((std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") +
+                kPlanter + " 2>/dev/null")
+                   .c_str());
+    const passwd* user = getpwnam(kPlanter);
+    if (!user) return std::nullopt;
+    return user->pw_uid;
+}
+
+// Things of the second user's: what they could make themselves in a folder they may write.
+void plant_link(const fs::path& target, const fs::path& at, uid_t owner) {
+    fs::create_symlink(target, at);
+    ASSERT_EQ(lchown(at.c_str(), owner, owner), 0);
+}
+
+}  // namespace
+
+// Run as root next to a second user who plants a hard link, a FIFO or a link where root works:
+// each run ends with status 4 and says why, and the file or folder behind stays as it was.
+TEST_F(StopsAndOutputs, AsRootWhatAnotherUserPlantsDecidesNothing) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the runs are root's, the planted things another user's";
+    std::optional<uid_t> planter = second_user();
+    if (!planter) GTEST_SKIP() << "no second user could be made (useradd)";
+    // Root's own: a secret file, a folder and a keypad's memory, none of which a run may touch.
+    fs::create_directories(folder_ / "victim");
+    std::ofstream(at("victim/secret")) << "root's secret";
+    make_new_keypad("victim/keypad.mem");
+    make_new_keypad("k.mem");
+    ASSERT_EQ(shell(std::string(VRN718_BINARY) + " convert full_map.txt map.txt"), 0);
+    const std::string map = read_text(at("map.txt"));
+    // A sticky folder everyone may write, and the second user's home as sudo -E keeps it.
+    fs::create_directories(folder_ / "sticky");
+    ASSERT_EQ(chmod(at("sticky").c_str(), 01777), 0);
+    fs::create_directories(folder_ / "home/.local/state");
+    ASSERT_EQ(shell("chown -R " + std::to_string(*planter) + " home"), 0);
+    ASSERT_EQ(link(at("victim/secret").c_str(), at("sticky/t.log").c_str()), 0);
+    ASSERT_EQ(mkfifo(at("sticky/out").c_str(), 0666), 0);
+    ASSERT_EQ(chown(at("sticky/out").c_str(), *planter, *planter), 0);
+    plant_link(folder_ / "victim", folder_ / "sticky/maps", *planter);
+    plant_link(folder_ / "victim", folder_ / "home/.local/state/vrn718", *planter);
+    plant_link(folder_ / "victim/keypad.mem", folder_ / "sticky/sym.mem", *planter);
+    ASSERT_EQ(link(at("victim/keypad.mem").c_str(), at("sticky/hard.mem").c_str()), 0);
+
+    const std::string kByPlanter = std::string(": a symbolic link of another user (") + kPlanter +
+                                   ", uid " + std::to_string(*planter) + "), not followed";
+    const std::string sim = " --sim-memory k.mem ";
+    const std::string kept_home =
+        "env -u XDG_STATE_HOME HOME=" + at("home") + " SUDO_USER=" + kPlanter + " ";
+    struct Case {
+        std::string command, err;
+    } cases[] = {
+        {sim + "--trace sticky/t.log verify map.txt",
+         "sticky/t.log: it has more than one name (a hard link), so another file may be behind it"},
+        {sim + "read sticky/out", "sticky/out: not a regular file; nothing was written"},
+        {" convert map.txt sticky/out", "sticky/out: not a regular file; nothing was written"},
+        {" legend map.txt sticky/out", "sticky/out: not a regular file; nothing was written"},
+        {" convert map.txt sticky/maps/secret",
+         "sticky/maps" + kByPlanter + "; nothing was written"},
+        {" --sim-memory sticky/sym.mem verify map.txt", "sticky/sym.mem" + kByPlanter},
+        {" --sim-memory sticky/hard.mem verify map.txt",
+         "sticky/hard.mem: it has more than one name (a hard link), so another file may be behind "
+         "it"},
+        {" --trace map.txt" + sim + "write map.txt",
+         "map.txt: a key map of the command, cannot be the trace too"},
+    };
+    auto untouched = [&] {
+        EXPECT_EQ(read_text(at("victim/secret")), "root's secret");
+        EXPECT_EQ(lines_of(at("victim/keypad.mem")), lines_of(at("k.mem")));
+        std::vector<std::string> names = names_in(folder_ / "victim");
+        EXPECT_EQ(names, (std::vector<std::string>{"keypad.mem", "secret"}));
+        EXPECT_EQ(read_text(at("map.txt")), map);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(shell(std::string(VRN718_BINARY) + c.command + " 2>err >/dev/null"), 4);
+        EXPECT_EQ(read_text(at("err")), "vrn718: " + c.err + "\n");
+        untouched();
+    }
+    // The state folder under the kept HOME: a link of the second user's, then a folder of theirs.
+    for (bool folder : {false, true}) {
+        if (folder) {
+            fs::remove(folder_ / "home/.local/state/vrn718");
+            fs::create_directory(folder_ / "home/.local/state/vrn718");
+            ASSERT_EQ(chown(at("home/.local/state/vrn718").c_str(), *planter, *planter), 0);
+        }
+        EXPECT_EQ(shell(kept_home + VRN718_BINARY + " verify map.txt 2>err >/dev/null"), 4);
+        std::string err = read_text(at("err"));
+        EXPECT_NE(err.find(at("home/.local/state/vrn718") +
+                           (folder ? ": the state folder belongs to another user ("
+                                   : ": a symbolic link, not a folder of the program's own")),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("set XDG_STATE_HOME"), std::string::npos) << err;
+        untouched();
+    }
+    EXPECT_TRUE(fs::is_empty(folder_ / "home/.local/state/vrn718"));
+}
