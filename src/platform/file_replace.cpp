@@ -285,3 +285,33 @@ bool write_stream(int fd, const uint8_t* data, size_t length) {
     release_end_signals(&before);
     return ok;
 }
+
+namespace {
+
+int standard_output_errno = 0;
+
+ssize_t write_standard_output(void*, const char* data, size_t size) {
+    if (write_stream(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(data), size))
+        return static_cast<ssize_t>(size);
+    standard_output_errno = errno;
+    return -1;
+}
+
+int close_standard_output(void*) {
+    return close(STDOUT_FILENO);
+}
+
+}  // namespace
+
+void make_stdout_stoppable() {
+    cookie_io_functions_t io = {nullptr, write_standard_output, nullptr, close_standard_output};
+    FILE* stream = fopencookie(nullptr, "w", io);
+    if (!stream) return;
+    fflush(stdout);
+    if (isatty(STDOUT_FILENO)) setvbuf(stream, nullptr, _IOLBF, 0);
+    stdout = stream;
+}
+
+int stdout_write_error() {
+    return standard_output_errno;
+}

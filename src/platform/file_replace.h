@@ -46,3 +46,9 @@ int open_log_file(const char* name, FileAccess access = FILE_SHARED);
 // reader may stop reading: a stop requested by SIGINT, SIGTERM or SIGHUP ends the wait at once,
 // with errno EINTR, wherever the write stands. False with errno on failure.
 bool write_stream(int fd, const uint8_t* data, size_t length);
+// Makes `stdout` write through write_stream, so that whatever the program prints waits for a
+// stalled reader only until a stop; the stream's failures stay the stream's (ferror, errno).
+void make_stdout_stoppable();
+// The errno of the last write to that `stdout` that failed (the stream drops what it could not
+// write, so a later flush cannot tell); 0 while none did.
+int stdout_write_error();

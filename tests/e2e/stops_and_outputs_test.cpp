@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -259,6 +260,52 @@ TEST_F(StopsAndOutputs, AFileNameThatIsNotUtf8StillGivesValidJson) {
 }
 
 }  // namespace
+
+// A reader that never reads holds the program only until it is asked to end, also where the
+// signal comes when a part of a write has gone out (legend writes its SVG at once, far more than
+// the pipe takes) and the rest would wait again.
+TEST_F(StopsAndOutputs, AStalledReaderOfStandardOutputHoldsTheProgramOnlyUntilASignal) {
+    for (const char* command : {"show", "legend"}) {
+        SCOPED_TRACE(command);
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);  // far less than the output
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(pipe_ends[1], 1);
+            int err = open(at("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, 2);
+            close(pipe_ends[0]);
+            std::vector<const char*> argv{VRN718_BINARY, command, "full_map.txt"};
+            if (std::string(command) == "legend") argv.push_back("-");
+            argv.push_back(nullptr);
+            if (chdir(folder_.c_str()) == 0)
+                execv(VRN718_BINARY, const_cast<char* const*>(argv.data()));
+            _exit(127);
+        }
+        close(pipe_ends[1]);
+        // The pipe is full: the program waits for its reader.
+        ASSERT_TRUE(wait_until(pid, [&] {
+            int queued = 0;
+            return ioctl(pipe_ends[0], FIONREAD, &queued) == 0 && queued >= 4096;
+        }));
+        kill(pid, SIGTERM);
+        int status = 0;
+        for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 10) {
+            if (waited_ms == 10000) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "still waiting for the reader 10 s after SIGTERM";
+                break;
+            }
+            usleep(10000);
+        }
+        EXPECT_EQ(shell_status(status), 128 + SIGTERM);
+        EXPECT_NE(read_text(at("err")).find("standard output"), std::string::npos)
+            << read_text(at("err"));
+        close(pipe_ends[0]);
+    }
+}
 
 namespace {
 
