@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/backends.h"
+#include "cli/backups.h"
 #include "cli/options.h"
 #include "core/model/keymap.h"
 #include "link/channel.h"
@@ -314,6 +316,59 @@ TEST_F(Backends, TheDefaultMemoryFileGetsItsFolder) {
     ScopedEnv no_home("HOME", nullptr);
     options.sim_memory = platform::default_sim_memory_path();
     EXPECT_NE(app::open_backends(options), "");
+}
+
+// The state folder and its backups must be the program's own, as ssh asks of ~/.ssh; a backup
+// that fails takes the folders it made with it.
+TEST_F(Backends, TheStateFolderIsTheProgramsOwnOrNotUsed) {
+    std::string state_home = in_folder("state");
+    ScopedEnv xdg("XDG_STATE_HOME", state_home.c_str());
+    ScopedEnv no_sudo("SUDO_USER", nullptr);
+    std::string state = state_home + "/vrn718";
+    std::string error;
+    std::vector<std::string> created;
+    ASSERT_TRUE(platform::make_private_folders(state + "/backups", &error, &created)) << error;
+    EXPECT_EQ(created, (std::vector<std::string>{state_home, state, state + "/backups"}));
+    EXPECT_EQ(fs::status(state).permissions(), fs::perms::owner_all);
+
+    fs::create_directories(in_folder("elsewhere"));
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::string error;
+        bool memory_refused = true;  // the memory file lives in the state folder, not in backups
+    } cases[] = {
+        {"open to others", [&] { chmod(state.c_str(), 0777); },
+         state + ": others may write into it (mode 0777); chmod go-w " + state},
+        {"backups open to the group", [&] { chmod((state + "/backups").c_str(), 0770); },
+         state + "/backups: others may write into it (mode 0770); chmod go-w " + state + "/backups",
+         false},
+        {"a link",
+         [&] {
+             fs::remove_all(state);
+             fs::create_directory_symlink(in_folder("elsewhere"), state);
+         },
+         state + ": a symbolic link, not a folder of the program's own"},
+    };
+    for (const Case& c : cases) {
+        c.plant();
+        EXPECT_FALSE(platform::make_private_folders(state + "/backups", &error)) << c.name;
+        EXPECT_EQ(error, c.error);
+        cli::Options options;
+        options.sim_memory = platform::default_sim_memory_path();
+        EXPECT_EQ(app::open_backends(options), c.memory_refused ? c.error : "") << c.name;
+        app::close_backends();
+        chmod(state.c_str(), 0700);
+        chmod((state + "/backups").c_str(), 0700);
+    }
+    EXPECT_TRUE(fs::is_empty(in_folder("elsewhere")));
+
+    // A backup that cannot be written (a name too long for the folder) leaves no folder behind.
+    fs::remove_all(state_home);
+    std::string path;
+    EXPECT_FALSE(cli::save_backup(KeyMapSnapshot{}, std::string(300, 'x'), &path, &error));
+    EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(state_home));
 }
 
 }  // namespace
