@@ -92,7 +92,14 @@ bool take_over_owner_and_mode(int fd, const struct stat& old) {
     // What is not the program's to give stays the program user's, as in a new file.
     if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid))
         errno = 0;
-    return fchmod(fd, old.st_mode & 0777) == 0;
+    if (fchmod(fd, old.st_mode & 0777) == 0) return true;
+    // A file system without modes of its own (FAT) gives every file the same: enough, as long as
+    // the new file lets no one in whom the old one kept out.
+    int reason = errno;
+    struct stat now;
+    if (fstat(fd, &now) == 0 && (now.st_mode & 0777 & ~old.st_mode) == 0) return true;
+    errno = reason;
+    return false;
 }
 
 // Gives the unnamed file `fd` the name `name` in the folder; EEXIST when that is taken.
@@ -120,13 +127,24 @@ void remove_temp(const platform::WalkedPath& target, const char* temp) {
     errno = reason;
 }
 
-// Gives the file named `temp` the target's name unless that is taken (EEXIST). A file system
-// without hard links (FAT) takes a rename that replaces nothing; one without that, a link.
+// Gives the file named `temp` the target's name unless that is taken (EEXIST): by a rename that
+// replaces nothing, else by a link. A file system that has neither (FAT through FUSE) is only
+// asked whether the name is free just before the rename; there, in a folder that others may
+// write, a name taken in between would be replaced.
 bool rename_keeping_old(const platform::WalkedPath& target, const char* temp) {
-    if (renameat2(target.folder(), temp, target.folder(), target.name(), RENAME_NOREPLACE) == 0)
-        return true;
-    bool done =
-        errno == EINVAL && linkat(target.folder(), temp, target.folder(), target.name(), 0) == 0;
+    int folder = target.folder();
+    if (renameat2(folder, temp, folder, target.name(), RENAME_NOREPLACE) == 0) return true;
+    bool done = false;
+    if (errno == EINVAL) {
+        done = linkat(folder, temp, folder, target.name(), 0) == 0;
+        struct stat st;
+        if (!done && (errno == EPERM || errno == EOPNOTSUPP)) {
+            if (fstatat(folder, target.name(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                errno = EEXIST;
+            else if (errno == ENOENT && renameat(folder, temp, folder, target.name()) == 0)
+                return true;
+        }
+    }
     remove_temp(target, temp);
     return done;
 }

@@ -253,9 +253,11 @@ TEST_F(StopsAndOutputs, AFileNameThatIsNotUtf8StillGivesValidJson) {
                     "latin1-$(printf '\\351').txt >out 2>/dev/null"),
               1);
     std::string json = read_text(at("out"));
-    EXPECT_NE(json.find("\"msg\": \"the keypad differs from latin1-\xEF\xBF\xBD.txt\""),
+    // The message shows the byte escaped, as on standard error; the list, U+FFFD.
+    EXPECT_NE(json.find("\"msg\": \"the keypad differs from latin1-\\\\xE9.txt\""),
               std::string::npos)
         << json;
+    EXPECT_NE(json.find("\"A0 latin1-\xEF\xBF\xBD.txt: "), std::string::npos) << json;
     EXPECT_EQ(json.find('\xE9'), std::string::npos);
 }
 
@@ -410,4 +412,39 @@ TEST_F(StopsAndOutputs, AsRootWhatAnotherUserPlantsDecidesNothing) {
         untouched();
     }
     EXPECT_TRUE(fs::is_empty(folder_ / "home/.local/state/vrn718"));
+}
+
+// A technician's USB stick: FAT has no unnamed files and no hard links, so the writer names its new
+// file at random and renames it into place. The image is mounted by the kernel where it has vfat,
+// else through FUSE (fusefat), the same file system in user space.
+TEST_F(StopsAndOutputs, OnAFatStickBackupsTheMemoryFileAndReplacedMapsWork) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: mounting a FAT image";
+    if (shell("command -v mkfs.vfat >/dev/null") != 0) GTEST_SKIP() << "no mkfs.vfat (dosfstools)";
+    ASSERT_EQ(shell("truncate -s 8M fat.img && mkfs.vfat fat.img >/dev/null && mkdir stick"), 0);
+    bool mounted = shell("mount -t vfat -o loop fat.img stick 2>/dev/null") == 0 ||
+                   shell(
+                       "command -v fusefat >/dev/null && fusefat -o rw+ fat.img stick "
+                       ">/dev/null 2>&1") == 0;
+    if (!mounted) GTEST_SKIP() << "neither the kernel (vfat) nor FUSE (fusefat) mounts FAT here";
+    struct Unmount {
+        std::string stick;
+        ~Unmount() { system(("umount " + stick).c_str()); }
+    } unmount{at("stick")};
+    ASSERT_EQ(
+        shell("cat " + (kFullMap.parent_path() / "small_map.txt").string() + " >stick/map.txt"), 0);
+    const std::string program = std::string(VRN718_BINARY) + " ";
+    const std::string on_stick = "XDG_STATE_HOME=$PWD/stick/state " + program;
+    EXPECT_EQ(shell(on_stick + "--sim-memory stick/k.mem apply stick/map.txt 2>err"), 0)
+        << read_text(at("err"));
+    EXPECT_EQ(shell(on_stick + "apply stick/map.txt 2>err"), 0) << read_text(at("err"));
+    // A backup of each keypad's memory before it was programmed, and the default one's memory.
+    EXPECT_EQ(names_in(folder_ / "stick/state/vrn718/backups").size(), 2u);
+    EXPECT_EQ(fs::file_size(folder_ / "stick/state/vrn718/keypad.mem"), 4096u);
+    for (int run = 0; run < 2; ++run)  // made, then replaced
+        EXPECT_EQ(shell(program + "convert stick/map.txt stick/map.kmp 2>err"), 0)
+            << read_text(at("err"));
+    EXPECT_EQ(shell(program + "--sim-memory stick/k.mem verify stick/map.kmp 2>err"), 0)
+        << read_text(at("err"));
+    EXPECT_EQ(names_in(folder_ / "stick"),
+              (std::vector<std::string>{"k.mem", "map.kmp", "map.txt", "state"}));
 }
