@@ -47,6 +47,26 @@ std::string not_own_folder(const WalkedPath& walked, const std::string& shown) {
     return "";
 }
 
+// Makes `folder` when it is missing; at or below the state folder `state`, it must be the
+// program's own.
+bool make_own_folder(const std::string& folder, const std::string& state, std::string* error,
+                     std::vector<std::string>* created) {
+    WalkedPath walked;
+    if (!walked.walk(folder.c_str(), false)) {
+        *error = path_error(folder, errno);
+        return false;
+    }
+    if (mkdirat(walked.folder(), walked.name(), 0700) == 0) {
+        if (created) created->push_back(folder);
+    } else if (errno != EEXIST) {
+        *error = path_error(folder, errno);
+        return false;
+    }
+    bool ours = !state.empty() && (folder == state || folder.starts_with(state + "/"));
+    *error = ours ? not_own_folder(walked, printable_name(folder)) : "";
+    return error->empty();
+}
+
 }  // namespace
 
 std::string state_folder() {
@@ -62,21 +82,10 @@ bool make_private_folders(const std::string& path, std::string* error,
     std::string state = state_folder();
     for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
         std::string folder = path.substr(0, end);
-        WalkedPath walked;
-        if (!walked.walk(folder.c_str(), false)) {
-            *error = path_error(folder, errno);
+        // "a//b" names "a" twice.
+        if (!folder.empty() && folder.back() != '/' &&
+            !make_own_folder(folder, state, error, created))
             return false;
-        }
-        if (mkdirat(walked.folder(), walked.name(), 0700) == 0) {
-            if (created) created->push_back(folder);
-        } else if (errno != EEXIST) {
-            *error = path_error(folder, errno);
-            return false;
-        }
-        bool ours_to_check = !state.empty() && folder.size() >= state.size() &&
-                             folder.compare(0, state.size(), state) == 0;
-        if (ours_to_check) *error = not_own_folder(walked, printable_name(folder));
-        if (ours_to_check && !error->empty()) return false;
         if (end == std::string::npos) return true;
     }
 }
