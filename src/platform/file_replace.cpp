@@ -208,23 +208,20 @@ mode_t mode_for(FileAccess access) {
 }
 
 // What stands at the target's name: nothing, or a regular file that the program may write,
-// whose owner and mode the new one takes over. A folder, FIFO, socket or device is refused
-// before anything is opened or written.
+// whose owner and mode the new one takes over. A folder, FIFO, socket or device is refused; the
+// old file is never opened, so a hard link at the name cannot make the program write into the file
+// it names.
 bool find_old(const platform::WalkedPath& target, OLD_FILE* old) {
     if (!target.stat_name(&old->st)) return errno == ENOENT;
     if (!S_ISREG(old->st.st_mode)) {
         errno = S_ISDIR(old->st.st_mode) ? EISDIR : platform::kErrorNotRegular;
         return false;
     }
-    // Opened for writing, neither created nor truncated: that asks whether it may be replaced.
-    int fd = openat(target.folder(), target.name(),
-                    O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool regular = fstat(fd, &old->st) == 0 && S_ISREG(old->st.st_mode);
-    close(fd);
-    if (!regular) errno = platform::kErrorNotRegular;
-    old->exists = regular;
-    return regular;
+    // Whether the program's user may write it asks whether it may be replaced.
+    if (faccessat(target.folder(), target.name(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    old->exists = true;
+    return true;
 }
 
 // A terminal at the name, opened for writing; -1 for anything else.
