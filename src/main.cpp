@@ -9,6 +9,7 @@
 #include "cli/outcome.h"
 #include "core/model/keymap.h"
 #include "core/navigator/navigator.h"
+#include "platform/file_replace.h"
 #include "platform/stop.h"
 #include "platform/terminal.h"
 
@@ -33,7 +34,7 @@ char output_buffer[1 << 18];
 int with_output_written(int status) {
     errno = 0;
     bool written = fflush(stdout) == 0 && !ferror(stdout);
-    int reason = errno;
+    int reason = stdout_write_error() ? stdout_write_error() : errno;
     if (fclose(stdout) != 0 && written) {
         written = false;
         reason = errno;
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         // Until the result is out, SIGINT, SIGTERM and SIGHUP only stop the run (a run on the
         // keypad at its next byte), so that a stopped run always says what it left.
         platform::StopOnSignals stop;
+        make_stdout_stoppable();
         return with_output_written(cli::run_command(options));
     }
     std::string misplaced = cli::misplaced_option(options);

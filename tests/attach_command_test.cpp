@@ -48,6 +48,8 @@ class Attach : public CommandTest {
         platform::set_dev_root("/dev");
         platform::set_utmp_file("");
         if (!saved_path_.empty()) setenv("PATH", saved_path_.c_str(), 1);
+        unsetenv("MODPROBE_OPTIONS");
+        platform::set_modprobe("/sbin/modprobe");
         CommandTest::TearDown();
     }
 
@@ -102,14 +104,20 @@ class Attach : public CommandTest {
         fwrite(&entry, sizeof entry, 1, file);
         fclose(file);
     }
-    // A modprobe first on PATH that runs `script`.
+    // The modprobe that runs `script` and notes its arguments and environment; and another one
+    // first on PATH, with MODPROBE_OPTIONS set, neither of which may count.
     void fake_modprobe(const std::string& script) {
         fs::create_directories(path("bin"));
-        write_file("bin/modprobe",
-                   "#!/bin/sh\necho \"$*\" >>" + path("modprobe.log") + "\n" + script + "\n");
-        fs::permissions(path("bin/modprobe"), fs::perms::owner_all);
+        fs::create_directories(path("sbin"));
+        write_file("sbin/modprobe", "#!/bin/sh\necho \"$* | $(env | sort | tr '\\n' ' ')\" >>" +
+                                        path("modprobe.log") + "\n" + script + "\n");
+        write_file("bin/modprobe", "#!/bin/sh\necho planted >>" + path("modprobe.log") + "\n");
+        for (const char* program : {"sbin/modprobe", "bin/modprobe"})
+            fs::permissions(path(program), fs::perms::owner_all);
+        platform::set_modprobe(path("sbin/modprobe"));
         saved_path_ = getenv("PATH");
         setenv("PATH", (path("bin") + ":" + saved_path_).c_str(), 1);
+        setenv("MODPROBE_OPTIONS", "-C /tmp/planted.conf", 1);
     }
     bool as_root() const { return geteuid() == 0; }
 
@@ -195,7 +203,9 @@ TEST_F(Attach, LoadsSerioRawWhenItIsNotThere) {
     fake_modprobe("mkdir -p " + (root_ / "bus/serio/drivers/serio_raw").string());
     add_raw_device("serio0", "serio_raw0");
     ASSERT_EQ(run({"attach", "serio0"}), 0) << err_;
-    EXPECT_EQ(read_file("modprobe.log"), "serio_raw\n");
+    // Only what the shell itself sets besides the system's PATH.
+    EXPECT_EQ(read_file("modprobe.log"), "serio_raw | PATH=/usr/sbin:/usr/bin:/sbin:/bin PWD=" +
+                                             fs::current_path().string() + " \n");
     EXPECT_EQ(drvctl("serio0"), "serio_raw");
 }
 

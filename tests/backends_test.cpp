@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/backends.h"
+#include "cli/backups.h"
 #include "cli/options.h"
 #include "core/model/keymap.h"
 #include "link/channel.h"
@@ -28,6 +30,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
 
 class Backends : public ProgramTest {
   protected:
@@ -208,8 +212,14 @@ TEST_F(Backends, WhatCannotBeOpenedIsNamedWithTheReason) {
     close(pty);
 }
 
-// The trace is opened as root, in folders others may write: it never goes through a link, never
-// waits for a FIFO's reader, never writes into a device or into the keypad's own memory.
+std::string text_of(const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The trace is opened as root, in folders others may write: it never goes through a link of
+// another user, never writes into a file through a hard link at its name, never waits for a
+// FIFO's reader, never writes into a device or into the keypad's own memory.
 TEST_F(Backends, TheTraceRefusesWhatItWouldOverwriteOrHangOn) {
     std::string memory = in_folder("keypad.mem");
     std::string victim = in_folder("victim");
@@ -220,35 +230,47 @@ TEST_F(Backends, TheTraceRefusesWhatItWouldOverwriteOrHangOn) {
     options.sim_memory = memory;
     ASSERT_EQ(app::open_backends(options), "");  // the memory file now exists
     app::close_backends();
-    ASSERT_EQ(link(memory.c_str(), in_folder("hard.log").c_str()), 0);
     sim::Memory before{};
     std::string error;
     ASSERT_TRUE(sim::load_memory_file(memory, &before, &error)) << error;
     struct Case {
         std::string trace, error;
-    } cases[] = {
-        {in_folder("link.log"),
-         in_folder("link.log") + ": a symbolic link, not followed for the trace"},
+    };
+    std::vector<Case> cases = {
         {in_folder("fifo.log"),
          in_folder("fifo.log") + ": not a regular file or terminal, cannot be the trace"},
         {"/dev/full", "/dev/full: not a regular file or terminal, cannot be the trace"},
-        {in_folder("hard.log"),
-         in_folder("hard.log") + ": the simulated keypad's memory file, cannot be the trace"},
         {memory, memory + ": the simulated keypad's memory file, cannot be the trace"},
+        {in_folder("to-memory.log"),
+         in_folder("to-memory.log") + ": the simulated keypad's memory file, cannot be the trace"},
     };
+    ASSERT_EQ(symlink(memory.c_str(), in_folder("to-memory.log").c_str()), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown(in_folder("link.log").c_str(), kNobody, kNobody), 0);
+        cases.push_back(
+            {in_folder("link.log"),
+             in_folder("link.log") +
+                 ": a symbolic link of another user (nobody, uid 65534), not followed"});
+    }
     for (const Case& c : cases) {
         options.trace = c.trace;
         app::OpenFailure failure = app::OpenFailure::kKeypad;
         EXPECT_EQ(app::open_backends(options, &failure), c.error);
         EXPECT_EQ(failure, app::OpenFailure::kTrace) << c.trace;
     }
-    std::ifstream kept(victim);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "victim");
+    EXPECT_EQ(text_of(victim), "victim");
     sim::Memory after{};
     ASSERT_TRUE(sim::load_memory_file(memory, &after, &error)) << error;
     EXPECT_EQ(after, before);
 
-    // A regular file is emptied and written.
+    // A hard link at the name is refused; an old trace is replaced by a new file, which the old
+    // trace is no part of.
+    ASSERT_EQ(link(victim.c_str(), in_folder("hard.log").c_str()), 0);
+    options.trace = in_folder("hard.log");
+    EXPECT_EQ(app::open_backends(options),
+              options.trace +
+                  ": it has more than one name (a hard link), so another file may be behind it");
+    EXPECT_EQ(text_of(victim), "victim");
     options.trace = in_folder("old.log");
     std::ofstream(options.trace) << "an old trace that is longer than the new one\n";
     ASSERT_EQ(app::open_backends(options), "");
@@ -257,7 +279,7 @@ TEST_F(Backends, TheTraceRefusesWhatItWouldOverwriteOrHangOn) {
     std::vector<std::string> lines = lines_of(options.trace);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "> EB");
-    for (const std::string& line : lines) EXPECT_EQ(line.find("old trace"), std::string::npos);
+    EXPECT_EQ(text_of(options.trace).find("old trace"), std::string::npos);
 }
 
 // Sets an environment variable, or removes it, for as long as it lives.
@@ -294,6 +316,59 @@ TEST_F(Backends, TheDefaultMemoryFileGetsItsFolder) {
     ScopedEnv no_home("HOME", nullptr);
     options.sim_memory = platform::default_sim_memory_path();
     EXPECT_NE(app::open_backends(options), "");
+}
+
+// The state folder and its backups must be the program's own, as ssh asks of ~/.ssh; a backup
+// that fails takes the folders it made with it.
+TEST_F(Backends, TheStateFolderIsTheProgramsOwnOrNotUsed) {
+    std::string state_home = in_folder("state");
+    ScopedEnv xdg("XDG_STATE_HOME", state_home.c_str());
+    ScopedEnv no_sudo("SUDO_USER", nullptr);
+    std::string state = state_home + "/vrn718";
+    std::string error;
+    std::vector<std::string> created;
+    ASSERT_TRUE(platform::make_private_folders(state + "/backups", &error, &created)) << error;
+    EXPECT_EQ(created, (std::vector<std::string>{state_home, state, state + "/backups"}));
+    EXPECT_EQ(fs::status(state).permissions(), fs::perms::owner_all);
+
+    fs::create_directories(in_folder("elsewhere"));
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::string error;
+        bool memory_refused = true;  // the memory file lives in the state folder, not in backups
+    } cases[] = {
+        {"open to others", [&] { chmod(state.c_str(), 0777); },
+         state + ": others may write into it (mode 0777); chmod go-w " + state},
+        {"backups open to the group", [&] { chmod((state + "/backups").c_str(), 0770); },
+         state + "/backups: others may write into it (mode 0770); chmod go-w " + state + "/backups",
+         false},
+        {"a link",
+         [&] {
+             fs::remove_all(state);
+             fs::create_directory_symlink(in_folder("elsewhere"), state);
+         },
+         state + ": a symbolic link, not a folder of the program's own"},
+    };
+    for (const Case& c : cases) {
+        c.plant();
+        EXPECT_FALSE(platform::make_private_folders(state + "/backups", &error)) << c.name;
+        EXPECT_EQ(error, c.error);
+        cli::Options options;
+        options.sim_memory = platform::default_sim_memory_path();
+        EXPECT_EQ(app::open_backends(options), c.memory_refused ? c.error : "") << c.name;
+        app::close_backends();
+        chmod(state.c_str(), 0700);
+        chmod((state + "/backups").c_str(), 0700);
+    }
+    EXPECT_TRUE(fs::is_empty(in_folder("elsewhere")));
+
+    // A backup that cannot be written (a name too long for the folder) leaves no folder behind.
+    fs::remove_all(state_home);
+    std::string path;
+    EXPECT_FALSE(cli::save_backup(KeyMapSnapshot{}, std::string(300, 'x'), &path, &error));
+    EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(state_home));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <csignal>
@@ -74,6 +76,30 @@ TEST_F(Commands, WriteProgramsTheKeypadAndVerifiesIt) {
                   "K5 " +
                   other + ": no content\n");
     EXPECT_EQ(err_, "vrn718: the keypad differs from " + other + "\n");
+}
+
+// A map is read from a regular file only: a FIFO could hang the command or feed it a map of
+// someone else's, a device is no map; nothing is sent and nothing written.
+TEST_F(Commands, AnInputMapThatIsNotARegularFileIsRefused) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(path("folder").c_str(), 0700), 0);
+    struct Case {
+        std::string map, reason;
+    } cases[] = {
+        {path("fifo"), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {path("folder"), "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"write", "convert", "show"}) {
+            std::vector<std::string> args = {command, c.map};
+            if (std::string(command) == "convert") args.push_back(path("out.txt"));
+            EXPECT_EQ(run(args), 4) << command << " " << c.map;
+            EXPECT_EQ(err_, "vrn718: " + c.map + ": " + c.reason + "\n") << command;
+        }
+    }
+    EXPECT_TRUE(keypad_is_new());
+    EXPECT_NE(access(path("out.txt").c_str(), F_OK), 0);
 }
 
 TEST_F(Commands, WriteWithoutVerifyOrBackupSaysSo) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_replace.h"
+#include "platform/safe_path.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -84,8 +85,8 @@ TEST(FileReplace, AsRootAReplacedFileStaysItsOwnersAndLosesSetUid) {
     EXPECT_EQ(read_file("tool"), kNew);
 }
 
-// A link that someone else planted in a folder that everyone may write (/tmp) is not followed;
-// one of the program's own user is; a new file is never made through a link.
+// A link that someone else planted is not followed, at the name or on the way; one of the
+// program's own user is; a new file is never made through a link.
 TEST(FileReplace, ALinkPlantedInASharedFolderLeavesItsTargetUntouched) {
     WorkingTempDir dir;
     const std::vector<uint8_t> victim(10, 'v');
@@ -111,16 +112,40 @@ TEST(FileReplace, ALinkPlantedInASharedFolderLeavesItsTargetUntouched) {
     write_file("victim", victim);
 
     if (geteuid() != 0) GTEST_SKIP() << "needs root: a link of another user cannot be made";
-    ASSERT_EQ(lchown("shared/backup.txt", kNobody, kNobody), 0);
-    EXPECT_EQ(write_file_replacing("shared/backup.txt", kNew.data(), kNew.size()),
-              FILE_CANNOT_OPEN);
-    EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(read_file("victim"), victim);
-    EXPECT_TRUE(fs::is_symlink("shared/backup.txt"));
-    // The folder's owner's links are trusted, as the kernel trusts them.
+    // Another user's link, at the name or anywhere on the way, in a sticky folder or not, and
+    // whoever owns the folder: refused, naming the link.
+    ASSERT_EQ(mkdir("secrets", 0700), 0);
+    write_file("secrets/key", victim);
+    ASSERT_EQ(mkdir("plain", 0755), 0);
+    ASSERT_EQ(symlink((dir.path() + "/secrets").c_str(), "shared/maps"), 0);
+    ASSERT_EQ(symlink(victim_path.c_str(), "plain/backup.txt"), 0);
+    ASSERT_EQ(symlink("../shared/maps", "plain/maps"), 0);
+    for (const char* link : {"shared/backup.txt", "shared/maps", "plain/backup.txt"})
+        ASSERT_EQ(lchown(link, kNobody, kNobody), 0) << link;
     ASSERT_EQ(chown("shared", kNobody, kNobody), 0);
-    ASSERT_EQ(write_file_replacing("shared/backup.txt", kNew.data(), kNew.size()), FILE_WRITE_OK);
-    EXPECT_EQ(read_file("victim"), kNew);
+    struct Case {
+        const char* name;
+        const char* refused;  // the link the refusal names
+    } cases[] = {
+        {"shared/backup.txt", "shared/backup.txt"},
+        {"shared/maps/key", "shared/maps"},
+        {"plain/backup.txt", "plain/backup.txt"},
+        {"plain/maps/key", "plain/../shared/maps"},  // root's link, then nobody's
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(write_file_replacing(c.name, kNew.data(), kNew.size()), FILE_CANNOT_OPEN)
+            << c.name;
+        EXPECT_EQ(errno, platform::kErrorForeignLink) << c.name;
+        EXPECT_EQ(platform::error_text(errno),
+                  std::string(c.refused) +
+                      ": a symbolic link of another user (nobody, uid 65534), not followed");
+        EXPECT_NE(write_new_file(c.name, kNew.data(), kNew.size()), FILE_WRITE_OK) << c.name;
+    }
+    EXPECT_EQ(read_file("victim"), victim);
+    EXPECT_EQ(read_file("secrets/key"), victim);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"plain", "secrets", "shared", "victim"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator("secrets"), {}), 1);
 }
 
 // Whether `pid` has a file open that has no name yet in `folder`: the write is under way.
@@ -172,7 +197,7 @@ TEST(FileReplace, WhatCannotBeReplacedFailsWithTheReasonAndLeavesNoFile) {
         FileWriteResult result;
         int error;
     } cases[] = {
-        {"fifo", FILE_CANNOT_OPEN, ENXIO},  // no reader: refused at once, not waited for
+        {"fifo", FILE_CANNOT_OPEN, platform::kErrorNotRegular},  // refused, not waited for
         {"folder", FILE_CANNOT_OPEN, EISDIR},
         {"folder/", FILE_CANNOT_OPEN, EISDIR},
         {"missing/shop.kmp", FILE_CANNOT_OPEN, ENOENT},

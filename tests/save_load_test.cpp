@@ -187,9 +187,10 @@ TEST_F(FileCommands, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
     EXPECT_TRUE(std::filesystem::is_empty("sub"));
 }
 
-TEST_F(FileCommands, AFullDeviceIsAWriteErrorAndStaysADevice) {
+// A device is no file to save into: refused before a byte is written.
+TEST_F(FileCommands, ADeviceIsRefusedAndStaysADevice) {
     save_as("/dev/full");
-    expect_waiting_with(failed(kWriteError, "No space left on device"));
+    expect_waiting_with(failed(kCannotCreate, "not a regular file"));
     then([] { EXPECT_EQ(status_line(), kIdle); });
     press({"Alt+X"});
     run_program();

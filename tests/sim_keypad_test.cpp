@@ -285,7 +285,7 @@ TEST_F(MemoryFile, AFileThatIsNotKeypadMemoryIsLeftAsItIs) {
         std::string path, error;
     } cases[] = {
         {text_file, text_file + ": not a keypad memory file (it does not begin with 0xAA 0x55)"},
-        {fifo, fifo + ": not a keypad memory file (it is not a regular file)"},
+        {fifo, fifo + ": not a regular file"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -406,6 +406,36 @@ TEST_F(MemoryFile, AKilledProgramLeavesTheKeypadHoldingEveryByteItTook) {
                 kept == after_bytes(whole, sent.size() + 1))
         << sent.size() << " bytes sent";
     EXPECT_NE(kept, sim::new_keypad_memory());
+}
+
+// A second name of the file may be a hard link someone planted to a file of their choosing.
+TEST_F(MemoryFile, AFileWithASecondNameIsRefused) {
+    std::string path = (folder_ / "keypad.mem").string();
+    std::string error;
+    ASSERT_NE(sim::MemoryFile::open(path, &error), nullptr) << error;
+    ASSERT_EQ(link(path.c_str(), (folder_ / "other.mem").c_str()), 0);
+    EXPECT_EQ(sim::MemoryFile::open(path, &error), nullptr);
+    EXPECT_EQ(error,
+              path + ": it has more than one name (a hard link), so another file may be behind it");
+}
+
+// The memory is the program's own: the file's owner cutting it short mid-run costs no crash, and
+// the next close of a run puts the whole memory back.
+TEST_F(MemoryFile, AFileCutShortUnderTheKeypadIsWholeAgainAtTheNextSync) {
+    std::string path = (folder_ / "keypad.mem").string();
+    std::string error;
+    std::unique_ptr<sim::MemoryFile> memory = sim::MemoryFile::open(path, &error);
+    ASSERT_NE(memory, nullptr) << error;
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+    memory->bytes()[3000] = 0x5A;
+    memory->keep(3000);
+    EXPECT_EQ(memory->bytes()[0], 0xAA);
+    ASSERT_TRUE(memory->sync());
+    sim::Memory kept{};
+    ASSERT_TRUE(sim::load_memory_file(path, &kept, &error)) << error;
+    sim::Memory expected = sim::new_keypad_memory();
+    expected[3000] = 0x5A;
+    EXPECT_EQ(kept, expected);
 }
 
 TEST_F(MemoryFile, OneProgramAtATime) {

@@ -4,10 +4,33 @@
 
 #include "cli/json.h"
 #include "cli/text_escape.h"
+#include "platform/printable_name.h"
 
 namespace {
 
 const std::string kFFFD = "\xEF\xBF\xBD";
+
+// What a terminal would act on is written out; every other character, UTF-8 included, is kept.
+TEST(PrintableName, ControlCharactersBadBytesAndTheBackslashAreWrittenOut) {
+    struct Case {
+        std::string name, shown;
+    } cases[] = {
+        {"till3-sim.txt", "till3-sim.txt"},
+        {"caf\xC3\xA9 map.txt", "caf\xC3\xA9 map.txt"},
+        {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+        {"\x1B]0;owned\x07.txt", "\\x1B]0;owned\\x07.txt"},
+        {"del\x7F", "del\\x7F"},
+        {"csi\xC2\x9B"
+         "2J",
+         "csi\\xC2\\x9B2J"},  // U+009B, the one-byte CSI
+        {"raw\x9B"
+         "2J",
+         "raw\\x9B2J"},  // no UTF-8 character at all
+        {"back\\slash", "back\\\\slash"},
+        {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::printable_name(c.name), c.shown) << c.shown;
+}
 
 TEST(TextEscape, EachByteOutsideAWellFormedCharacterBecomesOneReplacementCharacter) {
     struct Case {

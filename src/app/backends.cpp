@@ -10,7 +10,10 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/file_replace.h"
 #include "platform/ports.h"
+#include "platform/printable_name.h"
+#include "platform/safe_path.h"
 #include "platform/serio_ports.h"
 #include "platform/state_folder.h"
 #include "sim/controller.h"
@@ -25,7 +28,6 @@ std::unique_ptr<sim::Controller> controller;
 std::unique_ptr<platform::SerioPorts> serio;
 FILE* trace = nullptr;
 std::string trace_path;
-const sim::MemoryFile* memory_file = nullptr;  // the simulated keypad's, while it lives
 
 std::string open_simulated(const BackendOptions& options, OpenFailure* failure) {
     const std::string& path = options.sim_memory;
@@ -41,7 +43,6 @@ std::string open_simulated(const BackendOptions& options, OpenFailure* failure) 
     std::unique_ptr<sim::MemoryFile> memory = sim::MemoryFile::open(path, &error, &busy);
     if (busy) *failure = OpenFailure::kKeypad;  // like a device that another program has open
     if (!memory) return error;
-    memory_file = memory.get();
     keypad = std::make_unique<sim::Keypad>(std::move(memory), options.sim_fault);
     controller =
         std::make_unique<sim::Controller>(*keypad, options.sim_fault.kind == sim::Fault::kStuck);
@@ -57,19 +58,6 @@ std::string open_device(const BackendOptions& options) {
     return {};
 }
 
-// Why `fd`, just opened as the trace, cannot be one; nullptr when it can. A regular file is
-// emptied only once it passed.
-const char* trace_problem(int fd, bool standard_stream) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return strerror(errno);
-    if (memory_file && memory_file->is(st.st_dev, st.st_ino))
-        return "the simulated keypad's memory file, cannot be the trace";
-    if (S_ISREG(st.st_mode))
-        return standard_stream || ftruncate(fd, 0) == 0 ? nullptr : strerror(errno);
-    if (standard_stream || isatty(fd)) return nullptr;
-    return "not a regular file or terminal, cannot be the trace";
-}
-
 // The standard streams by their names in /dev: already open, so taken as they are.
 int standard_stream_of(const std::string& path) {
     if (path == "/dev/stdout") return STDOUT_FILENO;
@@ -77,28 +65,22 @@ int standard_stream_of(const std::string& path) {
     return -1;
 }
 
-// The trace file: never through a symbolic link (one planted at the name would make it write
-// over the file it names), and never a FIFO, socket or device other than a terminal, which could
-// hang the program or swallow the trace. Not passed on to other programs.
-std::string open_trace(const std::string& path) {
+// The trace: standard output or error, a terminal, or a new file made as every other output is
+// (never an old file written through a link at its name); never a FIFO, socket or other device,
+// which could hang the program or swallow the trace. Not passed on to other programs.
+std::string open_trace(const std::string& path, const std::string& memory_path) {
+    std::string shown = platform::printable_name(path);
+    if (!memory_path.empty() && platform::same_file(path.c_str(), memory_path.c_str()))
+        return shown + ": the simulated keypad's memory file, cannot be the trace";
     int stream = standard_stream_of(path);
-    int fd = stream >= 0
-                 ? fcntl(stream, F_DUPFD_CLOEXEC, 3)
-                 : open(path.c_str(),
-                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == ELOOP) return path + ": a symbolic link, not followed for the trace";
-        if (errno == ENXIO) return path + ": not a regular file or terminal, cannot be the trace";
-        return path + ": " + strerror(errno);
-    }
-    const char* problem = trace_problem(fd, stream >= 0);
-    int flags = fcntl(fd, F_GETFL);
-    if (!problem && stream < 0 && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
-        problem = strerror(errno);
-    if (!problem && !(trace = fdopen(fd, "w"))) problem = strerror(errno);
-    if (problem) {
+    int fd = stream >= 0 ? fcntl(stream, F_DUPFD_CLOEXEC, 3) : open_log_file(path.c_str());
+    if (fd < 0 && errno == platform::kErrorNotRegular)
+        return shown + ": not a regular file or terminal, cannot be the trace";
+    if (fd < 0) return platform::path_error(path, errno);
+    if (!(trace = fdopen(fd, "w"))) {
+        int reason = errno;
         close(fd);
-        return path + ": " + problem;
+        return shown + ": " + strerror(reason);
     }
     trace_path = path;
     setvbuf(trace, nullptr, _IOLBF, 0);  // complete up to the last line whenever it ends
@@ -116,10 +98,9 @@ std::string open_backends(const BackendOptions& options, OpenFailure* failure) {
     OpenFailure kind = OpenFailure::kKeypad;
     std::string error =
         options.device.empty() ? open_simulated(options, &kind) : open_device(options);
-    if (!error.empty()) memory_file = nullptr;
     if (error.empty() && !options.trace.empty()) {
         kind = OpenFailure::kTrace;
-        error = open_trace(options.trace);
+        error = open_trace(options.trace, options.device.empty() ? options.sim_memory : "");
     }
     if (error.empty()) return {};
     if (failure) *failure = kind;
@@ -134,9 +115,9 @@ std::string close_backends() {
     if (trace && fclose(trace) != 0 && !trace_errno) trace_errno = errno;
     std::string error;
     if (trace && trace_errno)
-        error = trace_path + ": the trace could not be written (" + strerror(trace_errno) + ")";
+        error = platform::printable_name(trace_path) + ": the trace could not be written (" +
+                strerror(trace_errno) + ")";
     trace = nullptr;
-    memory_file = nullptr;
     controller.reset();
     keypad.reset();
     serio.reset();

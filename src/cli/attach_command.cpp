@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/printable_name.h"
+
 namespace cli {
 namespace {
 
@@ -35,7 +37,8 @@ std::optional<platform::SerioPort> find_port(const std::vector<std::string>& arg
                  command + " serioN");
     else
         fail(outcome, Status::kKeypad,
-             args[0] + ": no such serio port (vrn718 ports lists the ports)");
+             platform::printable_name(args[0]) +
+                 ": no such serio port (vrn718 ports lists the ports)");
     return std::nullopt;
 }
 

@@ -15,6 +15,8 @@
 #include "cli/options.h"
 #include "files/keymap_text.h"
 #include "platform/file_replace.h"
+#include "platform/printable_name.h"
+#include "platform/safe_path.h"
 #include "platform/state_folder.h"
 
 namespace cli {
@@ -95,7 +97,11 @@ bool save_backup(const KeyMapSnapshot& map, const std::string& label, std::strin
         *error = std::string("no place for backups: ") + platform::kNoStateFolderHint;
         return false;
     }
-    if (!platform::make_private_folders(folder, error)) return false;
+    std::vector<std::string> created;
+    if (!platform::make_private_folders(folder, error, &created)) {
+        platform::remove_created_folders(created);
+        return false;
+    }
     std::string text = format_keymap_text(map);
     std::string base = folder + "/" + label + "-" + utc_stamp();
     for (int number = 1; number <= kMostPerSecond; ++number) {
@@ -105,10 +111,13 @@ bool save_backup(const KeyMapSnapshot& map, const std::string& label, std::strin
                            text.size(), FILE_PRIVATE);
         if (result == FILE_WRITE_OK) return true;
         if (result == FILE_WRITE_ERROR && errno == EEXIST) continue;
-        *error = *path + ": " + strerror(errno);
+        *error = platform::path_error(*path, errno);
+        platform::remove_created_folders(created);
         return false;
     }
-    *error = base + ".txt: " + std::to_string(kMostPerSecond) + " backups within one second";
+    *error = platform::printable_name(base) + ".txt: " + std::to_string(kMostPerSecond) +
+             " backups within one second";
+    platform::remove_created_folders(created);
     return false;
 }
 

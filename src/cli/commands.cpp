@@ -19,6 +19,7 @@
 #include "files/keymap_text.h"
 #include "platform/clock.h"
 #include "platform/ports.h"
+#include "platform/safe_path.h"
 #include "platform/stop.h"
 
 namespace cli {
@@ -266,6 +267,15 @@ std::string usage_line(const std::string& left, size_t width, size_t indent,
 // Runs the command with the keypad's back end open, counting the bytes sent to the keypad.
 long run_on_keypad(const CommandDef& command, const Arguments& args, const Options& options,
                    Outcome* outcome) {
+    // The trace is made new before the command reads or writes its maps: one of them must not be
+    // it.
+    for (const std::string& arg : args)
+        if (!options.trace.empty() && arg != kKeypadWord && arg != kStandardStream &&
+            platform::same_file(options.trace.c_str(), arg.c_str())) {
+            fail(outcome, Status::kFile,
+                 shown_name(arg, false) + ": a key map of the command, cannot be the trace too");
+            return 0;
+        }
     app::OpenFailure failure;
     std::string error = app::open_backends(options, &failure);
     if (!error.empty()) {

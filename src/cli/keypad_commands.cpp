@@ -7,10 +7,16 @@
 #include "cli/keypad_link.h"
 #include "cli/map_files.h"
 #include "files/keymap_text.h"
+#include "platform/printable_name.h"
 #include "platform/stop.h"
 
 namespace cli {
 namespace {
+
+// A file name in a message, its control characters escaped.
+std::string shown(const std::string& path) {
+    return platform::printable_name(path);
+}
 
 bool load(const std::string& path, KeyMapSnapshot* map, Outcome* outcome) {
     std::string error;
@@ -68,7 +74,7 @@ std::string count_differences(const std::string& report) {
 }
 
 std::string kept_in_backup(const Outcome& outcome) {
-    return outcome.backup.empty() ? "" : "; what it held is in " + outcome.backup;
+    return outcome.backup.empty() ? "" : "; what it held is in " + shown(outcome.backup);
 }
 
 // Programs the keypad with the whole map, reads it back and compares; a read-back that differs
@@ -87,12 +93,14 @@ void program_and_verify(const KeyMapSnapshot& map, const std::string& path, cons
     if (!program_keypad(map, isatty(STDERR_FILENO) && !options.quiet, &error))
         return fail(outcome, Status::kKeypad, why + error + kept);
     if (options.no_verify) {
-        outcome->msg = why + "wrote " + path + " to the keypad (not verified: --no-verify)" + kept;
+        outcome->msg =
+            why + "wrote " + shown(path) + " to the keypad (not verified: --no-verify)" + kept;
         return;
     }
     KeyMapSnapshot keypad;
     if (!read(&keypad, outcome, "")) {
-        outcome->msg = why + "wrote " + path + ", but the read-back failed: " + outcome->msg + kept;
+        outcome->msg =
+            why + "wrote " + shown(path) + ", but the read-back failed: " + outcome->msg + kept;
         return;
     }
     std::string read_back = compare_keymaps(keypad, kKeypadWord, map, path);
@@ -103,7 +111,7 @@ void program_and_verify(const KeyMapSnapshot& map, const std::string& path, cons
                     why + "verify failed: the keypad holds a key map other than " + path + kept);
     }
     outcome->verified = true;
-    outcome->msg = why + "wrote " + path + " to the keypad and verified it" + kept;
+    outcome->msg = why + "wrote " + shown(path) + " to the keypad and verified it" + kept;
 }
 
 // Programs only the bytes in which the keypad's memory differs from what the map needs, judged
@@ -126,21 +134,21 @@ void program_differences_and_verify(const KeyMapSnapshot& held, const KeyMapSnap
     KeyMapSnapshot keypad;
     if (planned > 0) {
         if (!read(&keypad, outcome, "")) {
-            outcome->msg = "wrote what differed from " + path + " to the keypad (" + sent +
+            outcome->msg = "wrote what differed from " + shown(path) + " to the keypad (" + sent +
                            "), but the read-back failed: " + outcome->msg + kept;
             return;
         }
         if (compare_keymaps(keypad, kKeypadWord, map, path).empty()) {
             outcome->verified = true;
-            outcome->msg = "wrote what differed from " + path + " to the keypad (" + sent +
+            outcome->msg = "wrote what differed from " + shown(path) + " to the keypad (" + sent +
                            ") and verified it" + kept;
             return;
         }
     }
-    std::string why =
-        planned > 0
-            ? "the keypad did not read back as " + path + " after the " + sent + " that differed"
-            : "the keypad's memory seemed to hold " + path + " already, but its read-out differs";
+    std::string why = planned > 0 ? "the keypad did not read back as " + shown(path) +
+                                        " after the " + sent + " that differed"
+                                  : "the keypad's memory seemed to hold " + shown(path) +
+                                        " already, but its read-out differs";
     program_and_verify(map, path, options, outcome,
                        why +
                            " (it held its map otherwise than a full write leaves it); a full "
@@ -166,13 +174,13 @@ void apply_command(const Arguments& args, const Options& options, Outcome* outco
     }
     if (differences.empty()) {
         outcome->verified = true;
-        outcome->msg = "the keypad already holds " + path + "; nothing was written";
+        outcome->msg = "the keypad already holds " + shown(path) + "; nothing was written";
         return;
     }
     if (options.check) {
         outcome->changed = true;
-        outcome->msg = "the keypad differs from " + path + " in " + count_differences(differences) +
-                       "; --check: nothing was written";
+        outcome->msg = "the keypad differs from " + shown(path) + " in " +
+                       count_differences(differences) + "; --check: nothing was written";
         return;
     }
     if (!options.no_backup && !back_up(keypad, options, outcome)) return;
@@ -199,7 +207,7 @@ void read_command(const Arguments& args, const Options&, Outcome* outcome) {
     if (!read(&keypad, outcome, "; nothing was written")) return;
     if (!save_map(args[0], form_for_name(args[0]), keypad, &error))
         return fail(outcome, Status::kFile, error);
-    outcome->msg = "read the keypad into " + args[0];
+    outcome->msg = "read the keypad into " + shown(args[0]);
 }
 
 void verify_command(const Arguments& args, const Options&, Outcome* outcome) {
@@ -208,10 +216,10 @@ void verify_command(const Arguments& args, const Options&, Outcome* outcome) {
     outcome->differences = compare_keymaps(keypad, kKeypadWord, map, args[0]);
     outcome->verified = outcome->differences.empty();
     if (outcome->verified) {
-        outcome->msg = "the keypad holds " + args[0];
+        outcome->msg = "the keypad holds " + shown(args[0]);
     } else {
         outcome->status = Status::kDiffer;
-        outcome->msg = "the keypad differs from " + args[0];
+        outcome->msg = "the keypad differs from " + shown(args[0]);
     }
 }
 
@@ -221,8 +229,8 @@ void diff_command(const Arguments& args, const Options&, Outcome* outcome) {
     outcome->differences = compare_keymaps(a, args[0], b, args[1]);
     bool equal = outcome->differences.empty();
     if (!equal) outcome->status = Status::kDiffer;
-    outcome->msg =
-        args[0] + (equal ? " and " + args[1] + " are equal" : " differs from " + args[1]);
+    outcome->msg = shown(args[0]) + (equal ? " and " + shown(args[1]) + " are equal"
+                                           : " differs from " + shown(args[1]));
     outcome->msg_for_json_only = true;
 }
 

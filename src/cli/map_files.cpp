@@ -14,6 +14,9 @@
 #include "files/load.h"
 #include "files/text_form.h"
 #include "platform/file_replace.h"
+#include "platform/printable_name.h"
+#include "platform/safe_path.h"
+#include "platform/stop.h"
 
 namespace cli {
 namespace {
@@ -60,10 +63,13 @@ class MapFile {
   public:
     MapFile(const std::string& path, std::string* error) : name_(shown_name(path, false)) {
         bool standard = path == kStandardStream;
-        file_ = standard ? stdin : fopen(path.c_str(), "rb");
+        // Only a regular file: a FIFO could hang the program or feed it a map of someone else's.
+        int fd = standard ? -1 : platform::open_regular_for_reading(path.c_str());
+        file_ = standard ? stdin : fd >= 0 ? fdopen(fd, "rb") : nullptr;
         owned_ = !standard;
         if (!file_) {
-            *error = name_ + ": " + strerror(errno);
+            if (fd >= 0) close(fd);
+            *error = platform::path_error(path, errno);
             return;
         }
         first_ = fgetc(file_);
@@ -112,7 +118,7 @@ std::string map_bytes(const std::string& name, MapForm form, const KeyMapSnapsho
 }  // namespace
 
 std::string shown_name(const std::string& path, bool output) {
-    if (path != kStandardStream) return path;
+    if (path != kStandardStream) return platform::printable_name(path);
     return output ? "(standard output)" : "(standard input)";
 }
 
@@ -171,9 +177,15 @@ bool write_output(const std::string& path, const std::string& bytes, std::string
         return false;
     }
     if (path == kStandardStream) {
-        if (fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && fflush(stdout) == 0)
+        if (fflush(stdout) == 0 &&
+            write_stream(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(bytes.data()),
+                         bytes.size()))
             return true;
-        *error = shown_name(path, true) + ": " + strerror(errno);
+        int stop = platform::stop_signal();
+        *error = shown_name(path, true) + ": " +
+                 (errno == EINTR && stop
+                      ? "its reader took nothing before " + platform::signal_name(stop) + " came"
+                      : strerror(errno));
         // Told here: what could not go out is dropped, so that the end of the run does not tell
         // it again.
         __fpurge(stdout);
@@ -184,11 +196,15 @@ bool write_output(const std::string& path, const std::string& bytes, std::string
     FileWriteResult result = write_file_replacing(
         path.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (result == FILE_WRITE_OK) return true;
-    std::string reason = strerror(errno);
-    if (result == FILE_CANNOT_OPEN)
-        *error = path + ": cannot be created: " + reason;
+    int reason = errno;
+    if (reason == platform::kErrorForeignLink)
+        *error = platform::error_text(reason) + "; nothing was written";
+    else if (result == FILE_CANNOT_OPEN && reason == platform::kErrorNotRegular)
+        *error = shown_name(path, true) + ": not a regular file; nothing was written";
+    else if (result == FILE_CANNOT_OPEN)
+        *error = shown_name(path, true) + ": cannot be created: " + platform::error_text(reason);
     else
-        *error = path + ": write failed: " + reason +
+        *error = shown_name(path, true) + ": write failed: " + platform::error_text(reason) +
                  (existed ? "; the old file is kept" : "; no file was made");
     return false;
 }

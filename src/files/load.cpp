@@ -1,7 +1,5 @@
 #include "files/load.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include "files/image.h"
 #include "files/name_prompt.h"
 #include "files/text_form.h"
+#include "platform/safe_path.h"
 #include "screen/draw.h"
 #include "screen/windows.h"
 
@@ -42,23 +41,9 @@ int open_error = 0;
 }  // namespace
 
 FILE* open_regular_file(const char* name) {
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    int refusal = fstat(fd, &st) != 0    ? errno
-                  : S_ISDIR(st.st_mode)  ? EISDIR
-                  : !S_ISREG(st.st_mode) ? EINVAL
-                                         : 0;
-    // Blocking again, for the reads that follow.
-    int flags = refusal ? 0 : fcntl(fd, F_GETFL);
-    if (!refusal && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) refusal = errno;
-    if (refusal) {
-        close(fd);
-        errno = refusal;
-        return nullptr;
-    }
-    FILE* file = fdopen(fd, "rb");
-    if (!file) close(fd);
+    int fd = platform::open_regular_for_reading(name);
+    FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!file && fd >= 0) close(fd);
     return file;
 }
 

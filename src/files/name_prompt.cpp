@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/safe_path.h"
 #include "screen/colours.h"
 #include "screen/windows.h"
 
@@ -67,5 +68,5 @@ void show_name_prompt(const char* prompt) {
 }
 
 void file_failure_reason(int error, char* reason) {
-    snprintf(reason, REASON_SIZE, "(%s)", error == EINVAL ? "not a regular file" : strerror(error));
+    snprintf(reason, REASON_SIZE, "(%s)", platform::error_text(error).c_str());
 }

@@ -20,12 +20,13 @@ enum FileWriteResult {
 enum FileAccess { FILE_SHARED, FILE_PRIVATE };
 
 // Writes `length` bytes as the file `name` (used as given: relative to the working folder, or
-// absolute). A regular file, new or old, changes only with the final rename; a replaced file
-// keeps its owner, group and permission bits, set-uid and set-gid cleared. A symbolic link at the
-// name is followed as the kernel follows one (in a sticky folder that everyone may write, only a
-// link of the folder's owner or the program's user), so the file it names is replaced and the
-// link stays. A device or FIFO that can be opened at once is written in place. On failure errno
-// tells why.
+// absolute), its path walked as platform/safe_path.h walks it: a symbolic link, on the way or at
+// the name, is followed only when it belongs to root or to the program's user (else errno
+// platform::kErrorForeignLink). A regular file, new or old, changes only with the final rename; a
+// replaced file keeps its owner, group and permission bits, set-uid and set-gid cleared; a link
+// at the name stays and the file it names is replaced. A folder (EISDIR), FIFO, socket or device
+// (platform::kErrorNotRegular) at the name is refused before anything is written. On failure
+// errno tells why; platform::error_text words it.
 FileWriteResult write_file_replacing(const char* name, const uint8_t* data, size_t length,
                                      FileAccess access = FILE_SHARED);
 
@@ -33,3 +34,21 @@ FileWriteResult write_file_replacing(const char* name, const uint8_t* data, size
 // link (errno EEXIST): the name never shows a part of the bytes and nothing is replaced.
 FileWriteResult write_new_file(const char* name, const uint8_t* data, size_t length,
                                FileAccess access = FILE_SHARED);
+
+// Opens `name` for a log that grows while the program runs (the link's trace): a terminal at the
+// name is written as it is; otherwise a new, empty file takes the name at once, made as
+// write_file_replacing makes one (an old regular file is replaced, never written in place); an
+// old file with more than one name, which may be a hard link someone planted, is refused
+// (platform::kErrorManyLinks). The descriptor, or -1 with errno.
+int open_log_file(const char* name, FileAccess access = FILE_SHARED);
+
+// Writes to a stream the program did not open (standard output: a pipe, a terminal), whose
+// reader may stop reading: a stop requested by SIGINT, SIGTERM or SIGHUP ends the wait at once,
+// with errno EINTR, wherever the write stands. False with errno on failure.
+bool write_stream(int fd, const uint8_t* data, size_t length);
+// Makes `stdout` write through write_stream, so that whatever the program prints waits for a
+// stalled reader only until a stop; the stream's failures stay the stream's (ferror, errno).
+void make_stdout_stoppable();
+// The errno of the last write to that `stdout` that failed (the stream drops what it could not
+// write, so a later flush cannot tell); 0 while none did.
+int stdout_write_error();

@@ -17,12 +17,18 @@
 #include "platform/clock.h"
 #include "platform/serio_sysfs.h"
 
-extern char** environ;
-
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr char kSystemModprobe[] = "/sbin/modprobe";
+constexpr char kSystemPath[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+
+std::string& modprobe() {
+    static std::string program = kSystemModprobe;
+    return program;
+}
 
 constexpr int kPollMs = 20;
 
@@ -87,14 +93,21 @@ bool write_drvctl(const std::string& port, const std::string& request, std::stri
     return false;
 }
 
+void set_modprobe(const std::string& program) {
+    modprobe() = program;
+}
+
 bool load_serio_raw(std::string* error) {
     std::error_code ec;
     fs::path driver = serio_folder() / "drivers" / "serio_raw";
     if (fs::exists(driver, ec)) return true;
-    const char* argv[] = {"modprobe", "serio_raw", nullptr};
+    // Root runs the system's own modprobe, by its absolute path and with an environment of its
+    // own: nothing on the caller's PATH, nor MODPROBE_OPTIONS, decides what is loaded.
+    const char* argv[] = {modprobe().c_str(), "serio_raw", nullptr};
+    const char* clean_environment[] = {kSystemPath, nullptr};
     pid_t pid;
-    int spawned =
-        posix_spawnp(&pid, "modprobe", nullptr, nullptr, const_cast<char**>(argv), environ);
+    int spawned = posix_spawn(&pid, modprobe().c_str(), nullptr, nullptr, const_cast<char**>(argv),
+                              const_cast<char**>(clean_environment));
     if (spawned != 0) {
         *error = std::string("cannot run modprobe serio_raw: ") + strerror(spawned);
         return false;

@@ -17,8 +17,12 @@ void set_dev_root(const std::string& root);
 // to that driver, the kernel's answer coming back from the write itself. False with the reason.
 bool write_drvctl(const std::string& port, const std::string& request, std::string* error);
 
-// serio_raw's driver is registered on the serio bus, after "modprobe serio_raw" when it was not.
+// serio_raw's driver is registered on the serio bus, after "modprobe serio_raw" when it was not:
+// the system's /sbin/modprobe, run with no environment but the system's PATH, so that neither a
+// modprobe first on the caller's PATH nor MODPROBE_OPTIONS decides what root loads.
 bool load_serio_raw(std::string* error);
+// The modprobe that load_serio_raw runs: /sbin/modprobe unless a test gave one of its own.
+void set_modprobe(const std::string& program);
 
 // The device node of the port's serio_raw device ("/dev/serio_raw0"), once both its sysfs entry
 // and the node are there; waits up to `timeout_ms` on the program's clock. Empty when it never

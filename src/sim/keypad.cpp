@@ -95,6 +95,7 @@ bool Keypad::command_may_follow() const {
 
 void Keypad::store(uint8_t byte) {
     memory_[address_] = byte;
+    if (memory_file_) memory_file_->keep(address_);
     address_ = (address_ + 1) % KEYPAD_MEMORY_SIZE;
     ++run_length_;
     last_stored_ = byte;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,12 +11,18 @@
 #include <string>
 
 #include "platform/file_replace.h"
+#include "platform/printable_name.h"
+#include "platform/safe_path.h"
 
 namespace sim {
 namespace {
 
+std::string shown(const std::string& path) {
+    return platform::printable_name(path);
+}
+
 std::string failure(const std::string& path, int error_number) {
-    return path + ": " + strerror(error_number);
+    return platform::path_error(path, error_number);
 }
 
 // Reads until `size` bytes or the end of the file; the count read, or -1 with errno set.
@@ -47,7 +52,7 @@ bool create_memory_file(const std::string& path, std::string* error) {
 // Every keypad, new or programmed, holds the signature at address 0; a file without it is some
 // other file, and the keypad would write over it.
 std::string not_memory(const std::string& path, const char* why) {
-    return path + ": not a keypad memory file (" + why + ")";
+    return shown(path) + ": not a keypad memory file (" + why + ")";
 }
 
 const char* memory_problem(const uint8_t* bytes, size_t size) {
@@ -69,7 +74,7 @@ Memory new_keypad_memory() {
 }
 
 bool load_memory_file(const std::string& path, Memory* memory, std::string* error) {
-    int fd = open(path.c_str(), O_RDONLY);
+    int fd = platform::open_regular_for_reading(path.c_str());
     if (fd < 0 && errno == ENOENT) {
         *memory = new_keypad_memory();
         return save_memory_file(path, *memory, error);
@@ -103,63 +108,82 @@ bool save_memory_file(const std::string& path, const Memory& memory, std::string
     return false;
 }
 
+// The memory file at `path`, walked as every file is and opened for reading and writing: only a
+// regular file with no other name (a hard link planted at the name would make the keypad write
+// into the file it names). -1 with errno.
+int open_memory_file(const std::string& path) {
+    platform::WalkedPath walked;
+    struct stat st;
+    if (!walked.walk(path.c_str(), true) || !walked.stat_name(&st)) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : platform::kErrorNotRegular;
+        return -1;
+    }
+    int fd = openat(walked.folder(), walked.name(),
+                    O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int refusal = fstat(fd, &st) != 0    ? errno
+                  : !S_ISREG(st.st_mode) ? platform::kErrorNotRegular
+                  : st.st_nlink > 1      ? platform::kErrorManyLinks
+                                         : 0;
+    if (refusal) {
+        close(fd);
+        errno = refusal;
+        return -1;
+    }
+    return fd;
+}
+
 std::unique_ptr<MemoryFile> MemoryFile::open(const std::string& path, std::string* error,
                                              bool* busy) {
-    // O_NONBLOCK: a FIFO at the name must not hang the program before it is refused.
-    constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = ::open(path.c_str(), kFlags);
+    int fd = open_memory_file(path);
     if (fd < 0 && errno == ENOENT) {
         if (!create_memory_file(path, error)) return nullptr;
-        fd = ::open(path.c_str(), kFlags);
+        fd = open_memory_file(path);
     }
     if (fd < 0) {
         *error = failure(path, errno);
         return nullptr;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        *error = failure(path, errno);
-        close(fd);
-        return nullptr;
-    }
-    // Only a regular file is mapped; a device or FIFO would not keep what the keypad stores.
-    uint8_t head[2] = {};
-    const char* problem = nullptr;
-    if (!S_ISREG(st.st_mode))
-        problem = "it is not a regular file";
-    else if (st.st_size == KEYPAD_MEMORY_SIZE && pread(fd, head, sizeof head, 0) != 2)
-        problem = "it cannot be read";
-    else
-        problem = memory_problem(head, static_cast<size_t>(st.st_size));
-    if (problem) {
-        *error = not_memory(path, problem);
-        close(fd);
-        return nullptr;
-    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (busy) *busy = errno == EWOULDBLOCK;
-        *error =
-            errno == EWOULDBLOCK ? path + " is in use by another program" : failure(path, errno);
+        *error = errno == EWOULDBLOCK ? shown(path) + " is in use by another program"
+                                      : failure(path, errno);
         close(fd);
         return nullptr;
     }
-    void* mapping = mmap(nullptr, KEYPAD_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (mapping == MAP_FAILED) {
+    // Read into the program's own memory: what the file's owner does to the file later can
+    // change what is kept, never crash the program.
+    std::unique_ptr<MemoryFile> file(new MemoryFile(fd));
+    uint8_t bytes[KEYPAD_MEMORY_SIZE + 1];
+    ssize_t got = read_up_to(fd, bytes, sizeof bytes);
+    const char* problem = got < 0 ? nullptr : memory_problem(bytes, static_cast<size_t>(got));
+    if (got < 0) {
         *error = failure(path, errno);
-        close(fd);
         return nullptr;
     }
-    return std::unique_ptr<MemoryFile>(
-        new MemoryFile(fd, static_cast<uint8_t*>(mapping), st.st_dev, st.st_ino));
+    if (problem) {
+        *error = not_memory(path, problem);
+        return nullptr;
+    }
+    std::copy(bytes, bytes + KEYPAD_MEMORY_SIZE, file->bytes_.begin());
+    return file;
 }
 
 MemoryFile::~MemoryFile() {
-    munmap(bytes_, KEYPAD_MEMORY_SIZE);
     close(fd_);
 }
 
+void MemoryFile::keep(int address) {
+    if (pwrite(fd_, &bytes_[address], 1, address) != 1) failed_ = true;
+}
+
 bool MemoryFile::sync() {
-    return msync(bytes_, KEYPAD_MEMORY_SIZE, MS_SYNC) == 0;
+    // The whole memory again: a file its owner cut short is whole once more.
+    bool ok = pwrite(fd_, bytes_.data(), bytes_.size(), 0) == static_cast<ssize_t>(bytes_.size()) &&
+              fdatasync(fd_) == 0 && !failed_;
+    if (ok) failed_ = false;
+    return ok;
 }
 
 }  // namespace sim

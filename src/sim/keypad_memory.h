@@ -27,35 +27,37 @@ bool load_memory_file(const std::string& path, Memory* memory, std::string* erro
 // renamed over it.
 bool save_memory_file(const std::string& path, const Memory& memory, std::string* error);
 
-// A memory file in use: mapped, so that every byte stored is in the file at once and stays there
-// when the program is cut off, killed or not; and locked, so that one program at a time has it.
+// A memory file in use: read into the program's memory, every byte the keypad stores written to
+// the file at once (one byte at its address, so that the file holds, whenever the program is cut
+// off, killed or not, the memory as it stood after some byte: never a part of one), and locked,
+// so that one program at a time has it.
 class MemoryFile {
   public:
-    // Opens the file, creating it holding a new keypad's memory when it does not exist yet
+    // Opens the file, its path walked as every file's is (a symbolic link of another user on the
+    // way is refused), creating it holding a new keypad's memory when it does not exist yet
     // (readable by its owner only). Nothing, with `error` naming the file and the reason, when it
-    // cannot be opened or mapped, is not a regular file of exactly 4096 bytes beginning with the
-    // keypad's signature 0xAA 0x55 (every keypad, new or programmed, holds it: a file without it is
-    // left alone), or another program has it (then `busy`, if given, is set).
+    // cannot be opened, is not a regular file with one name of exactly 4096 bytes beginning with
+    // the keypad's signature 0xAA 0x55 (every keypad, new or programmed, holds it: a file without
+    // it is left alone), or another program has it (then `busy`, if given, is set).
     static std::unique_ptr<MemoryFile> open(const std::string& path, std::string* error,
                                             bool* busy = nullptr);
     ~MemoryFile();
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
 
-    uint8_t* bytes() { return bytes_; }
-    const uint8_t* bytes() const { return bytes_; }
-    // Waits until the file on disk holds what is mapped; false when that failed.
+    uint8_t* bytes() { return bytes_.data(); }
+    const uint8_t* bytes() const { return bytes_.data(); }
+    // Writes the byte at `address`, as bytes() holds it, to the file.
+    void keep(int address);
+    // Writes the whole memory and waits until the file on disk holds it; false when that, or a
+    // byte kept since the last sync, failed.
     bool sync();
-    // The file itself, whatever name it was opened by.
-    bool is(dev_t device, ino_t inode) const { return device == device_ && inode == inode_; }
 
   private:
-    MemoryFile(int fd, uint8_t* bytes, dev_t device, ino_t inode)
-        : fd_(fd), bytes_(bytes), device_(device), inode_(inode) {}
+    explicit MemoryFile(int fd) : fd_(fd) {}
     int fd_;
-    uint8_t* bytes_;
-    dev_t device_;
-    ino_t inode_;
+    Memory bytes_{};
+    bool failed_ = false;
 };
 
 }  // namespace sim

@@ -69,9 +69,10 @@ TEST_F(FilesEndToEnd, SaveThenLoadBringsTheKeyBack) {
     expect_a0_read_back();
 }
 
+// A device is no file to save into: refused before anything is written.
 TEST_F(FilesEndToEnd, AFailedSaveSaysSo) {
     session_.send_keys({"M-s", "/", "d", "e", "v", "/", "f", "u", "l", "l", "Enter"});
-    acknowledge("Write to file error! (No space left on device) | Press any key to continue");
+    acknowledge("Cannot open the file (not a regular file) | Press any key to continue");
     session_.send_keys({"M-l", "n", "o", "n", "e", "Enter"});
     acknowledge("Cannot open the file!!! (No such file or directory) | Press any key to continue");
     EXPECT_TRUE(dir_.names().empty());
