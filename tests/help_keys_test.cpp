@@ -191,8 +191,8 @@ TEST_P(HelpScreen, ListsEveryWindowsKeysAndAnyKeyPutsTheScreenBack) {
                                   "Both line editors", "Special-code editor", "Options window"})
             EXPECT_NE(text.find(title), std::string::npos) << title;
         for (const char* line :
-             {"Alt+L     load a file", "F10       quit, as Alt+X", "Esc       capture next key",
-              "Alt+D     one-second delay", "Alt+E     layer separator", "F10       done, keep it",
+             {"Alt+L     load a file", "F10       quit, as Alt+X", "Esc       capture a key",
+              "Alt+D     store a delay", "Alt+E     layer separator", "F10       done, keep it",
               "Alt+U     Num Lock", "Space     switch YES/NO", "F1        this screen"})
             EXPECT_NE(text.find(line), std::string::npos) << line;
         EXPECT_EQ(status_line(), "Press any key to close the help");

@@ -54,10 +54,14 @@ class FileCommands : public ProgramTest {
             keys_.add_keys({key});
         }
     }
+    // Alt+S offers the name of the file last saved (expect_saved) and takes the new name in its
+    // place.
     void save_as(const std::string& name) {
         press({"Alt+S"});
+        for (size_t i = 0; i < offered_.size(); ++i) press({"Backspace"});
         type(name);
         press({"Enter"});
+        saving_ = name;
     }
     void load(const std::string& name) {
         press({"Alt+L"});
@@ -71,11 +75,23 @@ class FileCommands : public ProgramTest {
             [expected] { EXPECT_EQ(text_at(1, 25, static_cast<int>(expected.size())), expected); });
         press({"x"});
     }
+    // "Write to file OK!", then where the file went, after the next key.
+    void expect_saved() {
+        expect_waiting_with(kSaved);
+        expect_waiting_with("Written to " + std::filesystem::current_path().string() + "/" +
+                            saving_ + " | Press any key to continue");
+        offered_ = saving_;
+    }
     // Starts the program over on the key map as it stands.
     void restart() {
         con::reset();
         tones().clear();
+        map_file_name[0] = 0;
+        offered_.clear();
     }
+
+    std::string saving_;
+    std::string offered_;
 
     static Bytes image_of_keymap() {
         Bytes buff(DISK_BUFF_SIZE);
@@ -96,13 +112,14 @@ TEST_F(FileCommands, ASavedKeyMapLoadsBackWithItsCounter) {
     set_key(5, 9, ASCII_CODE, Bytes(255, 'w'));
     press({"Alt+S"});
     type("keys");
+    saving_ = "keys";
     then([] {
         EXPECT_EQ(text_at(1, 25, 40), "Save to file  |  Input file name: keys  ");
         EXPECT_EQ(attr_at(1, 25), WHITE_ON_GREEN);
         EXPECT_EQ(con::cursor_screen_x(), 39);
     });
     press({"Enter"});
-    expect_waiting_with(kSaved);
+    expect_saved();
     then([] { EXPECT_EQ(status_line(), kIdle); });
     press({"Alt+X"});
     run_program();
@@ -131,7 +148,7 @@ TEST_F(FileCommands, ASavedKeyMapLoadsBackWithItsCounter) {
 
 TEST_F(FileCommands, AnEmptyKeyMapSavesAs516BytesAndLoadsToTheFullCount) {
     save_as("empty");
-    expect_waiting_with(kSaved);
+    expect_saved();
     press({"Alt+X"});
     run_program();
     EXPECT_EQ(read_file("empty").size(), 516u);
@@ -151,9 +168,9 @@ TEST_F(FileCommands, SavingReplacesAnOldFileWithoutAQuestionAndKeepsItsMode) {
     chmod("keys", 0640);
     symlink("keys", "link");
     save_as("link");
-    expect_waiting_with(kSaved);
+    expect_saved();
     save_as("new");
-    expect_waiting_with(kSaved);
+    expect_saved();
     press({"Alt+X"});
     run_program();
     EXPECT_EQ(read_file("keys"), image_of_keymap());
@@ -321,7 +338,7 @@ TEST_F(FileCommands, NamesLongerThanTenCharactersKeepTheirFiles) {
     for (const char* name :
          {"shoptill.txt", "till_front.txt", "till_front2.txt", "shop/front.key"}) {
         save_as(name);
-        expect_waiting_with(kSaved);
+        expect_saved();
     }
     press({"Alt+X"});
     run_program();
@@ -408,7 +425,7 @@ TEST_F(FileCommands, TheTextFormSavesAndLoads) {
     set_key(4, 10, SPECIAL_CODE, {NUM_LOCK_CODE});
     KeymapState saved = KeymapState::now();
     save_as("map.txt");
-    expect_waiting_with(kSaved);
+    expect_saved();
     press({"Alt+X"});
     run_program();
     Bytes file = read_file("map.txt");

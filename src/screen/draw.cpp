@@ -45,7 +45,13 @@ void help_line(uint8_t window, int line, char* text) {
             memcpy(text + HELP_COLUMN_AT[key.place.column], key.help, strlen(key.help));
 }
 
-// The box spans screen columns 8 to 72; its border's entries end two columns before the corner.
+// The help box, in the main window: screen columns 8 to 72, rows 19 to 24. Its border's entries
+// end two columns before the corner.
+constexpr int HELP_BOX_LEFT = 8;
+constexpr int HELP_BOX_TOP = 18;
+constexpr int HELP_BOX_WIDTH = 65;
+constexpr int HELP_BOX_HEIGHT = 6;
+constexpr int HELP_BOX_BOTTOM = HELP_BOX_TOP + HELP_BOX_HEIGHT - 1;
 constexpr int HELP_BORDER_END = 70;
 
 }  // namespace
@@ -82,7 +88,7 @@ void create_border_window(int left, int top, int width, int height) {
 }
 
 void create_help_window(uint8_t window) {
-    create_border_window(8, 18, 65, 6);
+    create_border_window(HELP_BOX_LEFT, HELP_BOX_TOP, HELP_BOX_WIDTH, HELP_BOX_HEIGHT);
     con::goto_xy(10, 18);
     con::write_text(" Help ");
     for (const SCREEN_KEY& key : SCREEN_KEYS) {
@@ -96,6 +102,19 @@ void create_help_window(uint8_t window) {
         con::goto_xy(10, 19 + line);
         con::write_text(text);
     }
+}
+
+void show_help_box_note(const char* note, int back_window_id) {
+    SAVED_CURSOR saved = save_cursor(back_window_id);
+    choose_window(MAIN_WIN_ID);
+    con::set_attr(WHITE_ON_BLUE);
+    draw_box_row(HELP_BOX_LEFT, HELP_BOX_BOTTOM, HELP_BOX_WIDTH, BOX_BOTTOM_LEFT, BOX_HORIZONTAL,
+                 BOX_BOTTOM_RIGHT);
+    if (note) {
+        con::goto_xy(HELP_BOX_LEFT + 2, HELP_BOX_BOTTOM);
+        con::printf("%.*s", HELP_NOTE_LEN, note);
+    }
+    put_cursor_back(saved);
 }
 
 void show_help_box(uint8_t window, int back_window_id) {

@@ -22,6 +22,10 @@ void create_help_window(uint8_t window = KEY_MAP_WINDOW);
 // The same, in white on blue in the main window, coming back to window back_window_id with the
 // cursor where it was: what a window shows when it opens and the key map when it closes.
 void show_help_box(uint8_t window, int back_window_id);
+// A note on the help box's lower border, just above the status line (at most HELP_NOTE_LEN
+// characters), or the plain border again for nullptr; back to window back_window_id as above.
+constexpr int HELP_NOTE_LEN = 59;
+void show_help_box_note(const char* note, int back_window_id);
 void clr_main_window();
 void draw_kb_map_border();
 void draw_kb_map_table();

@@ -15,7 +15,8 @@ constexpr int COLUMNS = 3;
 constexpr int COLUMN_WIDTH = con::kColumns / COLUMNS;
 constexpr int GROUP_COUNT = sizeof HELP_GROUPS / sizeof HELP_GROUPS[0];
 
-static_assert(KEY_NAME_LEN + 1 + ABOUT_LEN <= COLUMN_WIDTH);
+// A blank between the columns.
+static_assert(KEY_NAME_LEN + 1 + ABOUT_LEN < COLUMN_WIDTH);
 
 const char* const TITLE = " vrn718: the keys of every window";
 const char* const CLOSE_TEXT = "Press any key to close the help";

@@ -262,7 +262,7 @@ int windowproc() {
     }
 }
 
-void vrn718_main() {
+void vrn718_main(const char* start_map) {
     con::set_window(1, 1, con::kColumns, con::kRows);
     con::clear_window();
     title_win_handler = create_title_window();
@@ -275,6 +275,7 @@ void vrn718_main() {
     draw_keyboard_window();
     create_help_window();
     set_main_counter_bar(max_memory, main_win_handler);
+    if (start_map) load_start_file(start_map);
     windowproc();
     con::set_window(1, 1, con::kColumns, con::kRows);
     con::set_background(BLACK);
