@@ -16,6 +16,7 @@
 #include "files/name_prompt.h"
 #include "platform/console.h"
 #include "screen/colours.h"
+#include "support/case_names.h"
 #include "support/keymap_state.h"
 #include "support/program_test.h"
 #include "support/temp_dir.h"
@@ -556,6 +557,152 @@ TEST_F(FileCommands, ContentsOverTheKeypadMemoryLoadButSayError) {
         run_program();
         expect_keymap(big, "loaded");
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct TabCase {
+    std::vector<const char*> keys;  // at the load prompt, before Enter or Esc
+    const char* name;               // what stands behind the prompt then
+    const char* choices;            // the status line after the last key, or nullptr
+    bool beeps;
+};
+
+void PrintTo(const TabCase& c, std::ostream* os) {
+    *os << key_names(c.keys);
+}
+
+// In a folder holding till-front.txt, till-back.txt, tally, .hidden, shop/ (with a.txt) and a
+// name with an Esc in it.
+const TabCase kTabCases[] = {
+    {{"t", "i", "l", "l", "-", "f", "Tab"}, "till-front.txt", nullptr, false},
+    {{"s", "Tab"}, "shop/", nullptr, false},
+    {{"s", "Tab", "Tab"}, "shop/a.txt", nullptr, false},
+    {{"t", "i", "Tab"}, "till-", nullptr, false},
+    {{"t", "i", "Tab", "Tab"}, "till-", "till-back.txt  till-front.txt", false},
+    // The next key puts the prompt back and acts as ever.
+    {{"t", "i", "Tab", "Tab", "b", "Tab"}, "till-back.txt", nullptr, false},
+    {{"t", "Tab", "Tab"}, "t", "tally  till-back.txt  till-front.txt", false},
+    {{".", "Tab"}, ".hidden", nullptr, false},
+    {{"x", "Tab"}, "x", nullptr, true},
+    {{"t", "i", "l", "l", "-", "f", "r", "o", "n", "t", ".", "t", "x", "t", "Tab"},
+     "till-front.txt",
+     nullptr,
+     true},
+    // A name the keyboard cannot type is shown with '?' for its control byte, never typed.
+    {{"e", "Tab"}, "e", "e?[2J", false},
+};
+
+class TabCompletion : public FileCommands, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(TabCompletion, CompletesAsAShellDoes) {
+    const TabCase& c = GetParam();
+    for (const char* name : {"till-front.txt", "till-back.txt", "tally", ".hidden", "e\x1b[2J"})
+        write_file(name, {});
+    ASSERT_EQ(mkdir("shop", 0755), 0);
+    write_file("shop/a.txt", {});
+    press({"Alt+L"});
+    for (const char* key : c.keys) press({key});
+    then([&c] {
+        if (c.choices)
+            EXPECT_EQ(status_line(), c.choices);
+        else
+            EXPECT_EQ(status_line(), std::string("Load from file  |  Input file name: ") + c.name);
+    });
+    press({"Esc"});
+    then([] { EXPECT_EQ(status_line(), kIdle); });
+    press({"Alt+X"});
+    run_program();
+    EXPECT_EQ(tones().size(), c.beeps ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, TabCompletion, ::testing::ValuesIn(kTabCases));
+
+// While a prompt is open, the help box's lower border names the folder a relative name is taken
+// from; the border is plain again after it.
+TEST_F(FileCommands, ThePromptsShowTheirFolder) {
+    const std::string border = text_at(8, 24, 65);
+    std::string folder = std::filesystem::current_path().string();
+    for (const char* command : {"Alt+S", "Alt+L"}) {
+        press({command});
+        then([folder] {
+            EXPECT_EQ(text_at(8, 24, 13 + static_cast<int>(folder.size())),
+                      "\xC8\xCD Folder: " + folder + " \xCD");
+            EXPECT_EQ(attr_at(10, 24), WHITE_ON_BLUE);
+        });
+        press({"Esc"});
+        then([] {
+            EXPECT_EQ(text_at(8, 24, 3), "\xC8\xCD\xCD");
+            EXPECT_EQ(text_at(72, 24, 1), "\xBC");
+        });
+    }
+    press({"Alt+X"});
+    run_program();
+}
+
+// Alt+S offers the file last loaded or saved; a load that failed changes nothing of it.
+TEST_F(FileCommands, SaveOffersTheFileOfTheKeyMap) {
+    set_key(0, 0, ASCII_CODE, {'a'});
+    save_as("first.txt");
+    expect_saved();
+    press({"Alt+S"});
+    then([] { EXPECT_EQ(status_line(), "Save to file  |  Input file name: first.txt"); });
+    press({"Esc", "Alt+L"});
+    type("first.txt");
+    press({"Enter"});
+    expect_waiting_with(kLoaded);
+    press({"Alt+L", "n", "o", "Enter"});
+    expect_waiting_with(failed(kCannotOpen, "No such file or directory"));
+    press({"Alt+S"});
+    then([] { EXPECT_EQ(status_line(), "Save to file  |  Input file name: first.txt"); });
+    press({"Enter"});
+    saving_ = "first.txt";
+    expect_saved();
+    press({"Alt+X"});
+    run_program();
+}
+
+TEST_F(FileCommands, APathTooLongForOneLineComesOnTheLinesAfter) {
+    std::string name(70, 'n');
+    save_as(name);
+    expect_waiting_with(kSaved);
+    std::string said = "Written to " + std::filesystem::current_path().string() + "/" + name;
+    const std::string press_any_key = " | Press any key to continue";
+    const size_t room = 79 - press_any_key.size();
+    for (; said.size() > room; said = said.substr(room))
+        expect_waiting_with(said.substr(0, room) + press_any_key);
+    expect_waiting_with(said + press_any_key);
+    then([] { EXPECT_EQ(status_line(), kIdle); });
+    press({"Alt+X"});
+    run_program();
+}
+
+// The program started on a map file opens on it, as Alt+L leaves it, and without waiting for a
+// key; Alt+S then offers its name. A file that does not load is told as Alt+L tells it.
+TEST_F(FileCommands, AStartMapIsLoadedAndOffered) {
+    write_file("till.txt", {'A', '0', ' ', 'a', 's', 'c', 'i', 'i', ' ', '"', 'h', 'i', '"', '\n'});
+    write_file("bad.kmp", {0xFE, 0x00});
+    then([] {
+        EXPECT_EQ(content_of(0, 0), (Bytes{'h', 'i'}));
+        EXPECT_EQ(memory_counter(), 3457 - 2);
+        EXPECT_EQ(status_line(), kIdle);
+        EXPECT_EQ(attr_at(20, 5), BLINKING_BLUE_ON_LIGHT_GREY);
+    });
+    press({"Alt+S"});
+    then([] { EXPECT_EQ(status_line(), "Save to file  |  Input file name: till.txt"); });
+    press({"Esc", "Alt+X"});
+    run_program("till.txt");
+
+    restart();
+    reset_keymap();
+    expect_waiting_with(kLoadError);
+    then([] { EXPECT_EQ(content_of(0, 0), Bytes{}); });
+    press({"Alt+S"});
+    then([] { EXPECT_EQ(status_line(), "Save to file  |  Input file name:"); });
+    press({"Esc", "Alt+X"});
+    run_program("bad.kmp");
 }
 
 }  // namespace

@@ -42,9 +42,9 @@ void ProgramTest::quit(bool map_changed) {
     press({"y"});
 }
 
-void ProgramTest::run_program() {
+void ProgramTest::run_program(const char* start_map) {
     try {
-        vrn718_main();
+        vrn718_main(start_map);
     } catch (const platform::ScriptExhausted&) {
         FAIL() << "the program asked for a key after the script ended";
     }
