@@ -703,6 +703,16 @@ TEST_F(FileCommands, AStartMapIsLoadedAndOffered) {
     then([] { EXPECT_EQ(status_line(), "Save to file  |  Input file name:"); });
     press({"Esc", "Alt+X"});
     run_program("bad.kmp");
+
+    // A name the prompt could not have taken is not offered, nor any part of it.
+    restart();
+    reset_keymap();
+    std::filesystem::copy_file("till.txt", "caf\xC3\xA9.txt");
+    then([] { EXPECT_EQ(content_of(0, 0), (Bytes{'h', 'i'})); });
+    press({"Alt+S"});
+    then([] { EXPECT_EQ(status_line(), "Save to file  |  Input file name:"); });
+    press({"Esc", "Alt+X"});
+    run_program("caf\xC3\xA9.txt");
 }
 
 }  // namespace

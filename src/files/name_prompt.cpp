@@ -49,6 +49,13 @@ bool acceptable(unsigned char c) {
     return c >= 0x20 && c <= 0x7F;
 }
 
+bool can_be_typed(const char* offered) {
+    int length = 0;
+    for (; offered[length]; ++length)
+        if (!acceptable(static_cast<unsigned char>(offered[length]))) return false;
+    return length <= NAME_MAX_CHARS;
+}
+
 // The choices on the status line, in place of the prompt and the name.
 void show_choices(const char* choices) {
     con::goto_xy(1, con::where_y());
@@ -101,10 +108,9 @@ char get_name(char* name, const char* offered) {
     NAME_FIELD field = {con::where_x(), window.right - window.left + 1 - con::where_x()};
     if (field.width < 1) field.width = 1;
     int length = 0;
-    for (; offered[length] && length < NAME_MAX_CHARS &&
-           acceptable(static_cast<unsigned char>(offered[length]));
-         ++length)
-        name[length] = offered[length];
+    // Only a name that could have been typed is offered, whole: part of one would be another file.
+    if (can_be_typed(offered))
+        for (; offered[length]; ++length) name[length] = offered[length];
     name[length] = 0;
     if (length > 0) show_name(field, name, length);
     bool choices_shown = false;
