@@ -13,6 +13,7 @@
 #include "core/model/keymap.h"
 #include "files/image.h"
 #include "files/load.h"
+#include "files/name_completion.h"
 #include "files/name_prompt.h"
 #include "platform/console.h"
 #include "screen/colours.h"
@@ -713,6 +714,31 @@ TEST_F(FileCommands, AStartMapIsLoadedAndOffered) {
     then([] { EXPECT_EQ(status_line(), "Save to file  |  Input file name:"); });
     press({"Esc", "Alt+X"});
     run_program("caf\xC3\xA9.txt");
+}
+
+}  // namespace
+
+namespace {
+
+// What the screen shows of a name or a path: '?' for a byte it must not send to the terminal, the
+// end of one too long with "..." before it.
+TEST(PrintableTail, EscapesControlBytesAndKeepsTheEnd) {
+    const struct {
+        const char* text;
+        int size;
+        const char* shown;
+    } cases[] = {
+        {"till.txt", 20, "till.txt"},
+        {"a\x1b[2Jb\x7f\xc3\xa9", 20, "a?[2Jb???"},
+        {"/home/shop/tills/front.txt", 12, "...ront.txt"},
+        {"/home/shop/tills/front.txt", 27, "/home/shop/tills/front.txt"},
+    };
+    for (const auto& c : cases) {
+        char shown[64];
+        printable_tail(c.text, shown, c.size);
+        EXPECT_STREQ(shown, c.shown) << c.text;
+        EXPECT_LT(strlen(shown), static_cast<size_t>(c.size)) << c.text;
+    }
 }
 
 }  // namespace
