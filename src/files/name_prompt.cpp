@@ -1,11 +1,11 @@
 #include "files/name_prompt.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-#include <unistd.h>
 
 #include "files/name_completion.h"
 #include "platform/console.h"
@@ -63,15 +63,18 @@ void show_choices(const char* choices) {
     con::write_text(choices);
 }
 
+constexpr char FOLDER_LABEL[] = " Folder: ";
+
+// The note holds the label, the folder and a blank.
 void show_folder() {
     char folder[NAME_BUFF_SIZE];
     char note[HELP_NOTE_LEN + 1];
     if (!getcwd(folder, sizeof folder)) {
-        snprintf(note, sizeof note, " Folder: (%s) ", strerror(errno));
+        snprintf(note, sizeof note, "%s(%s) ", FOLDER_LABEL, strerror(errno));
     } else {
-        char shown[HELP_NOTE_LEN - 9];
+        char shown[HELP_NOTE_LEN - (sizeof FOLDER_LABEL - 1)];
         printable_tail(folder, shown, sizeof shown);
-        snprintf(note, sizeof note, " Folder: %s ", shown);
+        snprintf(note, sizeof note, "%s%s ", FOLDER_LABEL, shown);
     }
     show_help_box_note(note, status_bar_handler);
     folder_shown = true;

@@ -89,17 +89,17 @@ void create_border_window(int left, int top, int width, int height) {
 
 void create_help_window(uint8_t window) {
     create_border_window(HELP_BOX_LEFT, HELP_BOX_TOP, HELP_BOX_WIDTH, HELP_BOX_HEIGHT);
-    con::goto_xy(10, 18);
+    con::goto_xy(HELP_BOX_LEFT + 2, HELP_BOX_TOP);
     con::write_text(" Help ");
     for (const SCREEN_KEY& key : SCREEN_KEYS) {
         if (!in_box(key, window, HELP_ON_BORDER)) continue;
-        con::goto_xy(HELP_BORDER_END + 1 - static_cast<int>(strlen(key.help)), 18);
+        con::goto_xy(HELP_BORDER_END + 1 - static_cast<int>(strlen(key.help)), HELP_BOX_TOP);
         con::write_text(key.help);
     }
     for (int line = 0; line < HELP_LINES; ++line) {
         char text[HELP_LINE_LEN + 1];
         help_line(window, line, text);
-        con::goto_xy(10, 19 + line);
+        con::goto_xy(HELP_BOX_LEFT + 2, HELP_BOX_TOP + 1 + line);
         con::write_text(text);
     }
 }
