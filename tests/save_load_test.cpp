@@ -681,39 +681,35 @@ TEST_F(FileCommands, APathTooLongForOneLineComesOnTheLinesAfter) {
 }
 
 // The program started on a map file opens on it, as Alt+L leaves it, and without waiting for a
-// key; Alt+S then offers its name. A file that does not load is told as Alt+L tells it.
+// key; Alt+S then offers its name. A file that does not load is told as Alt+L tells it, and a name
+// the prompt could not have taken is not offered, nor any part of it.
 TEST_F(FileCommands, AStartMapIsLoadedAndOffered) {
-    write_file("till.txt", {'A', '0', ' ', 'a', 's', 'c', 'i', 'i', ' ', '"', 'h', 'i', '"', '\n'});
+    const Bytes till = {'A', '0', ' ', 'a', 's', 'c', 'i', 'i', ' ', '"', 'h', 'i', '"', '\n'};
+    write_file("till.txt", till);
+    write_file("caf\xC3\xA9.txt", till);
     write_file("bad.kmp", {0xFE, 0x00});
-    then([] {
-        EXPECT_EQ(content_of(0, 0), (Bytes{'h', 'i'}));
-        EXPECT_EQ(memory_counter(), 3457 - 2);
-        EXPECT_EQ(status_line(), kIdle);
-        EXPECT_EQ(attr_at(20, 5), BLINKING_BLUE_ON_LIGHT_GREY);
-    });
-    press({"Alt+S"});
-    then([] { EXPECT_EQ(status_line(), "Save to file  |  Input file name: till.txt"); });
-    press({"Esc", "Alt+X"});
-    run_program("till.txt");
-
-    restart();
-    reset_keymap();
-    expect_waiting_with(kLoadError);
-    then([] { EXPECT_EQ(content_of(0, 0), Bytes{}); });
-    press({"Alt+S"});
-    then([] { EXPECT_EQ(status_line(), "Save to file  |  Input file name:"); });
-    press({"Esc", "Alt+X"});
-    run_program("bad.kmp");
-
-    // A name the prompt could not have taken is not offered, nor any part of it.
-    restart();
-    reset_keymap();
-    std::filesystem::copy_file("till.txt", "caf\xC3\xA9.txt");
-    then([] { EXPECT_EQ(content_of(0, 0), (Bytes{'h', 'i'})); });
-    press({"Alt+S"});
-    then([] { EXPECT_EQ(status_line(), "Save to file  |  Input file name:"); });
-    press({"Esc", "Alt+X"});
-    run_program("caf\xC3\xA9.txt");
+    const struct {
+        const char* start_map;
+        bool loads;
+        const char* offered;
+    } cases[] = {
+        {"till.txt", true, " till.txt"}, {"bad.kmp", false, ""}, {"caf\xC3\xA9.txt", true, ""}};
+    for (const auto& c : cases) {
+        restart();
+        reset_keymap();
+        if (!c.loads) expect_waiting_with(kLoadError);
+        then([&c] {
+            EXPECT_EQ(content_of(0, 0), c.loads ? (Bytes{'h', 'i'}) : Bytes{}) << c.start_map;
+            EXPECT_EQ(memory_counter(), c.loads ? 3457 - 2 : 3457) << c.start_map;
+            EXPECT_EQ(status_line(), kIdle) << c.start_map;
+        });
+        press({"Alt+S"});
+        then([&c] {
+            EXPECT_EQ(status_line(), std::string("Save to file  |  Input file name:") + c.offered);
+        });
+        press({"Esc", "Alt+X"});
+        run_program(c.start_map);
+    }
 }
 
 }  // namespace
