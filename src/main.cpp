@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,14 +49,25 @@ int with_output_written(int status) {
     return keeps_own ? status : exit_with(cli::Status::kFile);
 }
 
+// One argument that is no command but a file there (a key map, or a file Alt+L refuses with its
+// reason on the screen); a name that is neither stays an unknown command.
+bool names_a_map(const cli::Options& options) {
+    if (options.arguments.size() != 1) return false;
+    const std::string& name = options.arguments[0];
+    struct stat st;
+    return !cli::is_command_name(name) && name != "-" && stat(name.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     cli::Options options;
     std::string error;
     cli::Command command = cli::parse_options(argc, argv, &options, &error);
-    // The full-screen program leaves standard output to the terminal's own writes.
-    bool screen = command == cli::Command::kRun && options.arguments.empty();
+    // The full-screen program leaves standard output to the terminal's own writes. A key map
+    // file as the only argument is the screen's to open.
+    bool screen =
+        command == cli::Command::kRun && (options.arguments.empty() || names_a_map(options));
     if (!screen) setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     switch (command) {
         case cli::Command::kHelp:
@@ -96,7 +109,7 @@ int main(int argc, char** argv) {
     }
     platform::set_frontend(&terminal);
     reset_keymap();
-    vrn718_main();
+    vrn718_main(options.arguments.empty() ? nullptr : options.arguments[0].c_str());
     terminal.present();  // the cleared screen, before the terminal is given back
     platform::set_frontend(nullptr);
     terminal.stop();

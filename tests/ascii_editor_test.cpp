@@ -34,12 +34,16 @@ void PrintTo(const CharacterCase& c, std::ostream* os) {
 }
 
 const CharacterCase kCharacterCases[] = {
-    {"a", {'a'}, 0},       {"A", {'A'}, 0},           {"Space", {' '}, 0}, {"~", {'~'}, 0},
-    {"Ctrl+]", {0x1D}, 0}, {"0x81", {0x81}, 0},       {"0xF9", {0xF9}, 0}, {"0xE2", {0xE2}, 0},
-    {"Alt+D", {0xE3}, 0},  {"Alt+E", {0xE2}, 0},      {"Tab", {}, 0},      {"Ctrl+A", {}, 0},
-    {"Ctrl+Z", {}, 0},     {"Ctrl+Backspace", {}, 0}, {"0x80", {}, 0},     {"Esc", {}, 0},
-    {"Alt+N", {}, 0},      {"Alt+X", {}, 0},          {"F1", {}, 0},       {"0xFA", {}, 1},
-    {"0xFF", {}, 1},  // these cannot travel in a key map image
+    {"a", {'a'}, 0},       {"A", {'A'}, 0},
+    {"Space", {' '}, 0},   {"~", {'~'}, 0},
+    {"Ctrl+]", {0x1D}, 0}, {"0x81", {0x81}, 0},
+    {"0xF9", {0xF9}, 0},   {"0xE2", {0xE2}, 0},
+    {"Alt+D", {0xE3}, 0},  {"Alt+E", {0xE2}, 0},
+    {"Tab", {}, 0},        {"Ctrl+A", {}, 0},
+    {"Ctrl+Z", {}, 0},     {"Ctrl+Backspace", {}, 0},
+    {"0x80", {}, 0},       {"Esc", {}, 0},
+    {"Alt+N", {}, 0},      {"Alt+X", {}, 0},
+    {"0xFA", {}, 1},       {"0xFF", {}, 1},  // these cannot travel in a key map image
 };
 
 class AsciiEditorCharacters : public AsciiEditor,

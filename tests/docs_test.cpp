@@ -9,6 +9,7 @@
 #include "core/model/keymap.h"
 #include "core/model/labels.h"
 #include "platform/cp437.h"
+#include "screen/screen_keys.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -212,6 +213,34 @@ TEST(Docs, KeyNumbersAndTheSpareCellAreAsTheKeypadHasThem) {
     EXPECT_EQ(spare, 62);
     EXPECT_NE(text.find("The other 62 key numbers have no key at all"), std::string::npos);
     EXPECT_NE(text.find("every byte on it costs 62 bytes of keypad memory"), std::string::npos);
+}
+
+// Every key of the screen's table is in the README's part for its window, by its name there: the
+// key map's arrows as "Arrows", a double click as "double click".
+TEST(Docs, TheReadmesKeysAreTheScreensKeys) {
+    std::string readme = read_doc("README.md");
+    const struct {
+        uint8_t windows;
+        std::string text;
+    } parts[] = {
+        {KEY_MAP_WINDOW, section(readme, "### The key map (navigator)")},
+        {LINE_EDITORS, section(readme, "### The line editors (scan codes, ASCII)")},
+        {SPECIAL_EDITOR_WINDOW, section(readme, "### The special-code editor")},
+        {OPTIONS_WINDOW, section(readme, "### The options window (Alt+G)")},
+    };
+    for (const SCREEN_KEY& key : SCREEN_KEYS) {
+        std::string name = key_name(key.keycode);
+        for (const auto& part : parts) {
+            if (!(key.windows & part.windows)) continue;
+            std::string shown = name;
+            if (part.windows == KEY_MAP_WINDOW && key.action >= KEY_ACTION::MOVE_UP &&
+                key.action <= KEY_ACTION::MOVE_RIGHT)
+                shown = "Arrows";
+            if (key.keycode == KEY_DOUBLE_CLICK) shown = "double click";
+            EXPECT_NE(part.text.find(shown), std::string::npos)
+                << name << " in the README's part for windows " << int(part.windows);
+        }
+    }
 }
 
 }  // namespace

@@ -273,10 +273,10 @@ const QuitCase kQuitCases[] = {
     {{}, false},
     {{"Del"}, true},
     {{"Del", "Ctrl+Z"}, false},
-    {{"Alt+G", "Space", "Esc"}, true},  // an option byte
-    {{"Del", "Alt+S", "m", "Enter", "x"}, false},
+    {{"Alt+G", "Space", "Esc"}, true},                  // an option byte
+    {{"Del", "Alt+S", "m", "Enter", "x", "x"}, false},  // the outcome, then where the file went
     {{"Del", "Alt+S", "Esc"}, true},
-    {{"Alt+S", "m", "Enter", "x", "Del", "Alt+L", "m", "Enter", "x"}, false},
+    {{"Alt+S", "m", "Enter", "x", "x", "Del", "Alt+L", "m", "Enter", "x"}, false},
     {{"Del", "Alt+L", "q", "Enter", "x"}, true},  // no file q
     {{"Del", "Alt+W", "y", "x"}, false},
     {{"Del", "Alt+W", "n"}, true},

@@ -13,9 +13,11 @@
 #include "core/model/keymap.h"
 #include "files/image.h"
 #include "files/load.h"
+#include "files/name_completion.h"
 #include "files/name_prompt.h"
 #include "platform/console.h"
 #include "screen/colours.h"
+#include "support/case_names.h"
 #include "support/keymap_state.h"
 #include "support/program_test.h"
 #include "support/temp_dir.h"
@@ -54,10 +56,14 @@ class FileCommands : public ProgramTest {
             keys_.add_keys({key});
         }
     }
+    // Alt+S offers the name of the file last saved (expect_saved) and takes the new name in its
+    // place.
     void save_as(const std::string& name) {
         press({"Alt+S"});
+        for (size_t i = 0; i < offered_.size(); ++i) press({"Backspace"});
         type(name);
         press({"Enter"});
+        saving_ = name;
     }
     void load(const std::string& name) {
         press({"Alt+L"});
@@ -71,11 +77,23 @@ class FileCommands : public ProgramTest {
             [expected] { EXPECT_EQ(text_at(1, 25, static_cast<int>(expected.size())), expected); });
         press({"x"});
     }
+    // "Write to file OK!", then where the file went, after the next key.
+    void expect_saved() {
+        expect_waiting_with(kSaved);
+        expect_waiting_with("Written to " + std::filesystem::current_path().string() + "/" +
+                            saving_ + " | Press any key to continue");
+        offered_ = saving_;
+    }
     // Starts the program over on the key map as it stands.
     void restart() {
         con::reset();
         tones().clear();
+        map_file_name[0] = 0;
+        offered_.clear();
     }
+
+    std::string saving_;
+    std::string offered_;
 
     static Bytes image_of_keymap() {
         Bytes buff(DISK_BUFF_SIZE);
@@ -96,13 +114,14 @@ TEST_F(FileCommands, ASavedKeyMapLoadsBackWithItsCounter) {
     set_key(5, 9, ASCII_CODE, Bytes(255, 'w'));
     press({"Alt+S"});
     type("keys");
+    saving_ = "keys";
     then([] {
         EXPECT_EQ(text_at(1, 25, 40), "Save to file  |  Input file name: keys  ");
         EXPECT_EQ(attr_at(1, 25), WHITE_ON_GREEN);
         EXPECT_EQ(con::cursor_screen_x(), 39);
     });
     press({"Enter"});
-    expect_waiting_with(kSaved);
+    expect_saved();
     then([] { EXPECT_EQ(status_line(), kIdle); });
     press({"Alt+X"});
     run_program();
@@ -131,7 +150,7 @@ TEST_F(FileCommands, ASavedKeyMapLoadsBackWithItsCounter) {
 
 TEST_F(FileCommands, AnEmptyKeyMapSavesAs516BytesAndLoadsToTheFullCount) {
     save_as("empty");
-    expect_waiting_with(kSaved);
+    expect_saved();
     press({"Alt+X"});
     run_program();
     EXPECT_EQ(read_file("empty").size(), 516u);
@@ -151,9 +170,9 @@ TEST_F(FileCommands, SavingReplacesAnOldFileWithoutAQuestionAndKeepsItsMode) {
     chmod("keys", 0640);
     symlink("keys", "link");
     save_as("link");
-    expect_waiting_with(kSaved);
+    expect_saved();
     save_as("new");
-    expect_waiting_with(kSaved);
+    expect_saved();
     press({"Alt+X"});
     run_program();
     EXPECT_EQ(read_file("keys"), image_of_keymap());
@@ -322,7 +341,7 @@ TEST_F(FileCommands, NamesLongerThanTenCharactersKeepTheirFiles) {
     for (const char* name :
          {"shoptill.txt", "till_front.txt", "till_front2.txt", "shop/front.key"}) {
         save_as(name);
-        expect_waiting_with(kSaved);
+        expect_saved();
     }
     press({"Alt+X"});
     run_program();
@@ -409,7 +428,7 @@ TEST_F(FileCommands, TheTextFormSavesAndLoads) {
     set_key(4, 10, SPECIAL_CODE, {NUM_LOCK_CODE});
     KeymapState saved = KeymapState::now();
     save_as("map.txt");
-    expect_waiting_with(kSaved);
+    expect_saved();
     press({"Alt+X"});
     run_program();
     Bytes file = read_file("map.txt");
@@ -539,6 +558,183 @@ TEST_F(FileCommands, ContentsOverTheKeypadMemoryLoadButSayError) {
         press({"Alt+X"});
         run_program();
         expect_keymap(big, "loaded");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct TabCase {
+    std::vector<const char*> keys;  // at the load prompt, before Enter or Esc
+    const char* name;               // what stands behind the prompt then
+    const char* choices;            // the status line after the last key, or nullptr
+    bool beeps;
+};
+
+void PrintTo(const TabCase& c, std::ostream* os) {
+    *os << key_names(c.keys);
+}
+
+// In a folder holding till-front.txt, till-back.txt, tally, .hidden, shop/ (with a.txt) and a
+// name with an Esc in it.
+const TabCase kTabCases[] = {
+    {{"t", "i", "l", "l", "-", "f", "Tab"}, "till-front.txt", nullptr, false},
+    {{"s", "Tab"}, "shop/", nullptr, false},
+    {{"s", "Tab", "Tab"}, "shop/a.txt", nullptr, false},
+    {{"t", "i", "Tab"}, "till-", nullptr, false},
+    {{"t", "i", "Tab", "Tab"}, "till-", "till-back.txt  till-front.txt", false},
+    // The next key puts the prompt back and acts as ever.
+    {{"t", "i", "Tab", "Tab", "b", "Tab"}, "till-back.txt", nullptr, false},
+    {{"t", "Tab", "Tab"}, "t", "tally  till-back.txt  till-front.txt", false},
+    {{".", "Tab"}, ".hidden", nullptr, false},
+    {{"x", "Tab"}, "x", nullptr, true},
+    {{"t", "i", "l", "l", "-", "f", "r", "o", "n", "t", ".", "t", "x", "t", "Tab"},
+     "till-front.txt",
+     nullptr,
+     true},
+    // A name the keyboard cannot type is shown with '?' for its control byte, never typed.
+    {{"e", "Tab"}, "e", "e?[2J", false},
+};
+
+class TabCompletion : public FileCommands, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(TabCompletion, CompletesAsAShellDoes) {
+    const TabCase& c = GetParam();
+    for (const char* name : {"till-front.txt", "till-back.txt", "tally", ".hidden", "e\x1b[2J"})
+        write_file(name, {});
+    ASSERT_EQ(mkdir("shop", 0755), 0);
+    write_file("shop/a.txt", {});
+    press({"Alt+L"});
+    for (const char* key : c.keys) press({key});
+    then([&c] {
+        if (c.choices)
+            EXPECT_EQ(status_line(), c.choices);
+        else
+            EXPECT_EQ(status_line(), std::string("Load from file  |  Input file name: ") + c.name);
+    });
+    press({"Esc"});
+    then([] { EXPECT_EQ(status_line(), kIdle); });
+    press({"Alt+X"});
+    run_program();
+    EXPECT_EQ(tones().size(), c.beeps ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, TabCompletion, ::testing::ValuesIn(kTabCases));
+
+// While a prompt is open, the help box's lower border names the folder a relative name is taken
+// from; the border is plain again after it.
+TEST_F(FileCommands, ThePromptsShowTheirFolder) {
+    const std::string border = text_at(8, 24, 65);
+    std::string folder = std::filesystem::current_path().string();
+    for (const char* command : {"Alt+S", "Alt+L"}) {
+        press({command});
+        then([folder] {
+            EXPECT_EQ(text_at(8, 24, 13 + static_cast<int>(folder.size())),
+                      "\xC8\xCD Folder: " + folder + " \xCD");
+            EXPECT_EQ(attr_at(10, 24), WHITE_ON_BLUE);
+        });
+        press({"Esc"});
+        then([] {
+            EXPECT_EQ(text_at(8, 24, 3), "\xC8\xCD\xCD");
+            EXPECT_EQ(text_at(72, 24, 1), "\xBC");
+        });
+    }
+    press({"Alt+X"});
+    run_program();
+}
+
+// Alt+S offers the file last loaded or saved; a load that failed changes nothing of it.
+TEST_F(FileCommands, SaveOffersTheFileOfTheKeyMap) {
+    set_key(0, 0, ASCII_CODE, {'a'});
+    save_as("first.txt");
+    expect_saved();
+    press({"Alt+S"});
+    then([] { EXPECT_EQ(status_line(), "Save to file  |  Input file name: first.txt"); });
+    press({"Esc", "Alt+L"});
+    type("first.txt");
+    press({"Enter"});
+    expect_waiting_with(kLoaded);
+    press({"Alt+L", "n", "o", "Enter"});
+    expect_waiting_with(failed(kCannotOpen, "No such file or directory"));
+    press({"Alt+S"});
+    then([] { EXPECT_EQ(status_line(), "Save to file  |  Input file name: first.txt"); });
+    press({"Enter"});
+    saving_ = "first.txt";
+    expect_saved();
+    press({"Alt+X"});
+    run_program();
+}
+
+TEST_F(FileCommands, APathTooLongForOneLineComesOnTheLinesAfter) {
+    std::string name(70, 'n');
+    save_as(name);
+    expect_waiting_with(kSaved);
+    std::string said = "Written to " + std::filesystem::current_path().string() + "/" + name;
+    const std::string press_any_key = " | Press any key to continue";
+    const size_t room = 79 - press_any_key.size();
+    for (; said.size() > room; said = said.substr(room))
+        expect_waiting_with(said.substr(0, room) + press_any_key);
+    expect_waiting_with(said + press_any_key);
+    then([] { EXPECT_EQ(status_line(), kIdle); });
+    press({"Alt+X"});
+    run_program();
+}
+
+// The program started on a map file opens on it, as Alt+L leaves it, and without waiting for a
+// key; Alt+S then offers its name. A file that does not load is told as Alt+L tells it, and a name
+// the prompt could not have taken is not offered, nor any part of it.
+TEST_F(FileCommands, AStartMapIsLoadedAndOffered) {
+    const Bytes till = {'A', '0', ' ', 'a', 's', 'c', 'i', 'i', ' ', '"', 'h', 'i', '"', '\n'};
+    write_file("till.txt", till);
+    write_file("caf\xC3\xA9.txt", till);
+    write_file("bad.kmp", {0xFE, 0x00});
+    const struct {
+        const char* start_map;
+        bool loads;
+        const char* offered;
+    } cases[] = {
+        {"till.txt", true, " till.txt"}, {"bad.kmp", false, ""}, {"caf\xC3\xA9.txt", true, ""}};
+    for (const auto& c : cases) {
+        restart();
+        reset_keymap();
+        if (!c.loads) expect_waiting_with(kLoadError);
+        then([&c] {
+            EXPECT_EQ(content_of(0, 0), c.loads ? (Bytes{'h', 'i'}) : Bytes{}) << c.start_map;
+            EXPECT_EQ(memory_counter(), c.loads ? 3457 - 2 : 3457) << c.start_map;
+            EXPECT_EQ(status_line(), kIdle) << c.start_map;
+        });
+        press({"Alt+S"});
+        then([&c] {
+            EXPECT_EQ(status_line(), std::string("Save to file  |  Input file name:") + c.offered);
+        });
+        press({"Esc", "Alt+X"});
+        run_program(c.start_map);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What the screen shows of a name or a path: '?' for a byte it must not send to the terminal, the
+// end of one too long with "..." before it.
+TEST(PrintableTail, EscapesControlBytesAndKeepsTheEnd) {
+    const struct {
+        const char* text;
+        int size;
+        const char* shown;
+    } cases[] = {
+        {"till.txt", 20, "till.txt"},
+        {"a\x1b[2Jb\x7f\xc3\xa9", 20, "a?[2Jb???"},
+        {"/home/shop/tills/front.txt", 12, "...ront.txt"},
+        {"/home/shop/tills/front.txt", 27, "/home/shop/tills/front.txt"},
+    };
+    for (const auto& c : cases) {
+        char shown[64];
+        printable_tail(c.text, shown, c.size);
+        EXPECT_STREQ(shown, c.shown) << c.text;
+        EXPECT_LT(strlen(shown), static_cast<size_t>(c.size)) << c.text;
     }
 }
 

@@ -103,7 +103,6 @@ const TypedCase kTypedCases[] = {
     {"Alt+X", {}},
     {"0x81", {}},
     {"0xE2", {}},
-    {"F1", {}},
 };
 
 class ScanEditorTyped : public ScanEditor, public ::testing::WithParamInterface<TypedCase> {};

@@ -26,11 +26,11 @@ const char* const kStartupText[25] = {
     "       ╔═A0 (No define)════════════════════════════════════════════════╗        ",
     "       ║                                                               ║        ",
     "       ╚═══════════════════════════════════════════════════════════════╝        ",
-    "       ╔═ Help ════════════════════════════════════════════════════════╗        ",
+    "       ╔═ Help ════════════════════════════════════════ All keys (F1) ═╗        ",
     "       ║ Load  (ALT+L)  ASCII-code(ALT+A)  Edit  (Enter)  Undo(Ctrl+Z) ║        ",
     "       ║ Save  (ALT+S)  Scan-code (ALT+N)  Delete  (Del)  Redo(Ctrl+Y) ║        ",
     "       ║ Config(ALT+G)  Special   (ALT+P)  Copy  (ALT+C)  Read (ALT+R) ║        ",
-    "       ║ QUIT  (ALT+X)                     Paste (ALT+V)  Write(ALT+W) ║        ",
+    "       ║ QUIT  (ALT+X)  QUIT      (F10)    Paste (ALT+V)  Write(ALT+W) ║        ",
     "       ╚═══════════════════════════════════════════════════════════════╝        ",
     "Press 'ALT+X' to quit | Press Enter key to edit                                 ",
 };

@@ -301,6 +301,11 @@ std::string misplaced_option(const Options& options) {
     return misplaced_among(options, 0);
 }
 
+bool is_command_name(const std::string& name) {
+    return std::any_of(std::begin(kCommands), std::end(kCommands),
+                       [&name](const CommandDef& command) { return name == command.name; });
+}
+
 std::string commands_usage() {
     std::string text =
         "\nWithout the screen (MAP is a key map file or its text form; messages on stderr):\n";

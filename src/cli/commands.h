@@ -14,6 +14,9 @@ namespace cli {
 // (platform::StopOnSignals). Messages go to standard error, data to standard output.
 int run_command(const Options& options);
 
+// Whether `name` is one of the commands (so not a key map file for the screen).
+bool is_command_name(const std::string& name);
+
 // The usage text of the commands, their options and the exit statuses; it follows
 // kOptionsUsage in --help.
 std::string commands_usage();

@@ -19,7 +19,8 @@ const char kOptionsUsage[] =
     "  --device DEV       the real keypad behind a serio_raw device, e.g. /dev/serio_raw0\n"
     "  --trace FILE       one line per byte on the keypad link: \"> EB\" sent, \"< FA\" received,\n"
     "                     \"< timeout\" for a wait that ran out\n"
-    "  --no-mouse         the screen takes no mouse clicks\n";
+    "  --no-mouse         the screen takes no mouse clicks\n"
+    "vrn718 [OPTIONS] MAP the screen with MAP (a key map file or its text form) loaded\n";
 
 const char kHelpPointer[] = "Try 'vrn718 --help' for more information.\n";
 

@@ -6,6 +6,7 @@
 #include "core/panel/panel.h"
 #include "editors/edit_line.h"
 #include "screen/input.h"
+#include "screen/screen_keys.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void ascii_content_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
 
 const LINE_EDITOR ASCII_EDITOR = {
     ASCII_CODE,
+    ASCII_EDITOR_WINDOW,
     ASCII_W,
     KEY_ALT_A,
     "Edit ASCII code mode |  Press 'ALT+A' to return                  |  INS",

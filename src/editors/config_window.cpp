@@ -8,6 +8,7 @@
 #include "screen/colours.h"
 #include "screen/draw.h"
 #include "screen/input.h"
+#include "screen/screen_keys.h"
 #include "screen/windows.h"
 
 namespace {
@@ -115,6 +116,7 @@ void init_config_window(int row1, int col1) {
 
     set_status_bar("Config  | Press Esc key to return | Press Spacebar key to change",
                    main_win_handler);
+    show_help_box(OPTIONS_WINDOW, main_win_handler);
     uint8_t key_attr = label_attr(key);
     con::set_attr(key_attr);
     con::write_text(key.symbol);
@@ -135,4 +137,5 @@ void init_config_window(int row1, int col1) {
     set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
     set_active_window(main_win_handler);
     con::goto_xy(old_x, old_y);
+    show_help_box(KEY_MAP_WINDOW, main_win_handler);
 }

@@ -5,6 +5,7 @@
 #include "core/model/keymap.h"
 #include "editors/editor_frame.h"
 #include "platform/console.h"
+#include "screen/help_screen.h"
 #include "screen/input.h"
 #include "screen/windows.h"
 
@@ -70,7 +71,8 @@ void switch_mode(EDIT_LINE& line, const LINE_EDITOR& editor) {
 }
 
 void act_on_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
-    if (line.keycode == editor.return_key) {
+    // F10 leaves every editor, for a terminal that takes Alt with a letter for its menus.
+    if (line.keycode == editor.return_key || line.keycode == KEY_F10) {
         line.exit = 1;
         return;
     }
@@ -108,6 +110,9 @@ void act_on_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
             store_byte(line, editor, LAYER_SEP);
             break;
         case KEY_ALT_X:
+            break;
+        case KEY_F1:
+            show_help_screen();
             break;
         default:
             editor.content_key(line, editor);
@@ -188,7 +193,7 @@ void run_line_editor(const LINE_EDITOR& editor, int row, int col) {
     KEYMAP& key = gKey[row][col];
     EDIT_LINE line{};
     line.edit_status = EDIT_INSERT;
-    SAVED_CURSOR entry = open_edit_box(editor.entry_text);
+    SAVED_CURSOR entry = open_edit_box(editor.entry_text, editor.window);
 
     // The old content of another kind is gone from here on, whatever the user does next.
     if (take_editor_kind(key, editor.kind)) key.keyvalue[0] = 0;

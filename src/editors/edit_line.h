@@ -31,8 +31,9 @@ struct EDIT_LINE {
 };
 
 struct LINE_EDITOR {
-    uint8_t kind;  // the content kind the editor gives a key
-    int width;     // W: items that fit on the line
+    uint8_t kind;    // the content kind the editor gives a key
+    uint8_t window;  // its SCREEN_WINDOW, whose keys its help box shows
+    int width;       // W: items that fit on the line
     uint16_t return_key;
     const char* entry_text;
     const char* mode_text[2];  // insert, overwrite
@@ -55,5 +56,6 @@ STORE_RESULT store_byte(EDIT_LINE& line, const LINE_EDITOR& editor, uint8_t ch);
 void draw_edit_line(const char* buffer, int head, int cur, int width, int item_width,
                     void (*show_item)(unsigned char));
 
-// Edits the content of gKey[row][col] until the editor's return key, which keeps the result.
+// Edits the content of gKey[row][col] until the editor's return key or F10, which keep the
+// result.
 void run_line_editor(const LINE_EDITOR& editor, int row, int col);

@@ -2,10 +2,13 @@
 
 #include "core/panel/panel.h"
 #include "platform/console.h"
+#include "screen/draw.h"
+#include "screen/screen_keys.h"
 #include "screen/windows.h"
 
-SAVED_CURSOR open_edit_box(const char* entry_text) {
+SAVED_CURSOR open_edit_box(const char* entry_text, uint8_t window) {
     SAVED_CURSOR entry = save_cursor(main_win_handler);
+    show_help_box(window, main_win_handler);
     const int cur_x = 1;
     const int cur_y = 1;
     enter_box_handler = create_enter_window();
@@ -19,6 +22,7 @@ void close_edit_box(const SAVED_CURSOR& entry, int row, int col) {
     hide_keyvalue_window(row, col);
     display_key_string(row, col);
     put_cursor_back(entry);
+    show_help_box(KEY_MAP_WINDOW, main_win_handler);
 }
 
 void change_memory_count(int change) {

@@ -5,14 +5,16 @@
 #include <cstdint>
 
 #include "core/model/keymap.h"
+#include "screen/help_screen.h"
 #include "screen/input.h"
 #include "screen/windows.h"
 
-// Opens the edit line with `entry_text` on the status line, the cursor in its first column, and
-// gives where the cursor stood in the main window when the editor was called.
-SAVED_CURSOR open_edit_box(const char* entry_text);
-// Puts the navigator's text back, blanks the edit line, redraws the key's content panel and
-// returns to the main window with the cursor where it was.
+// Opens the edit line with `entry_text` on the status line and the help box of `window`
+// (SCREEN_WINDOW), the cursor in the edit line's first column, and gives where the cursor stood in
+// the main window when the editor was called.
+SAVED_CURSOR open_edit_box(const char* entry_text, uint8_t window);
+// Puts the navigator's text and help box back, blanks the edit line, redraws the key's content
+// panel and returns to the main window with the cursor where it was.
 void close_edit_box(const SAVED_CURSOR& entry, int row, int col);
 
 // Changes left_memory_value by `change` and shows it, coming back to the edit line.
@@ -29,8 +31,9 @@ struct MODAL_KEY {
     void (*act)(STATE& state);
 };
 
-// The key loop of a modal window that ends on Esc: each key that `keys` names acts on `state`,
-// any other beeps. `show` draws the state before the first key and after every key, Esc included.
+// The key loop of a modal window that ends on Esc or F10: each key that `keys` names acts on
+// `state`, F1 shows the help screen, any other key beeps. `show` draws the state before the first
+// key and after every key, Esc included.
 template <typename STATE, int KEY_COUNT>
 void run_modal_keys(const MODAL_KEY<STATE> (&keys)[KEY_COUNT], STATE& state,
                     void (*show)(const STATE& state)) {
@@ -40,11 +43,14 @@ void run_modal_keys(const MODAL_KEY<STATE> (&keys)[KEY_COUNT], STATE& state,
         const MODAL_KEY<STATE>* found = nullptr;
         for (const MODAL_KEY<STATE>& key : keys)
             if (key.keycode == keycode) found = &key;
+        bool leaves = keycode == KEY_ESC || keycode == KEY_F10;
         if (found)
             found->act(state);
-        else if (keycode != KEY_ESC)
+        else if (keycode == KEY_F1)
+            show_help_screen();
+        else if (!leaves)
             beep();
         show(state);
-        if (keycode == KEY_ESC) return;
+        if (leaves) return;
     }
 }

@@ -9,6 +9,7 @@
 #include "editors/scan_tables.h"
 #include "platform/scan_codes.h"
 #include "screen/input.h"
+#include "screen/screen_keys.h"
 #include "screen/windows.h"
 
 namespace {
@@ -81,6 +82,7 @@ void scan_content_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
 
 const LINE_EDITOR SCAN_EDITOR = {
     SCAN_CODE,
+    SCAN_EDITOR_WINDOW,
     SCAN_W,
     KEY_ALT_N,
     "Edit scan code mode |  Press 'ALT+N' to return                  |  INS",

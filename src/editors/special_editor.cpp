@@ -7,6 +7,7 @@
 #include "core/panel/panel.h"
 #include "editors/editor_frame.h"
 #include "screen/input.h"
+#include "screen/screen_keys.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ constexpr MODAL_KEY<SPECIAL_RUN> SPECIAL_KEYS[] = {
 
 void enter_special_window(int row, int col) {
     KEYMAP& key = gKey[row][col];
-    SAVED_CURSOR entry = open_edit_box(SPECIAL_ENTRY_TEXT);
+    SAVED_CURSOR entry = open_edit_box(SPECIAL_ENTRY_TEXT, SPECIAL_EDITOR_WINDOW);
 
     // A code stored later must stand alone, with nothing of the old content behind it.
     if (take_editor_kind(key, SPECIAL_CODE)) memset(key.keyvalue, 0, sizeof key.keyvalue);

@@ -37,6 +37,8 @@ const char* const LOAD_ERROR_TEXT = "Load data error!!!  | Press any key to cont
 
 // Why the last file named could not be opened, for the status line.
 int open_error = 0;
+// The last file read, which becomes the key map's file once its map is taken in.
+char read_name[NAME_BUFF_SIZE];
 
 }  // namespace
 
@@ -63,6 +65,10 @@ int get_disk_buff(uint8_t* buff, std::string* text) {
     show_name_prompt("Load from file  |  Input file name: ");
     char name[NAME_BUFF_SIZE];
     if (get_name(name) == 0x1B) return DISK_NAME_ESCAPED;
+    return read_key_map_file(name, buff, text);
+}
+
+int read_key_map_file(const char* name, uint8_t* buff, std::string* text) {
     FILE* file = open_regular_file(name);
     if (!file) {
         open_error = errno;
@@ -79,6 +85,7 @@ int get_disk_buff(uint8_t* buff, std::string* text) {
     else
         result = read_disk_image(file, buff);
     fclose(file);
+    snprintf(read_name, sizeof read_name, "%s", name);
     return result;
 }
 
@@ -88,16 +95,17 @@ void load_disk_image(const uint8_t* buff) {
     left_memory_value = memory_left_for(end_offset);
 }
 
-int load_from_file() {
-    uint8_t buff[DISK_BUFF_SIZE];
-    std::string text;
-    int result = get_disk_buff(buff, &text);
+namespace {
+
+// What Alt+L does with the file it has read (or failed to): takes the map in and tells the
+// outcome. `ok_waits`: "Load data OK!" waits for a key.
+void take_loaded_file(int result, uint8_t* buff, const std::string& text, bool ok_waits) {
     if (result == DISK_TEXT_FORM) {
         char reason[TEXT_FORM_REASON_SIZE];
         if (!text_form_to_image(text, buff, reason)) {
             set_status_bar_reason(LOAD_ERROR_TEXT, reason, status_bar_handler);
             set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
-            return 0;
+            return;
         }
         result = DISK_READ_OK;
     }
@@ -117,6 +125,7 @@ int load_from_file() {
         default:
             load_disk_image(buff);
             note_keymap_kept();
+            remember_map_file_name(read_name);
             show_main_counter(left_memory_value, main_win_handler);
             if (left_memory_value < 0) {
                 // The loaded key map stays; the message comes while the old map is still drawn.
@@ -127,13 +136,30 @@ int load_from_file() {
                 set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
                 set_active_window(main_win_handler);
                 draw_kb_map_table();
-                return 0;
+                return;
             }
             set_active_window(main_win_handler);
             draw_kb_map_table();
-            set_status_bar1("Load data OK!  | Press any key to continue ", status_bar_handler);
+            if (ok_waits)
+                set_status_bar1("Load data OK!  | Press any key to continue ", status_bar_handler);
             break;
     }
     set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
+}
+
+}  // namespace
+
+int load_from_file() {
+    uint8_t buff[DISK_BUFF_SIZE];
+    std::string text;
+    int result = get_disk_buff(buff, &text);
+    take_loaded_file(result, buff, text, true);
     return 0;
+}
+
+void load_start_file(const char* name) {
+    uint8_t buff[DISK_BUFF_SIZE];
+    std::string text;
+    int result = read_key_map_file(name, buff, &text);
+    take_loaded_file(result, buff, text, false);
 }

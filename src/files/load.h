@@ -25,6 +25,9 @@ FILE* open_regular_file(const char* name);
 // Asks for the name and reads the file into buff (DISK_BUFF_SIZE bytes). With `text`, a file whose
 // first byte is not MARK_CONFIG is read into it whole as the text form (DISK_TEXT_FORM).
 int get_disk_buff(uint8_t* buff, std::string* text = nullptr);
+// The same for a file named already: DISK_READ_OK, DISK_TEXT_FORM (with `text`), DISK_CANNOT_OPEN
+// or DISK_NOT_AN_IMAGE. Once its map is taken in, Alt+S offers its name (map_file_name).
+int read_key_map_file(const char* name, uint8_t* buff, std::string* text);
 
 // Takes a checked image into the key map and recounts the free keypad memory from where the parse
 // stopped.
@@ -32,3 +35,6 @@ void load_disk_image(const uint8_t* buff);
 
 // The command; always 0.
 int load_from_file();
+// Loads the file the program was started with, as Alt+L does once the name is given; a map taken
+// in is shown without waiting for a key, a failure as Alt+L tells it.
+void load_start_file(const char* name);

@@ -1,14 +1,31 @@
 #include "files/save.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/model/keymap.h"
 #include "files/image.h"
+#include "files/name_completion.h"
 #include "files/name_prompt.h"
 #include "files/text_form.h"
 #include "platform/file_replace.h"
 #include "screen/windows.h"
+
+namespace {
+
+// Where the file went, on the line after the outcome's.
+void tell_path_written(const char* name) {
+    char path[NAME_BUFF_SIZE];
+    if (!path_of_name(name, path)) return;
+    char shown[NAME_BUFF_SIZE];
+    printable_tail(path, shown, sizeof shown);
+    char line[NAME_BUFF_SIZE + 16];
+    snprintf(line, sizeof line, "Written to %s", shown);
+    set_status_bar_lines(line, main_win_handler, false);
+}
+
+}  // namespace
 
 void save_to_file() {
     // The image is taken before the name is asked, so the file holds the key map as it was when
@@ -24,7 +41,7 @@ void save_to_file() {
     }
     show_name_prompt("Save to file  |  Input file name: ");
     char name[NAME_BUFF_SIZE];
-    if (get_name(name) == 0x1B) {
+    if (get_name(name, map_file_name) == 0x1B) {
         set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
         return;
     }
@@ -47,7 +64,9 @@ void save_to_file() {
             break;
         case FILE_WRITE_OK:
             note_keymap_kept();
+            remember_map_file_name(name);
             set_status_bar1("Write to file OK!  | Press any key to continue!", main_win_handler);
+            tell_path_written(name);
             break;
     }
     set_status_bar(IDLE_STATUS_TEXT, main_win_handler);

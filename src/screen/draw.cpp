@@ -31,21 +31,28 @@ void draw_box_row(int left, int row, int width, char first, char middle, char la
     draw_char(last);
 }
 
-// One line of the help box: the entries of the screen's keys that stand on it, each at its
-// column, up to the last. The delay and the layer separator belong to the editors, whose status
-// line names their keys.
-void help_line(int line, char* text) {
-    memset(text, ' ', HELP_LINE_LEN);
-    int end = 0;
-    for (const SCREEN_KEY& key : SCREEN_KEYS) {
-        if (!key.help || key.place.line != line) continue;
-        int at = HELP_COLUMN_AT[key.place.column];
-        int length = static_cast<int>(strlen(key.help));
-        memcpy(text + at, key.help, static_cast<size_t>(length));
-        if (at + length > end) end = at + length;
-    }
-    text[end] = 0;
+bool in_box(const SCREEN_KEY& key, uint8_t window, int line) {
+    return key.help && (key.windows & window) && key.place.line == line;
 }
+
+// One line of a window's help box: the entries of its keys that stand on it, each at its column,
+// blanks between and after them, so that a line drawn over another's leaves nothing of it.
+void help_line(uint8_t window, int line, char* text) {
+    memset(text, ' ', HELP_LINE_LEN);
+    text[HELP_LINE_LEN] = 0;
+    for (const SCREEN_KEY& key : SCREEN_KEYS)
+        if (in_box(key, window, line))
+            memcpy(text + HELP_COLUMN_AT[key.place.column], key.help, strlen(key.help));
+}
+
+// The help box, in the main window: screen columns 8 to 72, rows 19 to 24. Its border's entries
+// end two columns before the corner.
+constexpr int HELP_BOX_LEFT = 8;
+constexpr int HELP_BOX_TOP = 18;
+constexpr int HELP_BOX_WIDTH = 65;
+constexpr int HELP_BOX_HEIGHT = 6;
+constexpr int HELP_BOX_BOTTOM = HELP_BOX_TOP + HELP_BOX_HEIGHT - 1;
+constexpr int HELP_BORDER_END = 70;
 
 }  // namespace
 
@@ -80,16 +87,42 @@ void create_border_window(int left, int top, int width, int height) {
     draw_box_row(left, top + height - 1, width, BOX_BOTTOM_LEFT, BOX_HORIZONTAL, BOX_BOTTOM_RIGHT);
 }
 
-void create_help_window() {
-    create_border_window(8, 18, 65, 6);
-    con::goto_xy(10, 18);
+void create_help_window(uint8_t window) {
+    create_border_window(HELP_BOX_LEFT, HELP_BOX_TOP, HELP_BOX_WIDTH, HELP_BOX_HEIGHT);
+    con::goto_xy(HELP_BOX_LEFT + 2, HELP_BOX_TOP);
     con::write_text(" Help ");
+    for (const SCREEN_KEY& key : SCREEN_KEYS) {
+        if (!in_box(key, window, HELP_ON_BORDER)) continue;
+        con::goto_xy(HELP_BORDER_END + 1 - static_cast<int>(strlen(key.help)), HELP_BOX_TOP);
+        con::write_text(key.help);
+    }
     for (int line = 0; line < HELP_LINES; ++line) {
         char text[HELP_LINE_LEN + 1];
-        help_line(line, text);
-        con::goto_xy(10, 19 + line);
+        help_line(window, line, text);
+        con::goto_xy(HELP_BOX_LEFT + 2, HELP_BOX_TOP + 1 + line);
         con::write_text(text);
     }
+}
+
+void show_help_box_note(const char* note, int back_window_id) {
+    SAVED_CURSOR saved = save_cursor(back_window_id);
+    choose_window(MAIN_WIN_ID);
+    con::set_attr(WHITE_ON_BLUE);
+    draw_box_row(HELP_BOX_LEFT, HELP_BOX_BOTTOM, HELP_BOX_WIDTH, BOX_BOTTOM_LEFT, BOX_HORIZONTAL,
+                 BOX_BOTTOM_RIGHT);
+    if (note) {
+        con::goto_xy(HELP_BOX_LEFT + 2, HELP_BOX_BOTTOM);
+        con::printf("%.*s", HELP_NOTE_LEN, note);
+    }
+    put_cursor_back(saved);
+}
+
+void show_help_box(uint8_t window, int back_window_id) {
+    SAVED_CURSOR saved = save_cursor(back_window_id);
+    choose_window(MAIN_WIN_ID);
+    con::set_attr(WHITE_ON_BLUE);
+    create_help_window(window);
+    put_cursor_back(saved);
 }
 
 void clr_main_window() {

@@ -21,6 +21,7 @@ constexpr uint16_t KEY_ALT_V = 47;
 constexpr uint16_t KEY_ALT_N = 49;
 constexpr uint16_t KEY_ALT_M = 50;
 constexpr uint16_t KEY_F1 = 59;
+constexpr uint16_t KEY_F10 = 68;
 constexpr uint16_t KEY_HOME = 71;
 constexpr uint16_t KEY_UP = 72;
 constexpr uint16_t KEY_LEFT = 75;

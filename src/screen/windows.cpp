@@ -140,16 +140,17 @@ namespace {
 constexpr int STATUS_TEXT_MAX = 79;
 const char* const PRESS_ANY_KEY = " | Press any key to continue";
 
-// The reason on lines of its own, each ending in PRESS_ANY_KEY; a line breaks at the last blank
-// that leaves it short enough, a word longer than a line is cut.
-void show_reason_lines(const char* reason, int cur_win_handler) {
+}  // namespace
+
+// A line breaks at the last blank that leaves it short enough, a word longer than a line is cut.
+void set_status_bar_lines(const char* reason, int cur_win_handler, bool between_words) {
     const int room = STATUS_TEXT_MAX - static_cast<int>(strlen(PRESS_ANY_KEY));
     bool first = true;
     while (*reason) {
         int length = static_cast<int>(strlen(reason));
         if (length > room) {
             length = room;
-            while (length > 0 && reason[length] != ' ') --length;
+            while (between_words && length > 0 && reason[length] != ' ') --length;
             if (length == 0) length = room;
         }
         char line[STATUS_TEXT_MAX + 1];
@@ -158,11 +159,9 @@ void show_reason_lines(const char* reason, int cur_win_handler) {
         set_status_bar1(line, cur_win_handler);
         first = false;
         reason += length;
-        while (*reason == ' ') ++reason;
+        while (between_words && *reason == ' ') ++reason;
     }
 }
-
-}  // namespace
 
 void set_status_bar_reason(const char* msgtext, const char* reason, int cur_win_handler) {
     if (!reason || !*reason) {
@@ -182,13 +181,13 @@ void set_status_bar_reason(const char* msgtext, const char* reason, int cur_win_
     if (head > room) head = colon ? static_cast<int>(colon - reason) : room + 1;
     if (head > room) {
         set_status_bar1(msgtext, cur_win_handler);
-        show_reason_lines(reason, cur_win_handler);
+        set_status_bar_lines(reason, cur_win_handler);
         return;
     }
     char line[STATUS_TEXT_MAX + 1];
     snprintf(line, sizeof line, "%.*s %.*s%s", words, msgtext, head, reason, tail);
     set_status_bar1(line, cur_win_handler);
-    if (reason[head]) show_reason_lines(reason + head + 2, cur_win_handler);
+    if (reason[head]) set_status_bar_lines(reason + head + 2, cur_win_handler);
 }
 
 bool ask_yes_no(const char* question, int cur_win_handler) {

@@ -50,6 +50,9 @@ uint8_t set_status_bar2(const char* msgtext, int cur_win_handler);
 // outcome comes as it is and the whole reason after it. The lines after are broken between words,
 // as many as it takes, each waiting for its key. No reason (null or empty) is the outcome alone.
 void set_status_bar_reason(const char* msgtext, const char* reason, int cur_win_handler);
+// A text on lines of its own, each ending in " | Press any key to continue" and waiting for its
+// key, broken between words as set_status_bar_reason breaks a reason, or anywhere (a path).
+void set_status_bar_lines(const char* text, int cur_win_handler, bool between_words = true);
 // Room for a reason: a path and its error, or a line of a key map file and what it expected.
 constexpr int REASON_SIZE = 160;
 // Asks `question` with set_status_bar2 until the answer is Y, y, N or n; true for yes.

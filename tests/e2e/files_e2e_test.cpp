@@ -47,6 +47,24 @@ class FilesEndToEnd : public ::testing::Test {
         ASSERT_TRUE(session_.wait_for_text(kIdleText)) << session_.text();
     }
 
+    // "Write to file OK!", then, after a key, where the file went: as many lines as it takes,
+    // each waiting for a key.
+    void acknowledge_saved(const std::string& name) {
+        acknowledge_message("Write to file OK!  | Press any key to continue!");
+        const std::string press_any_key = " | Press any key to continue";
+        const size_t room = 79 - press_any_key.size();
+        std::string rest = "Written to " + dir_.path() + "/" + name;
+        for (; rest.size() > room; rest = rest.substr(room))
+            acknowledge_message(rest.substr(0, room) + press_any_key);
+        acknowledge(rest + press_any_key);
+    }
+    void acknowledge_message(const std::string& message) {
+        int length = static_cast<int>(message.size());
+        ASSERT_TRUE(session_.wait_until([&] { return session_.text_at(1, 25, length) == message; }))
+            << session_.text();
+        session_.send_keys({"x"});
+    }
+
     WorkingTempDir dir_;
     TmuxSession session_;
 };
@@ -59,7 +77,7 @@ TEST_F(FilesEndToEnd, SaveThenLoadBringsTheKeyBack) {
     ASSERT_TRUE(session_.wait_for_text("Input file name: keys")) << session_.text();
     EXPECT_EQ(session_.cursor(), std::make_pair(39, 25));
     session_.send_keys({"Enter"});
-    acknowledge("Write to file OK!  | Press any key to continue!");
+    acknowledge_saved("keys");
     EXPECT_EQ(read_file("keys").size(), 516u + 2);
 
     clear_a0();
@@ -111,7 +129,7 @@ TEST_F(FilesEndToEnd, ALongNameScrollsOnTheStatusLine) {
     EXPECT_EQ(session_.cursor(), std::make_pair(80, 25));
     EXPECT_EQ(session_.text_at(1, 25, 34), "Save to file  |  Input file name: ");
     session_.send_keys({"Enter"});
-    acknowledge("Write to file OK!  | Press any key to continue!");
+    acknowledge_saved(name);
     EXPECT_EQ(dir_.names(), std::vector<std::string>{name});
     // Saved: nothing to lose.
     session_.send_keys({"M-x"});

@@ -40,7 +40,7 @@ TEST(Terminal, StartUpScreen) {
         "║ Load  (ALT+L)  ASCII-code(ALT+A)  Edit  (Enter)  Undo(Ctrl+Z) ║",
         "║ Save  (ALT+S)  Scan-code (ALT+N)  Delete  (Del)  Redo(Ctrl+Y) ║",
         "║ Config(ALT+G)  Special   (ALT+P)  Copy  (ALT+C)  Read (ALT+R) ║",
-        "║ QUIT  (ALT+X)                     Paste (ALT+V)  Write(ALT+W) ║",
+        "║ QUIT  (ALT+X)  QUIT      (F10)    Paste (ALT+V)  Write(ALT+W) ║",
     };
     for (int i = 0; i < 4; ++i) EXPECT_EQ(session.text_at(8, 20 + i, 65), help_lines[i]);
     EXPECT_EQ(session.text_at(8, 24, 1), "╚");

@@ -5,12 +5,14 @@
 
 #include "core/model/keymap.h"
 #include "core/navigator/navigator.h"
+#include "files/name_prompt.h"
 #include "platform/console.h"
 #include "platform/frontend.h"
 #include "screen/windows.h"
 
 void ProgramTest::SetUp() {
     reset_keymap();
+    map_file_name[0] = 0;
     // As at program start: no window exists until start-up creates it.
     title_win_handler = main_win_handler = status_bar_handler = enter_box_handler =
         main_counter_handler = 0;
@@ -40,9 +42,9 @@ void ProgramTest::quit(bool map_changed) {
     press({"y"});
 }
 
-void ProgramTest::run_program() {
+void ProgramTest::run_program(const char* start_map) {
     try {
-        vrn718_main();
+        vrn718_main(start_map);
     } catch (const platform::ScriptExhausted&) {
         FAIL() << "the program asked for a key after the script ended";
     }

@@ -23,8 +23,9 @@ class ProgramTest : public ::testing::Test {
     // Alt+X. On a key map changed since it was last saved, loaded, written or read out the
     // program asks first, and Y drops the changes.
     void quit(bool map_changed);
-    // Runs the program on the keys pressed so far; it must end on its own with Alt+X.
-    void run_program();
+    // Runs the program on the keys pressed so far, started on `start_map` when given; it must end
+    // on its own with Alt+X.
+    void run_program(const char* start_map = nullptr);
     // Runs the program until the keys run out; the screen stays as the program left it while it
     // waited for the next key.
     void run_until_keys_run_out();

@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "screen/colours.h"
 #include "screen/draw.h"
+#include "screen/help_screen.h"
 #include "screen/input.h"
 #include "screen/screen_keys.h"
 #include "screen/windows.h"
@@ -178,8 +179,6 @@ void run_command(KEY_ACTION action, NAVIGATOR& nav) {
         case KEY_ACTION::PASTE:
             paste_content(key, nav.clip);
             break;
-        case KEY_ACTION::NOTHING:
-            break;
         case KEY_ACTION::MOVE_UP:
         case KEY_ACTION::MOVE_DOWN:
         case KEY_ACTION::MOVE_LEFT:
@@ -215,6 +214,11 @@ void run_command(KEY_ACTION action, NAVIGATOR& nav) {
             break;
         case KEY_ACTION::EDIT:
             open_editor(nav.row, nav.col);
+            break;
+        case KEY_ACTION::HELP:
+            show_help_screen();
+            break;
+        case KEY_ACTION::IN_WINDOW:  // no key map row has it
             break;
     }
 }
@@ -258,7 +262,7 @@ int windowproc() {
     }
 }
 
-void vrn718_main() {
+void vrn718_main(const char* start_map) {
     con::set_window(1, 1, con::kColumns, con::kRows);
     con::clear_window();
     title_win_handler = create_title_window();
@@ -271,6 +275,7 @@ void vrn718_main() {
     draw_keyboard_window();
     create_help_window();
     set_main_counter_bar(max_memory, main_win_handler);
+    if (start_map) load_start_file(start_map);
     windowproc();
     con::set_window(1, 1, con::kColumns, con::kRows);
     con::set_background(BLACK);
