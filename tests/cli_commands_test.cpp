@@ -256,6 +256,51 @@ TEST_F(Commands, ConvertRoundTripsByteForByte) {
     EXPECT_EQ(read_file("clean.kmp").size(), 516u + 1);
 }
 
+// show and convert keep the captions in the text form; a key map file cannot hold them, and
+// convert says which it left out.
+TEST_F(Commands, CaptionsStayInTheTextFormAndAKeyMapFileWarnsOfThem) {
+    write_file("shop.txt", std::string(kOptions) +
+                               "A0 ascii \"PLU 1001\\r\" caption \"Coffee\"\n"
+                               "B2 scan 1C caption \"Tea\\lLarge\"  # (A)\n"
+                               "C0 special Num\n");
+    ASSERT_EQ(run({"show", path("shop.txt")}), 0) << err_;
+    std::string shown = out_;
+    EXPECT_NE(shown.find("\nA0 ascii \"PLU 1001\\r\" caption \"Coffee\"\n"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("\nB2 scan 1C caption \"Tea\\lLarge\"  # (A)\n"), std::string::npos)
+        << shown;
+    ASSERT_EQ(run({"convert", path("shop.txt"), path("again.txt")}), 0) << err_;
+    EXPECT_EQ(read_file("again.txt"), shown);
+    EXPECT_EQ(err_, "");
+
+    ASSERT_EQ(run({"convert", path("shop.txt"), path("shop.kmp")}), 0) << err_;
+    EXPECT_EQ(err_, "vrn718: " + path("shop.kmp") +
+                        ": a key map file holds no captions; those of A0, B2 were left out\n");
+    ASSERT_EQ(run({"show", path("shop.kmp")}), 0) << err_;
+    EXPECT_EQ(out_.find("caption"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("\nA0 ascii \"PLU 1001\\r\"\n"), std::string::npos) << out_;
+    ASSERT_EQ(run({"--quiet", "convert", path("shop.txt"), path("quiet.kmp")}), 0) << err_;
+    EXPECT_EQ(err_, "");
+}
+
+// legend prints the caption; what it had to cut it names on standard error, and still succeeds.
+TEST_F(Commands, LegendPrintsCaptionsAndNamesEveryKeyItCut) {
+    std::string crowded = "B0 ascii \"";
+    for (int i = 0; i < 20; ++i) crowded += "Layer" + std::to_string(i) + "\\l";
+    write_file("shop.txt", std::string(kOptions) + "A0 ascii \"PLU 1001\\r\" caption \"Coffee\"\n" +
+                               crowded +
+                               "\"\nC0 ascii \"VOID\\r\\d the whole sale and every item on it "
+                               "now\\lY\\r\"\nD0 ascii \"Tea\"\n");
+    ASSERT_EQ(run({"legend", path("shop.txt"), path("shop.svg")}), 0) << err_;
+    std::string svg = read_file("shop.svg");
+    EXPECT_NE(svg.find(">Coffee</tspan>"), std::string::npos);
+    EXPECT_EQ(svg.find("PLU"), std::string::npos) << "the caption stands for the content";
+    EXPECT_NE(svg.find(">Y\u21B5</tspan>"), std::string::npos) << "the second layer was dropped";
+    EXPECT_EQ(err_,
+              "vrn718: cut to fit at 6 pt, the smallest readable size (an ellipsis marks where): "
+              "B0, C0\n");
+}
+
 TEST_F(Commands, DiffNamesKeysAndOptions) {
     write_file("a.txt", std::string(kOptions) + "A0 scan 1C\n");
     write_file("b.txt",

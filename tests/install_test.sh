@@ -13,6 +13,8 @@ restore() {
     if [ -f "$stage.manifest" ]; then mv "$stage.manifest" "$manifest"; else rm -f "$manifest"; fi
 }
 trap restore EXIT
+# The installed program and the shell that completes its words get a home of their own.
+export HOME="$stage/home" XDG_STATE_HOME="$stage/state"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 make -s -C "$source" install BUILD_DIR="$build" DESTDIR="$stage" PREFIX=/usr/local >/dev/null

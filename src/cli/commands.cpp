@@ -40,7 +40,8 @@ void convert_command(const Arguments& args, const Options&, Outcome* outcome) {
     MapForm out_form = form_for_name(args[1]);
     if (args[1] == kStandardStream)
         out_form = in_form == MapForm::kText ? MapForm::kImage : MapForm::kText;
-    if (!save_map(args[1], out_form, map, &error)) fail(outcome, Status::kFile, error);
+    if (!save_map(args[1], out_form, map, &error)) return fail(outcome, Status::kFile, error);
+    outcome->msg = what_the_form_drops(map, out_form, shown_name(args[1], true));
 }
 
 // The mistakes are its output; only the count goes to standard error.
@@ -66,9 +67,16 @@ void legend_command(const Arguments& args, const Options& options, Outcome* outc
     std::string error, svg;
     if (!load_map(args[0], &map, &error)) return fail(outcome, Status::kFile, error);
     double pitch = options.pitch_given ? options.pitch_mm : kDefaultPitchMm;
-    if (!draw_legend(map, shown_name(args[0], false), pitch, &svg, &error))
+    std::vector<std::string> cut;
+    if (!draw_legend(map, shown_name(args[0], false), pitch, &svg, &cut, &error))
         return fail(outcome, Status::kUsage, error);
-    if (!write_output(args[1], svg, &error)) fail(outcome, Status::kFile, error);
+    if (!write_output(args[1], svg, &error)) return fail(outcome, Status::kFile, error);
+    // What did not fit is told, though the sheet is made.
+    if (cut.empty()) return;
+    std::string keys;
+    for (const std::string& key : cut) keys += (keys.empty() ? "" : ", ") + key;
+    outcome->msg =
+        "cut to fit at 6 pt, the smallest readable size (an ellipsis marks where): " + keys;
 }
 
 void backups_command(const Arguments&, const Options&, Outcome* outcome) {

@@ -39,6 +39,10 @@ const char* const LOAD_ERROR_TEXT = "Load data error!!!  | Press any key to cont
 // Why the last file named could not be opened, for the status line.
 int open_error = 0;
 
+// The key map a text form holds, apart from the screen's: its captions go onto the screen's map
+// with the image, which cannot carry them.
+KEYMAP_SET text_form_map;
+
 }  // namespace
 
 FILE* open_regular_file(const char* name) {
@@ -107,9 +111,10 @@ int load_from_file() {
     uint8_t buff[DISK_BUFF_SIZE];
     std::string text;
     int result = get_disk_buff(buff, &text);
+    empty_keymap_set(&text_form_map);  // a key map file loads without captions
     if (result == DISK_TEXT_FORM) {
         char reason[TEXT_FORM_REASON_SIZE];
-        if (!text_form_to_image(text, buff, reason)) {
+        if (!text_form_to_image(text, buff, reason, &text_form_map)) {
             set_status_bar_reason(LOAD_ERROR_TEXT, reason, status_bar_handler);
             set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
             return 0;
@@ -131,6 +136,7 @@ int load_from_file() {
             break;
         default:
             load_disk_image(buff);
+            copy_captions(text_form_map, &gKeymapSet);
             note_keymap_kept();
             show_main_counter(left_memory_value, main_win_handler);
             if (left_memory_value < 0) {
