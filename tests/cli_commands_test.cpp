@@ -353,12 +353,19 @@ TEST_F(Commands, BadMapsAndBadUsage) {
          "vrn718: usage: vrn718 [OPTIONS] write MAP [--no-verify] [--no-backup] [--backup-name "
          "NAME]"},
         {{"diff", "a"}, "vrn718: usage: vrn718 [OPTIONS] diff A B"},
-        {{"show", "a", "--no-verify"}, "vrn718: --no-verify goes with apply and write only"},
-        {{"write", "a", "--check"}, "vrn718: --check goes with apply only"},
-        {{"verify", "a", "--diff"}, "vrn718: --diff goes with apply only"},
+        {{"show", "a", "--no-verify"},
+         "vrn718: --no-verify goes with apply, write and backups restore only"},
+        {{"write", "a", "--check"}, "vrn718: --check goes with apply and backups restore only"},
+        {{"verify", "a", "--diff"}, "vrn718: --diff goes with apply and backups restore only"},
         {{"show", "a", "--json"},
-         "vrn718: --json goes with apply, write, read, verify and diff only"},
+         "vrn718: --json goes with apply, write, read, verify, diff, backups, backups restore and "
+         "backups prune only"},
         {{"backups", "a"}, "vrn718: usage: vrn718 [OPTIONS] backups"},
+        {{"backups", "restore", "1", "2"},
+         "vrn718: usage: vrn718 [OPTIONS] backups restore [N|FILE] [--check] [--diff] "
+         "[--no-verify] [--no-backup] [--backup-name NAME]"},
+        {{"backups", "prune"}, "vrn718: usage: vrn718 [OPTIONS] backups prune --keep N"},
+        {{"backups", "--keep", "2"}, "vrn718: --keep goes with backups prune only"},
         {{"read", "-", "--json"},
          "vrn718: --json cannot go with read - (the key map and the JSON object would both be on "
          "standard output)"},
@@ -393,9 +400,15 @@ TEST_F(Commands, TheUsageTextAgreesWithWhatEachCommandAccepts) {
         const char* line_start;
         std::vector<Call> taken_by, refused_by;
     } options[] = {
-        {"--check", "  --check      apply: ", {apply}, {write}},
-        {"--no-verify", "  --no-verify  apply, write: ", {apply, write}, {read, diff}},
-        {"--json", "  --json       apply, write, read, verify, diff: ", {read, diff}, {show}},
+        {"--check", "  --check      apply, backups restore: ", {apply}, {write}},
+        {"--no-verify",
+         "  --no-verify  apply, write, backups restore: ",
+         {apply, write},
+         {read, diff}},
+        {"--json",
+         "  --json       apply, write, read, verify, diff, backups, backups restore,",
+         {read, diff, backups},
+         {show}},
         {"--quiet", "  --quiet      nothing", {show, backups}, {}},
     };
     for (const Option& option : options) {

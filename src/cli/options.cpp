@@ -72,6 +72,7 @@ enum class Flag {
     kPitch,
     kBackupName,
     kForce,
+    kKeep,
     kHelp,
     kVersion,
     kCount
@@ -119,6 +120,7 @@ constexpr OptionName kOptionNames[] = {
     {"--pitch", Flag::kPitch, true, &Options::pitch_given},
     {"--backup-name", Flag::kBackupName, true, &Options::backup_name_given},
     {"--force", Flag::kForce, false, &Options::force},
+    {"--keep", Flag::kKeep, true, &Options::keep_given},
     {"--help", Flag::kHelp, false},
     {"-h", Flag::kHelp, false},
     {"--version", Flag::kVersion, false},
@@ -216,6 +218,12 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
                                                   "' (letters, digits, '.', '_' and '-')");
                 options->backup_name = value;
                 options->backup_name_given = true;
+                break;
+            case Flag::kKeep:
+                if (!parse_count(value, &options->keep))
+                    return usage_error(
+                        error, "bad count '" + std::string(value) + "' for --keep (1 or more)");
+                options->keep_given = true;
                 break;
             case Flag::kHelp:
             case Flag::kVersion:

@@ -23,6 +23,8 @@ struct Options : app::BackendOptions {
     bool force = false;              // attach: even the only keyboard of a local login
     bool backup_name_given = false;  // write, apply: --backup-name was given
     std::string backup_name;         // what a backup's name begins with instead of host and device
+    bool keep_given = false;         // backups prune: --keep was given
+    long keep = 0;                   // the backups of each keypad that prune keeps
     // A command without the screen and its arguments ("write", "shop.kmp"); empty for the
     // full-screen program.
     std::vector<std::string> arguments;
