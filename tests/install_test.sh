@@ -44,8 +44,8 @@ done
 
 # Completion of commands, options and the word keypad.
 complete_words() {
-    bash -c ". '$completion'; COMP_WORDS=($1); COMP_CWORD=\$((\${#COMP_WORDS[@]} - 1)); \
-        _vrn718; echo \"\${COMPREPLY[*]}\""
+    PATH="$stage/usr/local/bin:$PATH" bash -c ". '$completion'; COMP_WORDS=($1); \
+        COMP_CWORD=\$((\${#COMP_WORDS[@]} - 1)); _vrn718; echo \"\${COMPREPLY[*]}\""
 }
 [ "$(complete_words "vrn718 sh")" = show ] || fail "completion of a command"
 offered=" $(complete_words "vrn718 ''") "

@@ -323,6 +323,18 @@ long run_on_keypad(const CommandDef& command, const Arguments& args, const Optio
 
 }  // namespace
 
+std::vector<CommandSpelling> command_spellings() {
+    std::vector<CommandSpelling> spellings;
+    for (const CommandDef& command : kCommands) {
+        CommandSpelling spelling = {
+            command.name, command.arguments, {}, command.keypad != KeypadUse::kNever};
+        for (const CommandOption& option : kCommandOptions)
+            if (command.options & option.bit) spelling.options.push_back(option_name(option));
+        spellings.push_back(spelling);
+    }
+    return spellings;
+}
+
 std::string misplaced_option(const Options& options) {
     return misplaced_among(options, 0);
 }

@@ -30,7 +30,25 @@ struct Options : app::BackendOptions {
     std::vector<std::string> arguments;
 };
 
-enum class Command { kRun, kHelp, kVersion, kUsageError };
+// kComplete: `vrn718 --complete CWORD WORDS...`, the bash completion asking for the words that may
+// stand at WORDS[CWORD] (cli/completion.h); not in the usage.
+enum class Command { kRun, kHelp, kVersion, kUsageError, kComplete };
+
+// Where an option belongs: to the back end (before a command that reaches the keypad, or the
+// screen), to the screen alone, to the commands that take it (cli/commands.cpp), or anywhere.
+enum class OptionScope { kBackEnd, kScreen, kCommand, kAnywhere };
+// What an option's value is, so that it can be completed.
+enum class OptionValue { kNone, kFile, kDevice, kFault, kMillimetres, kName, kCount };
+
+// An option as the command line spells it: the table parse_options reads.
+struct OptionSpelling {
+    std::string_view name;
+    OptionScope scope;
+    OptionValue value;
+};
+std::vector<OptionSpelling> option_spellings();
+// What --sim-fault takes, a word each: "absent", "nak:" (a count follows) ...
+std::vector<std::string> fault_words();
 
 // The usage text of the program's own options; the commands add theirs (cli::commands_usage).
 extern const char kOptionsUsage[];
