@@ -23,13 +23,15 @@ std::string single_quoted(const std::string& text) {
     return quoted + "'";
 }
 
-// COMPREPLY after bash completes the last of `words`, which follow the program's path, in the
-// working folder.
-Words complete(const std::string& words) {
-    std::string script = ". " + single_quoted(VRN_SOURCE_DIR "/completion/vrn718.bash") +
-                         " && COMP_WORDS=(" + single_quoted(VRN718_BINARY) + " " + words +
-                         ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && _vrn718 && "
-                         "printf '%s\\n' \"${COMPREPLY[@]}\"";
+// COMPREPLY after bash completes the command line `typed` (after the program's path, the cursor
+// at its end) as it does at a Tab, in the working folder.
+Words complete(const std::string& typed) {
+    std::string script =
+        ". " + single_quoted(VRN_SOURCE_DIR "/completion/vrn718.bash") +
+        " && COMP_LINE=" + single_quoted(std::string(VRN718_BINARY) + " " + typed) +
+        " && COMP_POINT=${#COMP_LINE} && read -ra COMP_WORDS <<<\"$COMP_LINE\" && "
+        "{ [[ $COMP_LINE != *' ' ]] || COMP_WORDS+=(''); } && "
+        "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && _vrn718 && printf '%s\\n' \"${COMPREPLY[@]}\"";
     FILE* pipe = popen(("bash --norc --noprofile -c " + single_quoted(script)).c_str(), "r");
     Words offered;
     if (!pipe) return offered;
@@ -89,18 +91,19 @@ TEST(Completion, CommandsTheirWordsAndArguments) {
     Words first;
     for (const cli::CommandSpelling& command : cli::command_spellings())
         first.insert(command.name.substr(0, command.name.find(' ')));
-    EXPECT_EQ(complete("''"), first);
+    EXPECT_EQ(complete(""), first);
     EXPECT_EQ(complete("sh"), Words{"show"});
-    EXPECT_EQ(complete("backups ''"), (Words{"restore", "prune"}));
+    EXPECT_EQ(complete("backups "), (Words{"restore", "prune"}));
+    EXPECT_EQ(complete("--sim-fault nak:3 backups pr"), Words{"prune"}) << "a colon splits no word";
     std::vector<std::string> faults = cli::fault_words();
-    EXPECT_EQ(complete("--sim-fault ''"), Words(faults.begin(), faults.end()));
+    EXPECT_EQ(complete("--sim-fault "), Words(faults.begin(), faults.end()));
     EXPECT_EQ(complete("legend --pitch 1"), Words{"19.05"});
     EXPECT_EQ(complete("legend --pitch 2"), Words{});
-    EXPECT_EQ(complete("show a.txt ''"), Words{}) << "show takes one map";
+    EXPECT_EQ(complete("show a.txt "), Words{}) << "show takes one map";
 
     write_file("shop.txt", {'#'});
     EXPECT_EQ(complete("show sh"), Words{"shop.txt"});
-    EXPECT_EQ(complete("diff shop.txt ''"), (Words{"keypad", "shop.txt"}));
+    EXPECT_EQ(complete("diff shop.txt "), (Words{"keypad", "shop.txt"}));
     EXPECT_EQ(complete("--sim-memory sh"), Words{"shop.txt"});
 }
 

@@ -43,12 +43,15 @@ for command in $commands; do
 done
 
 # Completion of commands, options and the word keypad.
+# $1 is the line typed, up to the cursor, as bash gives it to the completion.
 complete_words() {
-    PATH="$stage/usr/local/bin:$PATH" bash -c ". '$completion'; COMP_WORDS=($1); \
-        COMP_CWORD=\$((\${#COMP_WORDS[@]} - 1)); _vrn718; echo \"\${COMPREPLY[*]}\""
+    PATH="$stage/usr/local/bin:$PATH" COMP_LINE=$1 bash -c ". '$completion'; \
+        COMP_POINT=\${#COMP_LINE}; read -ra COMP_WORDS <<<\"\$COMP_LINE\"; \
+        [[ \$COMP_LINE != *' ' ]] || COMP_WORDS+=(''); COMP_CWORD=\$((\${#COMP_WORDS[@]} - 1)); \
+        _vrn718; echo \"\${COMPREPLY[*]}\""
 }
 [ "$(complete_words "vrn718 sh")" = show ] || fail "completion of a command"
-offered=" $(complete_words "vrn718 ''") "
+offered=" $(complete_words "vrn718 ") "
 for command in $commands; do
     case $offered in *" $command "*) ;; *) fail "completion does not offer $command" ;; esac
 done
