@@ -120,10 +120,13 @@ std::string what_the_form_drops(const KeyMapSnapshot& snapshot, MapForm form,
                                 const std::string& name) {
     if (form == MapForm::kText) return "";
     std::string keys;
+    int count = 0;
     for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell)
-        if (snapshot.cells[cell].caption[0]) keys += (keys.empty() ? "" : ", ") + cell_name(cell);
-    if (keys.empty()) return "";
-    return name + ": a key map file holds no captions; those of " + keys + " were left out";
+        if (snapshot.cells[cell].caption[0]) keys += (count++ ? ", " : "") + cell_name(cell);
+    if (count == 0) return "";
+    return name + ": a key map file holds no captions; " +
+           (count == 1 ? "the caption of " + keys + " was" : "those of " + keys + " were") +
+           " left out";
 }
 
 std::unique_ptr<KEYMAP_SET> new_keymap_set() {
