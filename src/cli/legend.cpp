@@ -139,7 +139,10 @@ SetText cut_to_fit(const std::vector<std::vector<std::string>>& layers, int colu
     if (lines.size() > room) {
         // More layers than rows: one line each, as many as there are rows.
         lines.resize(room);
-        for (auto& layer : lines) layer.resize(1);
+        for (auto& layer : lines) {
+            if (layer.size() > 1) mark_cut(&layer.front());
+            layer.resize(1);
+        }
         mark_cut(&lines.back().back());
     }
     while (total() > room) {
