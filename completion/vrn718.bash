@@ -1,66 +1,32 @@
-# bash completion for vrn718: its commands, its options and file names.
+# bash completion for vrn718. The program itself answers (vrn718 --complete CWORD WORDS...) from
+# the tables its option parser and its commands read, so each command completes its own options
+# and arguments; ":files" among its answers asks for file names as well.
 _vrn718() {
-    local cur prev words cword
-    _init_completion -s 2>/dev/null || {
-        COMPREPLY=()
-        cur=${COMP_WORDS[COMP_CWORD]}
-        prev=${COMP_WORDS[COMP_CWORD - 1]}
-        words=("${COMP_WORDS[@]}")
-        cword=$COMP_CWORD
-    }
-    local commands="apply write read verify diff show convert backups ports lint legend attach release"
-    local options="--sim-memory --sim-fault --device --trace --no-mouse --no-verify --no-backup --backup-name --check --diff --json --quiet --pitch --force --help --version"
-
-    case $prev in
-        --sim-memory | --trace)
-            COMPREPLY=($(compgen -f -- "$cur"))
-            return
-            ;;
-        --device)
-            COMPREPLY=($(compgen -f -- "${cur:-/dev/serio_raw}"))
-            return
-            ;;
-        --sim-fault)
-            COMPREPLY=($(compgen -W "absent stuck nak: silent: cut:" -- "$cur"))
-            [[ ${COMPREPLY[0]} == *: ]] && compopt -o nospace 2>/dev/null
-            return
-            ;;
-        --pitch)
-            COMPREPLY=($(compgen -W "19.05" -- "$cur"))
-            return
-            ;;
-        --backup-name)
-            COMPREPLY=($(compgen -W "$(hostname -s 2>/dev/null)" -- "$cur"))
-            return
-            ;;
-    esac
-
-    local i command="" ended=""
-    for ((i = 1; i < cword; i++)); do
-        case ${words[i]} in
-            --) ended=1 ;;
-            --sim-memory | --trace | --device | --sim-fault | --pitch | --backup-name) ((i++)) ;;
-            -*) ;;
-            *) [[ -z $command ]] && command=${words[i]} ;;
-        esac
-    done
-
-    if [[ $cur == -* && -z $ended ]]; then
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
-        return
+    local cur words cword
+    if declare -F _get_comp_words_by_ref >/dev/null; then
+        _get_comp_words_by_ref -n =: cur words cword
+    else
+        # The words up to the cursor, split at blanks only (bash alone splits "nak:3" at the colon).
+        local line=${COMP_LINE:0:COMP_POINT}
+        read -ra words <<<"$line"
+        [[ $line == *[[:space:]] || ${#words[@]} == 0 ]] && words+=("")
+        cword=$((${#words[@]} - 1))
+        cur=${words[cword]}
     fi
-    if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
-        return
-    fi
-    case $command in
-        attach | release)
-            COMPREPLY=($(compgen -W "$(ls /sys/bus/serio/devices 2>/dev/null)" -- "$cur"))
-            return
-            ;;
-        diff) COMPREPLY=($(compgen -W "keypad" -- "$cur") $(compgen -f -- "$cur")) ;;
-        *) COMPREPLY=($(compgen -f -- "$cur")) ;;
-    esac
-    compopt -o filenames 2>/dev/null
+    COMPREPLY=()
+    local program=${words[0]} answer
+    [[ $program == */* ]] || program=$(type -P "$program") || return
+    while IFS= read -r answer; do
+        if [[ $answer == :files ]]; then
+            compopt -o filenames 2>/dev/null
+            mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$cur")
+        else
+            COMPREPLY+=("$answer")
+        fi
+    done < <("$program" --complete "$cword" "${words[@]}" 2>/dev/null)
+    # A fault that takes a count ("nak:") goes on without a blank.
+    [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *: ]] && compopt -o nospace 2>/dev/null
+    declare -F __ltrim_colon_completions >/dev/null && __ltrim_colon_completions "$cur"
+    return 0
 }
 complete -F _vrn718 vrn718

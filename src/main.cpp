@@ -7,6 +7,7 @@
 
 #include "app/backends.h"
 #include "cli/commands.h"
+#include "cli/completion.h"
 #include "cli/options.h"
 #include "cli/outcome.h"
 #include "core/model/keymap.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
             return with_output_written(exit_with(cli::Status::kOk));
         case cli::Command::kUsageError:
             return usage_error(error);
+        case cli::Command::kComplete:
+            return with_output_written(exit_with(cli::print_completions(options.arguments)));
         case cli::Command::kRun:
             break;
     }

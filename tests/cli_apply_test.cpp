@@ -301,7 +301,7 @@ TEST_F(Apply, ABackupNameTellsTheTillsOfAFleetApart) {
     EXPECT_EQ(cli::backup_label("", ""), host_name() + "-sim");
     EXPECT_EQ(run({"show", path("till.txt"), "--backup-name", "a"}), 2);
     EXPECT_EQ(err_.substr(0, err_.find('\n')),
-              "vrn718: --backup-name goes with apply and write only");
+              "vrn718: --backup-name goes with apply, write and backups restore only");
 }
 
 TEST_F(Apply, JsonForEveryCommandThatReachesTheKeypadOrCompares) {

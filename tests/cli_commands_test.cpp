@@ -282,6 +282,51 @@ TEST_F(Commands, ConvertRoundTripsByteForByte) {
     EXPECT_EQ(read_file("clean.kmp").size(), 516u + 1);
 }
 
+// show and convert keep the captions in the text form; a key map file cannot hold them, and
+// convert says which it left out.
+TEST_F(Commands, CaptionsStayInTheTextFormAndAKeyMapFileWarnsOfThem) {
+    write_file("shop.txt", std::string(kOptions) +
+                               "A0 ascii \"PLU 1001\\r\" caption \"Coffee\"\n"
+                               "B2 scan 1C caption \"Tea\\lLarge\"  # (A)\n"
+                               "C0 special Num\n");
+    ASSERT_EQ(run({"show", path("shop.txt")}), 0) << err_;
+    std::string shown = out_;
+    EXPECT_NE(shown.find("\nA0 ascii \"PLU 1001\\r\" caption \"Coffee\"\n"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("\nB2 scan 1C caption \"Tea\\lLarge\"  # (A)\n"), std::string::npos)
+        << shown;
+    ASSERT_EQ(run({"convert", path("shop.txt"), path("again.txt")}), 0) << err_;
+    EXPECT_EQ(read_file("again.txt"), shown);
+    EXPECT_EQ(err_, "");
+
+    ASSERT_EQ(run({"convert", path("shop.txt"), path("shop.kmp")}), 0) << err_;
+    EXPECT_EQ(err_, "vrn718: " + path("shop.kmp") +
+                        ": a key map file holds no captions; those of A0, B2 were left out\n");
+    ASSERT_EQ(run({"show", path("shop.kmp")}), 0) << err_;
+    EXPECT_EQ(out_.find("caption"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("\nA0 ascii \"PLU 1001\\r\"\n"), std::string::npos) << out_;
+    ASSERT_EQ(run({"--quiet", "convert", path("shop.txt"), path("quiet.kmp")}), 0) << err_;
+    EXPECT_EQ(err_, "");
+}
+
+// legend prints the caption; what it had to cut it names on standard error, and still succeeds.
+TEST_F(Commands, LegendPrintsCaptionsAndNamesEveryKeyItCut) {
+    std::string crowded = "B0 ascii \"";
+    for (int i = 0; i < 20; ++i) crowded += "Layer" + std::to_string(i) + "\\l";
+    write_file("shop.txt", std::string(kOptions) + "A0 ascii \"PLU 1001\\r\" caption \"Coffee\"\n" +
+                               crowded +
+                               "\"\nC0 ascii \"VOID\\r\\d the whole sale and every item on it "
+                               "now\\lY\\r\"\nD0 ascii \"Tea\"\n");
+    ASSERT_EQ(run({"legend", path("shop.txt"), path("shop.svg")}), 0) << err_;
+    std::string svg = read_file("shop.svg");
+    EXPECT_NE(svg.find(">Coffee</tspan>"), std::string::npos);
+    EXPECT_EQ(svg.find("PLU"), std::string::npos) << "the caption stands for the content";
+    EXPECT_NE(svg.find(">Y\u21B5</tspan>"), std::string::npos) << "the second layer was dropped";
+    EXPECT_EQ(err_,
+              "vrn718: cut to fit at 6 pt, the smallest readable size (an ellipsis marks where): "
+              "B0, C0\n");
+}
+
 TEST_F(Commands, DiffNamesKeysAndOptions) {
     write_file("a.txt", std::string(kOptions) + "A0 scan 1C\n");
     write_file("b.txt",
@@ -334,12 +379,19 @@ TEST_F(Commands, BadMapsAndBadUsage) {
          "vrn718: usage: vrn718 [OPTIONS] write MAP [--no-verify] [--no-backup] [--backup-name "
          "NAME]"},
         {{"diff", "a"}, "vrn718: usage: vrn718 [OPTIONS] diff A B"},
-        {{"show", "a", "--no-verify"}, "vrn718: --no-verify goes with apply and write only"},
-        {{"write", "a", "--check"}, "vrn718: --check goes with apply only"},
-        {{"verify", "a", "--diff"}, "vrn718: --diff goes with apply only"},
+        {{"show", "a", "--no-verify"},
+         "vrn718: --no-verify goes with apply, write and backups restore only"},
+        {{"write", "a", "--check"}, "vrn718: --check goes with apply and backups restore only"},
+        {{"verify", "a", "--diff"}, "vrn718: --diff goes with apply and backups restore only"},
         {{"show", "a", "--json"},
-         "vrn718: --json goes with apply, write, read, verify and diff only"},
+         "vrn718: --json goes with apply, write, read, verify, diff, backups, backups restore and "
+         "backups prune only"},
         {{"backups", "a"}, "vrn718: usage: vrn718 [OPTIONS] backups"},
+        {{"backups", "restore", "1", "2"},
+         "vrn718: usage: vrn718 [OPTIONS] backups restore [N|FILE] [--check] [--diff] "
+         "[--no-verify] [--no-backup] [--backup-name NAME]"},
+        {{"backups", "prune"}, "vrn718: usage: vrn718 [OPTIONS] backups prune --keep N"},
+        {{"backups", "--keep", "2"}, "vrn718: --keep goes with backups prune only"},
         {{"read", "-", "--json"},
          "vrn718: --json cannot go with read - (the key map and the JSON object would both be on "
          "standard output)"},
@@ -374,9 +426,15 @@ TEST_F(Commands, TheUsageTextAgreesWithWhatEachCommandAccepts) {
         const char* line_start;
         std::vector<Call> taken_by, refused_by;
     } options[] = {
-        {"--check", "  --check      apply: ", {apply}, {write}},
-        {"--no-verify", "  --no-verify  apply, write: ", {apply, write}, {read, diff}},
-        {"--json", "  --json       apply, write, read, verify, diff: ", {read, diff}, {show}},
+        {"--check", "  --check      apply, backups restore: ", {apply}, {write}},
+        {"--no-verify",
+         "  --no-verify  apply, write, backups restore: ",
+         {apply, write},
+         {read, diff}},
+        {"--json",
+         "  --json       apply, write, read, verify, diff, backups, backups restore,",
+         {read, diff, backups},
+         {show}},
         {"--quiet", "  --quiet      nothing", {show, backups}, {}},
     };
     for (const Option& option : options) {

@@ -14,6 +14,8 @@ restore() {
     if [ -f "$stage.manifest" ]; then mv "$stage.manifest" "$manifest"; else rm -f "$manifest"; fi
 }
 trap restore EXIT
+# The installed program and the shell that completes its words get a home of their own.
+export HOME="$stage/home" XDG_STATE_HOME="$stage/state"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 make -s -C "$source" install BUILD_DIR="$build" DESTDIR="$stage" PREFIX=/usr/local >/dev/null
@@ -49,12 +51,15 @@ for command in $commands; do
 done
 
 # Completion of commands, options and the word keypad.
+# $1 is the line typed, up to the cursor, as bash gives it to the completion.
 complete_words() {
-    bash -c ". '$completion'; COMP_WORDS=($1); COMP_CWORD=\$((\${#COMP_WORDS[@]} - 1)); \
+    PATH="$stage/usr/local/bin:$PATH" COMP_LINE=$1 bash -c ". '$completion'; \
+        COMP_POINT=\${#COMP_LINE}; read -ra COMP_WORDS <<<\"\$COMP_LINE\"; \
+        [[ \$COMP_LINE != *' ' ]] || COMP_WORDS+=(''); COMP_CWORD=\$((\${#COMP_WORDS[@]} - 1)); \
         _vrn718; echo \"\${COMPREPLY[*]}\""
 }
 [ "$(complete_words "vrn718 sh")" = show ] || fail "completion of a command"
-offered=" $(complete_words "vrn718 ''") "
+offered=" $(complete_words "vrn718 ") "
 for command in $commands; do
     case $offered in *" $command "*) ;; *) fail "completion does not offer $command" ;; esac
 done

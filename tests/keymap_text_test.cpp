@@ -60,6 +60,42 @@ TEST(KeymapText, ReadsAsAReviewerWouldWriteIt) {
     EXPECT_EQ(text.find("\nA1 "), std::string::npos);  // keys without content have no line
 }
 
+// A caption ends a key line of any kind; it comes back as it was, its layers broken by \l and
+// UTF-8 as it stands.
+TEST(KeymapText, CaptionsEndAKeyLineAndRoundTrip) {
+    const char* text =
+        "A0 ascii \"PLU 1001\\r\" caption \"Coffee\"\n"
+        "B0 scan 1C caption \"Scan \\\"A\\\"\"  # (A)\n"
+        "C0 special Num caption \"Num\\lLock\"\n"
+        "D0 kind 0 caption \"Caf\\xC3\\xA9 \xE2\x82\xAC\"\n"
+        "E0 ascii \"x\"\n";
+    KeyMapSnapshot parsed = empty_snapshot();
+    std::string error;
+    ASSERT_TRUE(parse_keymap_text(text, "t", &parsed, &error)) << error;
+    auto caption = [&parsed](const char* key) {
+        return std::string(parsed.cells[cell_from_name(key)].caption);
+    };
+    EXPECT_EQ(caption("A0"), "Coffee");
+    EXPECT_EQ(caption("B0"), "Scan \"A\"");
+    EXPECT_EQ(caption("C0"), "Num\nLock");
+    EXPECT_EQ(caption("D0"), "Caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(caption("E0"), "");
+    const CellContent& a0 = parsed.cells[cell_from_name("A0")];
+    EXPECT_EQ(std::string(a0.bytes, a0.bytes + a0.length), "PLU 1001\r");
+
+    std::string formatted = format_keymap_text(parsed);
+    for (const char* line :
+         {"\nA0 ascii \"PLU 1001\\r\" caption \"Coffee\"\n",
+          "\nB0 scan 1C caption \"Scan \\\"A\\\"\"  # (A)\n",
+          "\nC0 special Num caption \"Num\\lLock\"\n",
+          "\nD0 kind 0 caption \"Caf\xC3\xA9 \xE2\x82\xAC\"\n", "\nE0 ascii \"x\"\n"})
+        EXPECT_NE(formatted.find(line), std::string::npos) << line << "in\n" << formatted;
+    KeyMapSnapshot again = empty_snapshot();
+    ASSERT_TRUE(parse_keymap_text(formatted, "t", &again, &error)) << error;
+    EXPECT_EQ(format_keymap_text(again), formatted);
+    EXPECT_EQ(std::string(again.cells[cell_from_name("C0")].caption), "Num\nLock");
+}
+
 TEST(KeymapText, AcceptsCommentsBlankLinesAndNumbersInEitherBase) {
     const char* text =
         "# shop till\n"
@@ -137,7 +173,18 @@ TEST(KeymapText, ErrorsNameFileLineColumnAndWhatWasExpected) {
         {options + "A0 ascii abc\n", "m.txt:2:10: expected a quoted string"},
         {options + "A0 ascii \"\\q\"\n", "m.txt:2:11: expected \\r, \\d, \\l"},
         {options + "A0 ascii \"\\x4\"\n", "m.txt:2:11: expected two hexadecimal digits after \\x"},
-        {options + "A0 ascii \"a\" b\n", "m.txt:2:14: expected the end of the line"},
+        {options + "A0 ascii \"a\" b\n",
+         "m.txt:2:14: expected caption \"TEXT\" or the end of the line"},
+        {options + "A0 ascii \"a\" caption Coffee\n", "m.txt:2:22: expected a quoted string"},
+        {options + "A0 ascii \"a\" caption \"Tea\" x\n",
+         "m.txt:2:28: expected the end of the line"},
+        {options + "A0 ascii \"a\" caption \"Tea\\r\"\n", "m.txt:2:26: expected \\l, \\\\"},
+        {options + "A0 ascii \"a\" caption \"Tea\\x07\"\n",
+         "m.txt:2:26: expected a printable character in a caption"},
+        {options + "A0 ascii \"a\" caption \"Caf\xE9\"\n",
+         "m.txt:2:22: expected a caption in UTF-8"},
+        {options + "A0 ascii \"a\" caption \"" + std::string(81, 'c') + "\"\n",
+         "m.txt:2:103: expected a caption of at most 80 bytes"},
         {options + "A0 special M16\n", "m.txt:2:12: expected Caps, Num, Scroll or M1 to M15"},
         {options + "A0 kind 250\n", "m.txt:2:9: expected a kind from 0 to 249"},
         {options + "A0 keys 1C\n", "m.txt:2:4: expected scan, ascii, special or kind"},

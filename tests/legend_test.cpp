@@ -1,6 +1,8 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -109,8 +111,9 @@ TEST(Legend, ContentReadsAsAPersonReadsIt) {
 
 TEST(Legend, OneBoxPerKeyAtRealSizeInTheKeypadsLayout) {
     std::string svg, error;
+    std::vector<std::string> cut;
     ASSERT_TRUE(
-        cli::draw_legend(till(), "till <1> & \"2\".txt", cli::kDefaultPitchMm, &svg, &error))
+        cli::draw_legend(till(), "till <1> & \"2\".txt", cli::kDefaultPitchMm, &svg, &cut, &error))
         << error;
     auto root = parse_xml(svg);
     const Element& document = *root->children.at(0);
@@ -197,7 +200,8 @@ struct SetContent {
 };
 std::map<std::string, SetContent> contents_of(const KeyMapSnapshot& map, double pitch) {
     std::string svg, error;
-    EXPECT_TRUE(cli::draw_legend(map, "t", pitch, &svg, &error)) << error;
+    std::vector<std::string> cut;
+    EXPECT_TRUE(cli::draw_legend(map, "t", pitch, &svg, &cut, &error)) << error;
     auto root = parse_xml(svg);
     std::map<std::string, SetContent> contents;
     for (const Element* g : root->all("g")) {
@@ -210,6 +214,9 @@ std::map<std::string, SetContent> contents_of(const KeyMapSnapshot& map, double 
             c.size = text->number("font-size");
             c.overflow = cls.find("overflow") != std::string::npos;
         }
+        // Every key marked as cut is told, and no other.
+        bool told = std::find(cut.begin(), cut.end(), g->attribute("id").substr(4)) != cut.end();
+        EXPECT_EQ(told, c.overflow) << g->attribute("id");
     }
     return contents;
 }
@@ -286,13 +293,55 @@ TEST(Legend, WhatDoesNotFitAtSixPointIsCutAndMarked) {
     }
 }
 
+// A key with a caption shows the caption, its layers a line each, in place of what it types.
+TEST(Legend, ACaptionStandsForTheContent) {
+    KeyMapSnapshot map = till();
+    auto caption = [&map](const char* key, const char* text) {
+        snprintf(map.cells[cell_from_name(key)].caption, CAPTION_SIZE, "%s", text);
+    };
+    caption("A0", "Coffee");
+    caption("B0", "Tea\nLarge");
+    caption("A1", "Spare");  // no content, yet a caption
+    auto contents = contents_of(map, cli::kDefaultPitchMm);
+    EXPECT_EQ(contents.at("A0").lines, std::vector<std::string>{"Coffee"});
+    EXPECT_EQ(contents.at("B0").lines, (std::vector<std::string>{"Tea", "Large"}));
+    EXPECT_EQ(contents.at("A1").lines, std::vector<std::string>{"Spare"});
+    ASSERT_FALSE(contents.at("C0").lines.empty());  // without a caption: what it types
+    EXPECT_EQ(contents.at("C0").lines.front().substr(0, 3), "UpA");
+}
+
+// Cut or not, every layer keeps a line of its own while the box has rows for them all: a long
+// first layer gives up its own lines, never the layers after it.
+TEST(Legend, ALongLayerIsCutBeforeAnyLayerAfterItIsDropped) {
+    KeyMapSnapshot map = empty_snapshot();
+    set_cell(&map, "A0", ASCII_CODE,
+             ascii("VOID\r\xE3 the whole sale and every item on it now|Y\r"));
+    set_cell(&map, "B0", ASCII_CODE, ascii("Y\r|" + std::string(60, 'W') + "|N\r"));
+    for (double pitch : {cli::kDefaultPitchMm, 10.0}) {
+        SCOPED_TRACE(pitch);
+        auto contents = contents_of(map, pitch);
+        const SetContent& a0 = contents.at("A0");
+        EXPECT_TRUE(a0.overflow);
+        ASSERT_GE(a0.lines.size(), 2u);
+        EXPECT_EQ(a0.lines.front().substr(0, 4), "VOID");
+        EXPECT_EQ(a0.lines.back(), "Y\u21B5");
+        EXPECT_EQ(a0.lines[a0.lines.size() - 2].substr(a0.lines[a0.lines.size() - 2].size() - 3),
+                  "\u2026");
+        const SetContent& b0 = contents.at("B0");
+        ASSERT_EQ(b0.lines.size(), 3u);
+        EXPECT_EQ(b0.lines.front(), "Y\u21B5");
+        EXPECT_EQ(b0.lines.back(), "N\u21B5");
+    }
+}
+
 TEST(Legend, ThePitchScalesTheBoxesWithinTheSheet) {
     std::string svg, error;
-    ASSERT_TRUE(cli::draw_legend(till(), "t", 15, &svg, &error)) << error;
+    std::vector<std::string> cut;
+    ASSERT_TRUE(cli::draw_legend(till(), "t", 15, &svg, &cut, &error)) << error;
     auto root = parse_xml(svg);
     for (const Element* rect : root->all("rect")) EXPECT_DOUBLE_EQ(rect->number("width"), 15);
     for (double pitch : {9.0, 25.0}) {
-        EXPECT_FALSE(cli::draw_legend(till(), "t", pitch, &svg, &error)) << pitch;
+        EXPECT_FALSE(cli::draw_legend(till(), "t", pitch, &svg, &cut, &error)) << pitch;
         EXPECT_NE(error.find("mm apart to fit one A4 or Letter sheet"), std::string::npos) << error;
     }
 }
@@ -300,7 +349,9 @@ TEST(Legend, ThePitchScalesTheBoxesWithinTheSheet) {
 // A file name is any bytes: control characters and Latin-1 in the title still give valid XML.
 TEST(Legend, AnyBytesInTheMapsNameGiveValidXml) {
     std::string svg, error;
-    ASSERT_TRUE(cli::draw_legend(till(), "ctl-\x01\x1B-latin1-\xE9-<&>.txt", 19.05, &svg, &error))
+    std::vector<std::string> cut;
+    ASSERT_TRUE(
+        cli::draw_legend(till(), "ctl-\x01\x1B-latin1-\xE9-<&>.txt", 19.05, &svg, &cut, &error))
         << error;
     auto root = parse_xml(svg);
     std::vector<const Element*> titles = root->all("title");

@@ -30,7 +30,9 @@ esac
 # A map saved by the program from make run goes to the home folder (or RUN_DIR).
 printf 'A0 ascii "Total\\r"\n' >"$scratch/in.txt"
 mkdir "$scratch/home" "$scratch/elsewhere"
-HOME=$scratch/home make -s -C "$source" run BUILD_DIR="$build" ARGS="convert $scratch/in.txt till.txt" \
+# The program gets a home and a state folder of its own, never the user's.
+export HOME="$scratch/home" XDG_STATE_HOME="$scratch/state"
+make -s -C "$source" run BUILD_DIR="$build" ARGS="convert $scratch/in.txt till.txt" \
     >/dev/null
 [ -f "$scratch/home/till.txt" ] || fail "make run did not start in the home folder"
 [ ! -e "$source/till.txt" ] || { rm -f "$source/till.txt"; fail "make run saved into the checkout"; }

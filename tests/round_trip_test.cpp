@@ -70,7 +70,7 @@ KeyMapSnapshot random_keymap(std::mt19937& rng) {
         if (key_numbers == 0) return;
         uint8_t kind = static_cast<uint8_t>(uniform(rng, 0, 3));
         if (kind == SPECIAL_CODE && counted >= key_numbers) {  // its code counts as a byte
-            map.cells[cell] = {kind, 1, {kSpecialCodes[uniform(rng, 0, 5)]}};
+            map.cells[cell] = {kind, 1, {kSpecialCodes[uniform(rng, 0, 5)]}, ""};
             counted -= key_numbers;
             return;
         }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -449,6 +450,37 @@ TEST_F(FileCommands, TheTextFormSavesAndLoads) {
     press({"Alt+X"});
     run_program();
     expect_keymap(saved, "loaded from text");
+}
+
+// The screen's map carries the captions of a text form from Alt+L to Alt+S: an edit of a key's
+// content keeps its caption, a key left without content loses it, and a load replaces them all.
+TEST_F(FileCommands, CaptionsGoFromALoadedTextFormToASavedOne) {
+    std::string text =
+        "A0 ascii \"PLU 1001\\r\" caption \"Coffee\"\n"
+        "B0 ascii \"Tea\" caption \"Tea\\lLarge\"\n"
+        "C0 scan 1C caption \"Old\"\n"
+        "E0 ascii \"x\"\n";
+    write_file("shop.txt", Bytes(text.begin(), text.end()));
+    set_key(0, 4, ASCII_CODE, {'y'});
+    snprintf(gKey[0][4].caption, CAPTION_SIZE, "Stale");
+    load("shop.txt");
+    expect_waiting_with(kLoaded);
+    offered_ = "shop.txt";               // Alt+S offers the file loaded
+    press({"Alt+A", "2", "Alt+A"});      // A0: its content edited
+    press({"Right", "Del"});             // B0: cleared
+    press({"Right", "Alt+A", "Alt+A"});  // C0: a new kind, and nothing typed
+    save_as("out.txt");
+    expect_saved();
+    quit(false);
+    run_program();
+    Bytes file = read_file("out.txt");
+    std::string saved(file.begin(), file.end());
+    EXPECT_NE(saved.find("\nA0 ascii \"PLU 1001\\r2\" caption \"Coffee\"\n"), std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("\nE0 ascii \"x\"\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\nB0 "), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\nC0 "), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Stale"), std::string::npos) << saved;
 }
 
 TEST_F(FileCommands, ATextWithAMistakeNamesItsPlaceAndChangesNothing) {

@@ -8,6 +8,8 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "$build" && pwd)/vrn718
 work=$(mktemp -d /tmp/vrn718-streams-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# write and apply make backups: in a state folder of the test's own, never the user's.
+export HOME="$work/home" XDG_STATE_HOME="$work/state"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 flat() { tr -s ' \n' '  '; }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "files/snapshot.h"
 
@@ -26,7 +25,13 @@ std::string backup_label(const std::string& device, const std::string& chosen);
 bool save_backup(const KeyMapSnapshot& map, const std::string& label, std::string* path,
                  std::string* error);
 
-// The paths of the backup files, newest first; none when the folder does not exist.
-bool list_backups(std::vector<std::string>* paths, std::string* error);
+// A backup's file name read back: NAME-YYYYMMDDTHHMMSSZ.txt or NAME-YYYYMMDDTHHMMSSZ-N.txt, N of
+// one to three digits. False for any other name.
+struct BackupName {
+    std::string label;  // what save_backup named it by (backup_label)
+    std::string stamp;  // its UTC time, YYYYMMDDTHHMMSSZ
+    int number;         // within that second, 1 for the first
+};
+bool parse_backup_name(const std::string& name, BackupName* parsed);
 
 }  // namespace cli

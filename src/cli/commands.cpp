@@ -9,7 +9,7 @@
 
 #include "app/backends.h"
 #include "cli/attach_command.h"
-#include "cli/backups.h"
+#include "cli/backup_commands.h"
 #include "cli/keypad_commands.h"
 #include "cli/keypad_link.h"
 #include "cli/legend.h"
@@ -41,7 +41,8 @@ void convert_command(const Arguments& args, const Options&, Outcome* outcome) {
     MapForm out_form = form_for_name(args[1]);
     if (args[1] == kStandardStream)
         out_form = in_form == MapForm::kText ? MapForm::kImage : MapForm::kText;
-    if (!save_map(args[1], out_form, map, &error)) fail(outcome, Status::kFile, error);
+    if (!save_map(args[1], out_form, map, &error)) return fail(outcome, Status::kFile, error);
+    outcome->msg = what_the_form_drops(map, out_form, shown_name(args[1], true));
 }
 
 // The mistakes are its output; only the count goes to standard error.
@@ -67,16 +68,16 @@ void legend_command(const Arguments& args, const Options& options, Outcome* outc
     std::string error, svg;
     if (!load_map(args[0], &map, &error)) return fail(outcome, Status::kFile, error);
     double pitch = options.pitch_given ? options.pitch_mm : kDefaultPitchMm;
-    if (!draw_legend(map, shown_name(args[0], false), pitch, &svg, &error))
+    std::vector<std::string> cut;
+    if (!draw_legend(map, shown_name(args[0], false), pitch, &svg, &cut, &error))
         return fail(outcome, Status::kUsage, error);
-    if (!write_output(args[1], svg, &error)) fail(outcome, Status::kFile, error);
-}
-
-void backups_command(const Arguments&, const Options&, Outcome* outcome) {
-    std::vector<std::string> paths;
-    std::string error;
-    if (!list_backups(&paths, &error)) return fail(outcome, Status::kFile, error);
-    for (const std::string& path : paths) puts(path.c_str());
+    if (!write_output(args[1], svg, &error)) return fail(outcome, Status::kFile, error);
+    // What did not fit is told, though the sheet is made.
+    if (cut.empty()) return;
+    std::string keys;
+    for (const std::string& key : cut) keys += (keys.empty() ? "" : ", ") + key;
+    outcome->msg =
+        "cut to fit at 6 pt, the smallest readable size (an ellipsis marks where): " + keys;
 }
 
 // Mistakes in a command's arguments that their count does not show.
@@ -104,6 +105,7 @@ enum OptionBit : unsigned {
     kPitch = 64,
     kBackupName = 128,
     kForce = 256,
+    kKeep = 512,
 };
 
 struct CommandOption {
@@ -129,6 +131,7 @@ constexpr CommandOption kCommandOptions[] = {
     {&Options::pitch_given, kPitch, "MM", true, nullptr},
     {&Options::force, kForce, nullptr, true,
      "even the only keyboard of someone logged in at the console"},
+    {&Options::keep_given, kKeep, "N", true, nullptr},
 };
 
 // What a command needs of the keypad's back end.
@@ -148,6 +151,7 @@ struct CommandDef {
     void (*run)(const Arguments&, const Options&, Outcome*);
     // A mistake in the arguments that their count does not show, or nullptr.
     const char* (*arguments_problem)(const Arguments&, const Options&) = nullptr;
+    unsigned required = 0;  // the options of `options` it cannot go without
 };
 
 constexpr unsigned kProgramming = kNoVerify | kNoBackup | kBackupName | kJson | kQuiet;
@@ -167,8 +171,12 @@ constexpr CommandDef kCommands[] = {
     {"show", "MAP", KeypadUse::kNever, kQuiet, "print MAP in the text form", show_command},
     {"convert", "IN OUT", KeypadUse::kNever, kQuiet, "key map file <-> text form (OUT ending .txt)",
      convert_command},
-    {"backups", "", KeypadUse::kNever, kQuiet, "the keypad's saved maps, newest first",
+    {"backups", "", KeypadUse::kNever, kJson | kQuiet, "the backups, newest first, with their keys",
      backups_command},
+    {"backups restore", "[N|FILE]", KeypadUse::kAlways, kProgramming | kCheck | kDiff,
+     "apply this keypad's Nth newest backup (1) or FILE", restore_command},
+    {"backups prune", "", KeypadUse::kNever, kKeep | kJson | kQuiet,
+     "remove all but each keypad's newest N backups", prune_command, nullptr, kKeep},
     {"lint", "MAP", KeypadUse::kNever, kQuiet, "every mistake in MAP as file:line:column",
      lint_command},
     {"legend", "MAP OUT.svg", KeypadUse::kNever, kQuiet | kPitch,
@@ -180,6 +188,33 @@ constexpr CommandDef kCommands[] = {
     {"release", "[PORT]", KeypadUse::kNever, kQuiet, "give PORT back to atkbd, the keyboard driver",
      release_command},
 };
+
+// The words of a command's name: "backups prune" is two.
+std::vector<std::string> name_words(const CommandDef& command) {
+    std::vector<std::string> words;
+    std::string_view name = command.name;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = std::min(name.find(' ', start), name.size());
+        words.emplace_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
+// The command the arguments begin with, the one of the most words ("backups prune" before
+// "backups"); `words` tells how many its name took.
+const CommandDef* find_command(const std::vector<std::string>& arguments, size_t* words) {
+    const CommandDef* found = nullptr;
+    for (const CommandDef& command : kCommands) {
+        std::vector<std::string> name = name_words(command);
+        if (name.size() > arguments.size() || (found && name.size() <= *words) ||
+            !std::equal(name.begin(), name.end(), arguments.begin()))
+            continue;
+        found = &command;
+        *words = name.size();
+    }
+    return found;
+}
 
 std::string option_name(const CommandOption& option) {
     return std::string(command_option_name(option.given));
@@ -200,9 +235,10 @@ std::string synopsis(const CommandDef& command) {
     if (*command.arguments) text += std::string(" ") + command.arguments;
     for (const CommandOption& option : kCommandOptions) {
         if (!(command.options & option.bit) || !option.in_synopsis) continue;
-        text += " [" + option_name(option);
+        bool required = command.required & option.bit;
+        text += (required ? " " : " [") + option_name(option);
         if (option.value) text += std::string(" ") + option.value;
-        text += "]";
+        text += required ? "" : "]";
     }
     return text;
 }
@@ -297,6 +333,18 @@ long run_on_keypad(const CommandDef& command, const Arguments& args, const Optio
 
 }  // namespace
 
+std::vector<CommandSpelling> command_spellings() {
+    std::vector<CommandSpelling> spellings;
+    for (const CommandDef& command : kCommands) {
+        CommandSpelling spelling = {
+            command.name, command.arguments, {}, command.keypad != KeypadUse::kNever};
+        for (const CommandOption& option : kCommandOptions)
+            if (command.options & option.bit) spelling.options.push_back(option_name(option));
+        spellings.push_back(spelling);
+    }
+    return spellings;
+}
+
 std::string misplaced_option(const Options& options) {
     return misplaced_among(options, 0);
 }
@@ -334,30 +382,32 @@ std::string commands_usage() {
 }
 
 int run_command(const Options& options) {
-    const std::string& name = options.arguments[0];
-    Arguments args(options.arguments.begin() + 1, options.arguments.end());
-    for (const CommandDef& command : kCommands) {
-        if (name != command.name) continue;
-        if (!argument_count_fits(command, args.size()))
+    size_t words = 0;
+    const CommandDef* found = find_command(options.arguments, &words);
+    if (!found) return usage_error("unknown command '" + options.arguments[0] + "'");
+    const CommandDef& command = *found;
+    Arguments args(options.arguments.begin() + static_cast<long>(words), options.arguments.end());
+    if (!argument_count_fits(command, args.size()))
+        return usage_error("usage: vrn718 [OPTIONS] " + synopsis(command));
+    std::string misplaced = misplaced_among(options, command.options);
+    if (!misplaced.empty()) return usage_error(misplaced);
+    for (const CommandOption& option : kCommandOptions)
+        if ((command.required & option.bit) && !(options.*option.given))
             return usage_error("usage: vrn718 [OPTIONS] " + synopsis(command));
-        std::string misplaced = misplaced_among(options, command.options);
-        if (!misplaced.empty()) return usage_error(misplaced);
-        if (command.arguments_problem)
-            if (const char* problem = command.arguments_problem(args, options))
-                return usage_error(problem);
-        int64_t start_us = platform::clock().now_us();
-        Outcome outcome;
-        long sent = 0;
-        if (needs_keypad(command, args))
-            sent = run_on_keypad(command, args, options, &outcome);
-        else
-            command.run(args, options, &outcome);
-        double seconds = static_cast<double>(platform::clock().now_us() - start_us) / 1e6;
-        int status = report(outcome, options, command.name, sent, seconds);
-        int sig = platform::stop_signal();
-        return sig ? platform::stopped_status(sig) : status;
-    }
-    return usage_error("unknown command '" + name + "'");
+    if (command.arguments_problem)
+        if (const char* problem = command.arguments_problem(args, options))
+            return usage_error(problem);
+    int64_t start_us = platform::clock().now_us();
+    Outcome outcome;
+    long sent = 0;
+    if (needs_keypad(command, args))
+        sent = run_on_keypad(command, args, options, &outcome);
+    else
+        command.run(args, options, &outcome);
+    double seconds = static_cast<double>(platform::clock().now_us() - start_us) / 1e6;
+    int status = report(outcome, options, command.name, sent, seconds);
+    int sig = platform::stop_signal();
+    return sig ? platform::stopped_status(sig) : status;
 }
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/options.h"
 
@@ -20,6 +21,17 @@ bool is_command_name(const std::string& name);
 // The usage text of the commands, their options and the exit statuses; it follows
 // kOptionsUsage in --help.
 std::string commands_usage();
+
+// A command as the command table holds it, for the completion: its name ("backups prune"), its
+// arguments' names ("A B", "[PORT]"), the command options it takes, and whether it may reach the
+// keypad (and so takes the back end's options).
+struct CommandSpelling {
+    std::string name;
+    std::string arguments;
+    std::vector<std::string> options;
+    bool reaches_keypad;
+};
+std::vector<CommandSpelling> command_spellings();
 
 // For the full-screen program: "--json goes with ..." for the first option given that belongs to
 // a command; empty when there is none.

@@ -113,7 +113,48 @@ std::vector<std::string> special_words(const CellContent& c) {
     return {hex};
 }
 
+// The content's layers, one per layer separator: the words between two separators, a separator
+// inside a word ending the layer there.
+std::vector<std::vector<std::string>> layers_of(const std::vector<std::string>& words) {
+    std::vector<std::vector<std::string>> layers(1);
+    const std::string mark = kLayerMark;
+    for (const std::string& word : words) {
+        size_t from = 0;
+        for (size_t at; (at = word.find(mark, from)) != std::string::npos;
+             from = at + mark.size()) {
+            if (at > from) layers.back().push_back(word.substr(from, at - from));
+            layers.emplace_back();
+        }
+        if (from < word.size()) layers.back().push_back(word.substr(from));
+    }
+    return layers;
+}
+
+// A caption's layers, one per line break, each its words between blanks.
+std::vector<std::vector<std::string>> caption_layers(const std::string& caption) {
+    std::vector<std::vector<std::string>> layers(1);
+    std::string word;
+    for (char ch : caption + "\n") {
+        if (ch != ' ' && ch != '\n') {
+            word += ch;
+            continue;
+        }
+        if (!word.empty()) layers.back().push_back(word);
+        word.clear();
+        if (ch == '\n') layers.emplace_back();
+    }
+    layers.pop_back();
+    return layers;
+}
+
 }  // namespace
+
+std::vector<std::vector<std::string>> keycap_layers(const CellContent& content) {
+    if (content.caption[0]) return caption_layers(content.caption);
+    std::vector<std::string> words = keycap_words(content);
+    if (words.empty()) return {};
+    return layers_of(words);
+}
 
 std::vector<std::string> keycap_words(const CellContent& content) {
     switch (content.attr) {

@@ -1,5 +1,6 @@
 #include "cli/legend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -64,23 +65,6 @@ std::string first_glyphs(const std::string& text, int count) {
     return text.substr(0, i);
 }
 
-// The content's layers, one per layer separator: the words between two separators, a separator
-// inside a word ending the layer there.
-std::vector<std::vector<std::string>> layers_of(const std::vector<std::string>& words) {
-    std::vector<std::vector<std::string>> layers(1);
-    const std::string mark = kLayerMark;
-    for (const std::string& word : words) {
-        size_t from = 0;
-        for (size_t at; (at = word.find(mark, from)) != std::string::npos;
-             from = at + mark.size()) {
-            if (at > from) layers.back().push_back(word.substr(from, at - from));
-            layers.emplace_back();
-        }
-        if (from < word.size()) layers.back().push_back(word.substr(from));
-    }
-    return layers;
-}
-
 std::string joined(const std::vector<std::string>& words) {
     std::string line;
     for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
@@ -133,6 +117,46 @@ std::vector<double> content_sizes(double scale) {
     return sizes;
 }
 
+// The layers at the smallest size, cut to `columns` and `rows` with an ellipsis where something
+// is left out. Every layer keeps a line of its own while there are rows for them all: the layer
+// with the most lines gives up its last one until the rest fit.
+SetText cut_to_fit(const std::vector<std::vector<std::string>>& layers, int columns, int rows) {
+    std::vector<std::vector<std::string>> lines;
+    for (const auto& layer : layers) {
+        lines.push_back(wrap(layer, columns));
+        for (std::string& line : lines.back())
+            if (glyph_count(line) > columns) line = cut(line, columns);
+    }
+    auto total = [&lines] {
+        size_t count = 0;
+        for (const auto& layer : lines) count += layer.size();
+        return count;
+    };
+    auto mark_cut = [columns](std::string* line) {
+        if (!line->ends_with(kEllipsis)) *line = cut(*line, columns);
+    };
+    size_t room = static_cast<size_t>(rows);
+    if (lines.size() > room) {
+        // More layers than rows: one line each, as many as there are rows.
+        lines.resize(room);
+        for (auto& layer : lines) {
+            if (layer.size() > 1) mark_cut(&layer.front());
+            layer.resize(1);
+        }
+        mark_cut(&lines.back().back());
+    }
+    while (total() > room) {
+        auto most = std::max_element(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+            return a.size() < b.size();
+        });
+        most->pop_back();
+        mark_cut(&most->back());
+    }
+    SetText set = {kSmallestContentSize, {}, true};
+    for (const auto& layer : lines) set.lines.insert(set.lines.end(), layer.begin(), layer.end());
+    return set;
+}
+
 // The largest font size at which the layers fit a box. Layers that can each stand on one line of
 // their own, at any size, do, so that a cashier tells them apart; otherwise (and for a content of
 // one layer, which is better read large) each is broken between words. At the smallest size,
@@ -161,18 +185,7 @@ SetText set_in_box(const std::vector<std::vector<std::string>>& layers, double w
         if (longest(lines) <= columns_at(size) && static_cast<int>(lines.size()) <= rows_at(size))
             return {size, lines, false};
     }
-    SetText set = {kSmallestContentSize, wrapped(columns_at(kSmallestContentSize)), true};
-    int columns = columns_at(set.size);
-    size_t rows = static_cast<size_t>(rows_at(set.size));
-    for (std::string& line : set.lines)
-        if (glyph_count(line) > columns) line = cut(line, columns);
-    if (set.lines.size() > rows) {
-        set.lines.resize(rows);
-        std::string& last = set.lines.back();
-        if (last.size() < 3 || last.compare(last.size() - 3, 3, kEllipsis) != 0)
-            last = cut(last, columns);
-    }
-    return set;
+    return cut_to_fit(layers, columns_at(kSmallestContentSize), rows_at(kSmallestContentSize));
 }
 
 class Sheet {
@@ -198,9 +211,10 @@ class Sheet {
         // The content sits below the name, centred in what is left of the box.
         double top = y + pad + label * kLineHeight;
         double width = pitch_ - 2 * pad, height = y + pitch_ - pad - top;
-        std::vector<std::string> words = keycap_words(content);
-        if (!words.empty()) {
-            SetText set = set_in_box(layers_of(words), width, height, scale_);
+        std::vector<std::vector<std::string>> layers = keycap_layers(content);
+        if (!layers.empty()) {
+            SetText set = set_in_box(layers, width, height, scale_);
+            if (set.overflows) cut_keys_.push_back(name);
             double block = static_cast<double>(set.lines.size()) * kLineHeight * set.size;
             double first = top + (height - block) / 2 + set.size * 0.95;
             out_ += std::string("<text class=\"content") + (set.overflows ? " overflow" : "") +
@@ -242,10 +256,12 @@ class Sheet {
 
     void raw(const std::string& s) { out_ += s; }
     const std::string& document() const { return out_; }
+    const std::vector<std::string>& cut_keys() const { return cut_keys_; }
 
   private:
     double pitch_, scale_, left_;
     std::string out_;
+    std::vector<std::string> cut_keys_;
 };
 
 // A title line that fits the sheet: an over-long one loses its middle.
@@ -258,7 +274,7 @@ std::string fitted(const std::string& text, double size) {
 }  // namespace
 
 bool draw_legend(const KeyMapSnapshot& map, const std::string& title, double pitch_mm,
-                 std::string* svg, std::string* error) {
+                 std::string* svg, std::vector<std::string>* cut_keys, std::string* error) {
     double max_pitch = (kSheetWidth - 2 * (kMargin + kMarkGap + kMarkLength)) / kWidthPitches;
     double max_by_height =
         (kSheetHeight - kMargin - kMarkGap - kMarkLength - kKeypadTop) / kHeightPitches;
@@ -305,6 +321,7 @@ bool draw_legend(const KeyMapSnapshot& map, const std::string& title, double pit
     }
     sheet.raw("</g>\n</svg>\n");
     *svg = sheet.document();
+    *cut_keys = sheet.cut_keys();
     return true;
 }
 

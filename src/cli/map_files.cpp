@@ -122,6 +122,19 @@ std::string shown_name(const std::string& path, bool output) {
     return output ? "(standard output)" : "(standard input)";
 }
 
+std::string what_the_form_drops(const KeyMapSnapshot& snapshot, MapForm form,
+                                const std::string& name) {
+    if (form == MapForm::kText) return "";
+    std::string keys;
+    int count = 0;
+    for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell)
+        if (snapshot.cells[cell].caption[0]) keys += (count++ ? ", " : "") + cell_name(cell);
+    if (count == 0) return "";
+    return name + ": a key map file holds no captions; " +
+           (count == 1 ? "the caption of " + keys + " was" : "those of " + keys + " were") +
+           " left out";
+}
+
 std::unique_ptr<KEYMAP_SET> new_keymap_set() {
     auto map = std::make_unique<KEYMAP_SET>();
     empty_keymap_set(map.get());

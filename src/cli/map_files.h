@@ -38,6 +38,11 @@ bool write_output(const std::string& path, const std::string& bytes, std::string
 bool save_map(const std::string& path, MapForm form, const KeyMapSnapshot& snapshot,
               std::string* error);
 
+// What the map loses in `form`, for a warning: a key map file holds no captions ("OUT: a key map
+// file holds no captions; those of A0, B3 were left out"); empty when it loses nothing.
+std::string what_the_form_drops(const KeyMapSnapshot& snapshot, MapForm form,
+                                const std::string& name);
+
 // A key map of the command's own, apart from the screen's: empty, as a new program's.
 std::unique_ptr<KEYMAP_SET> new_keymap_set();
 // A key map of the command's own that holds `snapshot`.

@@ -39,17 +39,24 @@ bool parse_count(std::string_view text, long* count) {
     return true;
 }
 
+// The faults of the simulated keypad: those named alone, and those a count follows.
+const struct {
+    std::string_view name;
+    sim::Fault::Kind kind;
+} kPlainFaults[] = {{"absent", sim::Fault::kAbsent}, {"stuck", sim::Fault::kStuck}};
+const struct {
+    std::string_view prefix;
+    sim::Fault::Kind kind;
+} kCountedFaults[] = {
+    {"nak:", sim::Fault::kNak}, {"silent:", sim::Fault::kSilent}, {"cut:", sim::Fault::kCut}};
+
 bool parse_fault(std::string_view text, Options* options) {
-    if (text == "absent" || text == "stuck") {
-        options->sim_fault.kind = text == "absent" ? sim::Fault::kAbsent : sim::Fault::kStuck;
+    for (const auto& plain : kPlainFaults) {
+        if (text != plain.name) continue;
+        options->sim_fault.kind = plain.kind;
         return true;
     }
-    static const struct {
-        std::string_view prefix;
-        sim::Fault::Kind kind;
-    } kCounted[] = {
-        {"nak:", sim::Fault::kNak}, {"silent:", sim::Fault::kSilent}, {"cut:", sim::Fault::kCut}};
-    for (const auto& counted : kCounted) {
+    for (const auto& counted : kCountedFaults) {
         if (!text.starts_with(counted.prefix)) continue;
         if (!parse_count(text.substr(counted.prefix.size()), &options->sim_fault.n)) return false;
         options->sim_fault.kind = counted.kind;
@@ -73,6 +80,7 @@ enum class Flag {
     kPitch,
     kBackupName,
     kForce,
+    kKeep,
     kHelp,
     kVersion,
     kCount
@@ -101,29 +109,33 @@ bool parse_millimetres(std::string_view text, double* value) {
 struct OptionName {
     std::string_view name;
     Flag flag;
-    bool takes_value;
+    OptionScope scope;
+    OptionValue value;                   // kNone for an option without a value
     bool Options::*switch_on = nullptr;  // what a command option turns on
 };
 
+using enum OptionScope;
+using enum OptionValue;
 constexpr OptionName kOptionNames[] = {
-    {"--sim-memory", Flag::kSimMemory, true},
-    {"--sim-fault", Flag::kSimFault, true},
-    {"--device", Flag::kDevice, true},
-    {"--trace", Flag::kTrace, true},
-    {"--no-verify", Flag::kNoVerify, false, &Options::no_verify},
-    {"--no-mouse", Flag::kNoMouse, false, &Options::no_mouse},
-    {"--no-backup", Flag::kNoBackup, false, &Options::no_backup},
-    {"--check", Flag::kCheck, false, &Options::check},
-    {"--diff", Flag::kDiff, false, &Options::show_diff},
-    {"--json", Flag::kJson, false, &Options::json},
-    {"--quiet", Flag::kQuiet, false, &Options::quiet},
-    {"--pitch", Flag::kPitch, true, &Options::pitch_given},
-    {"--backup-name", Flag::kBackupName, true, &Options::backup_name_given},
-    {"--force", Flag::kForce, false, &Options::force},
-    {"--help", Flag::kHelp, false},
-    {"-h", Flag::kHelp, false},
-    {"--version", Flag::kVersion, false},
-    {"-V", Flag::kVersion, false},
+    {"--sim-memory", Flag::kSimMemory, kBackEnd, kFile},
+    {"--sim-fault", Flag::kSimFault, kBackEnd, kFault},
+    {"--device", Flag::kDevice, kBackEnd, kDevice},
+    {"--trace", Flag::kTrace, kBackEnd, kFile},
+    {"--no-verify", Flag::kNoVerify, kCommand, kNone, &Options::no_verify},
+    {"--no-mouse", Flag::kNoMouse, kScreen, kNone, &Options::no_mouse},
+    {"--no-backup", Flag::kNoBackup, kCommand, kNone, &Options::no_backup},
+    {"--check", Flag::kCheck, kCommand, kNone, &Options::check},
+    {"--diff", Flag::kDiff, kCommand, kNone, &Options::show_diff},
+    {"--json", Flag::kJson, kCommand, kNone, &Options::json},
+    {"--quiet", Flag::kQuiet, kCommand, kNone, &Options::quiet},
+    {"--pitch", Flag::kPitch, kCommand, kMillimetres, &Options::pitch_given},
+    {"--backup-name", Flag::kBackupName, kCommand, kName, &Options::backup_name_given},
+    {"--force", Flag::kForce, kCommand, kNone, &Options::force},
+    {"--keep", Flag::kKeep, kCommand, kCount, &Options::keep_given},
+    {"--help", Flag::kHelp, kAnywhere, kNone},
+    {"-h", Flag::kHelp, kAnywhere, kNone},
+    {"--version", Flag::kVersion, kAnywhere, kNone},
+    {"-V", Flag::kVersion, kAnywhere, kNone},
 };
 
 Command usage_error(std::string* error, std::string text) {
@@ -133,6 +145,20 @@ Command usage_error(std::string* error, std::string text) {
 
 }  // namespace
 
+std::vector<OptionSpelling> option_spellings() {
+    std::vector<OptionSpelling> spellings;
+    for (const OptionName& option : kOptionNames)
+        spellings.push_back({option.name, option.scope, option.value});
+    return spellings;
+}
+
+std::vector<std::string> fault_words() {
+    std::vector<std::string> words;
+    for (const auto& plain : kPlainFaults) words.emplace_back(plain.name);
+    for (const auto& counted : kCountedFaults) words.emplace_back(counted.prefix);
+    return words;
+}
+
 std::string_view command_option_name(bool Options::*given) {
     for (const OptionName& option : kOptionNames)
         if (option.switch_on == given) return option.name;
@@ -141,6 +167,10 @@ std::string_view command_option_name(bool Options::*given) {
 
 Command parse_options(int argc, const char* const* argv, Options* options, std::string* error) {
     *options = {};
+    if (argc >= 2 && std::string_view(argv[1]) == "--complete") {
+        options->arguments.assign(argv + 2, argv + argc);
+        return Command::kComplete;
+    }
     bool seen[static_cast<int>(Flag::kCount)] = {};
     auto given_flag = [&seen](Flag flag) -> bool& { return seen[static_cast<int>(flag)]; };
     bool options_ended = false;
@@ -165,20 +195,21 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
             options->arguments.emplace_back(arg);
             continue;
         }
+        bool takes_value = option->value != kNone;
         bool& given = given_flag(option->flag);
         if (given) return usage_error(error, "option '" + std::string(name) + "' given twice");
         given = true;
         std::string_view value;
         if (name.size() < arg.size()) {
-            if (!option->takes_value)
+            if (!takes_value)
                 return usage_error(error, "option '" + std::string(name) + "' takes no value");
             value = arg.substr(name.size() + 1);
-        } else if (option->takes_value) {
+        } else if (takes_value) {
             if (i + 1 == argc)
                 return usage_error(error, "option '" + std::string(name) + "' needs a value");
             value = argv[++i];
         }
-        if (option->takes_value && value.empty())
+        if (takes_value && value.empty())
             return usage_error(error, "option '" + std::string(name) + "' needs a value");
         switch (option->flag) {
             case Flag::kSimMemory:
@@ -217,6 +248,12 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
                                                   "' (letters, digits, '.', '_' and '-')");
                 options->backup_name = value;
                 options->backup_name_given = true;
+                break;
+            case Flag::kKeep:
+                if (!parse_count(value, &options->keep))
+                    return usage_error(
+                        error, "bad count '" + std::string(value) + "' for --keep (1 or more)");
+                options->keep_given = true;
                 break;
             case Flag::kHelp:
             case Flag::kVersion:

@@ -23,12 +23,32 @@ struct Options : app::BackendOptions {
     bool force = false;              // attach: even the only keyboard of a local login
     bool backup_name_given = false;  // write, apply: --backup-name was given
     std::string backup_name;         // what a backup's name begins with instead of host and device
+    bool keep_given = false;         // backups prune: --keep was given
+    long keep = 0;                   // the backups of each keypad that prune keeps
     // A command without the screen and its arguments ("write", "shop.kmp"); empty for the
     // full-screen program.
     std::vector<std::string> arguments;
 };
 
-enum class Command { kRun, kHelp, kVersion, kUsageError };
+// kComplete: `vrn718 --complete CWORD WORDS...`, the bash completion asking for the words that may
+// stand at WORDS[CWORD] (cli/completion.h); not in the usage.
+enum class Command { kRun, kHelp, kVersion, kUsageError, kComplete };
+
+// Where an option belongs: to the back end (before a command that reaches the keypad, or the
+// screen), to the screen alone, to the commands that take it (cli/commands.cpp), or anywhere.
+enum class OptionScope { kBackEnd, kScreen, kCommand, kAnywhere };
+// What an option's value is, so that it can be completed.
+enum class OptionValue { kNone, kFile, kDevice, kFault, kMillimetres, kName, kCount };
+
+// An option as the command line spells it: the table parse_options reads.
+struct OptionSpelling {
+    std::string_view name;
+    OptionScope scope;
+    OptionValue value;
+};
+std::vector<OptionSpelling> option_spellings();
+// What --sim-fault takes, a word each: "absent", "nak:" (a count follows) ...
+std::vector<std::string> fault_words();
 
 // The usage text of the program's own options; the commands add theirs (cli::commands_usage).
 extern const char kOptionsUsage[];

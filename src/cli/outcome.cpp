@@ -39,7 +39,7 @@ std::string json_object(const Outcome& outcome, const char* command, long bytes_
     if (outcome.has_diff)
         json += ", \"diff\": {\"before\": " + json_string(outcome.before) +
                 ", \"after\": " + json_string(outcome.after) + "}";
-    return json + "}\n";
+    return json + outcome.json_fields + "}\n";
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ struct Outcome {
     bool differences_in_json_only = false;  // apply without --diff keeps them for the JSON
     bool has_diff = false;                  // with --diff: the two maps in the text form
     std::string before, after;
+    std::string json_fields;  // more members of the JSON object: `, "backups": [...]`
 };
 
 void fail(Outcome* outcome, Status status, const std::string& msg);

@@ -211,8 +211,7 @@ void run_line_editor(const LINE_EDITOR& editor, int row, int col) {
     if (line.ptr > 0) {
         memcpy(key.keyvalue, line.buffer, static_cast<size_t>(line.ptr) + 1);
     } else {
-        key.attr = NO_DEFINE;
-        memset(key.keyvalue, 0, sizeof key.keyvalue);
+        clear_key(key);
     }
     close_edit_box(entry, row, col);
 }

@@ -100,6 +100,6 @@ void enter_special_window(int row, int col) {
     SPECIAL_RUN run = {&key, key.keyvalue[0] != 0 ? 1u : 0u};
     run_modal_keys(SPECIAL_KEYS, run, show_code);
 
-    if (key.keyvalue[0] == 0) key.attr = NO_DEFINE;
+    if (key.keyvalue[0] == 0) clear_key(key);
     close_edit_box(entry, row, col);
 }

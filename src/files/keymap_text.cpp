@@ -1,6 +1,7 @@
 #include "files/keymap_text.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -65,6 +66,51 @@ std::string quoted_ascii(const CellContent& c) {
             text += "\\x" + hex_byte(b);
     }
     return text + "\"";
+}
+
+// A caption as its string: the break between layers as \l, characters beyond ASCII as they are.
+std::string quoted_caption(const char* caption) {
+    std::string text = "\"";
+    for (const char* p = caption; *p; ++p) {
+        uint8_t b = static_cast<uint8_t>(*p);
+        if (b == '\n')
+            text += "\\l";
+        else if (b == '\\' || b == '"')
+            text += {'\\', static_cast<char>(b)};
+        else
+            text += static_cast<char>(b);
+    }
+    return text + "\"";
+}
+
+// The bytes that follow a UTF-8 lead byte; -1 for a byte that leads no character.
+int continuation_bytes(uint8_t lead) {
+    if (lead < 0x80) return 0;
+    if (lead >= 0xC2 && lead < 0xE0) return 1;
+    if (lead >= 0xE0 && lead < 0xF0) return 2;
+    if (lead >= 0xF0 && lead < 0xF5) return 3;
+    return -1;
+}
+
+// Well-formed UTF-8: no stray continuation byte, no character cut short, none in more bytes than
+// it needs, no surrogate and nothing above U+10FFFF.
+bool is_utf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        uint8_t lead = static_cast<uint8_t>(text[i]);
+        int more = continuation_bytes(lead);
+        if (more < 0 || text.size() - i <= static_cast<size_t>(more)) return false;
+        uint32_t code = more == 0 ? lead : lead & (0x3Fu >> more);
+        for (int k = 1; k <= more; ++k) {
+            uint8_t next = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code < 0xE000))
+            return false;
+        i += static_cast<size_t>(more) + 1;
+    }
+    return true;
 }
 
 // The options of the options line: the named bits, then the other bits of the first byte, then
@@ -235,6 +281,7 @@ class Parser {
         while (skip_blanks(), !at_end_of_line()) {
             std::string word = read_word();
             int at = word_column_;
+            if (word == "caption") return parse_caption(c);
             if (word.size() != 2 || hex_digit(word[0]) < 0 || hex_digit(word[1]) < 0)
                 return expect("a byte as two hexadecimal digits", at);
             if (!store(c, hex_digit(word[0]) * 16 + hex_digit(word[1]), at)) return false;
@@ -242,7 +289,10 @@ class Parser {
         return true;
     }
 
-    bool parse_string(CellContent* c) {
+    // Reads a quoted string, handing each character to `put` as its byte, the letter of the
+    // escape that gave it (0 for none) and its column; \r, \d and \l give the content's codes.
+    template <typename Put>
+    bool read_quoted(Put put) {
         skip_blanks();
         if (pos_ >= line_end_ || text_[pos_] != '"') return expect("a quoted string", column());
         ++pos_;
@@ -250,41 +300,81 @@ class Parser {
             int at = column();
             if (pos_ >= line_end_) return expect("the closing quote", at);
             uint8_t ch = static_cast<uint8_t>(text_[pos_++]);
-            if (ch == '"') break;
-            int b = ch;
-            if (ch == '\\') {
-                char escape = pos_ < line_end_ ? text_[pos_++] : 0;
-                switch (escape) {
-                    case 'r':
-                        b = 0x0D;
-                        break;
-                    case 'd':
-                        b = DELAY_CODE;
-                        break;
-                    case 'l':
-                        b = LAYER_SEP;
-                        break;
-                    case '\\':
-                    case '"':
-                        b = escape;
-                        break;
-                    case 'x': {
-                        int hi = pos_ < line_end_ ? hex_digit(text_[pos_]) : -1;
-                        int lo = pos_ + 1 < line_end_ ? hex_digit(text_[pos_ + 1]) : -1;
-                        if (hi < 0 || lo < 0) return expect("two hexadecimal digits after \\x", at);
-                        pos_ += 2;
-                        b = hi * 16 + lo;
-                        break;
-                    }
-                    default:
-                        return expect("\\r, \\d, \\l, \\\\, \\\" or \\xNN", at);
-                }
-            } else if (ch < 0x20 || ch >= 0x7F) {
-                return expect("a printable ASCII character or an escape", at);
+            if (ch == '"') return true;
+            if (ch != '\\') {
+                if (!put(ch, 0, at)) return false;
+                continue;
             }
-            if (!store(c, b, at)) return false;
+            char escape = pos_ < line_end_ ? text_[pos_++] : 0;
+            int b;
+            switch (escape) {
+                case 'r':
+                    b = 0x0D;
+                    break;
+                case 'd':
+                    b = DELAY_CODE;
+                    break;
+                case 'l':
+                    b = LAYER_SEP;
+                    break;
+                case '\\':
+                case '"':
+                    b = escape;
+                    break;
+                case 'x': {
+                    int hi = pos_ < line_end_ ? hex_digit(text_[pos_]) : -1;
+                    int lo = pos_ + 1 < line_end_ ? hex_digit(text_[pos_ + 1]) : -1;
+                    if (hi < 0 || lo < 0) return expect("two hexadecimal digits after \\x", at);
+                    pos_ += 2;
+                    b = hi * 16 + lo;
+                    break;
+                }
+                default:
+                    return expect("\\r, \\d, \\l, \\\\, \\\" or \\xNN", at);
+            }
+            if (!put(b, escape, at)) return false;
         }
+    }
+
+    bool parse_string(CellContent* c) {
+        return read_quoted([this, c](int b, char escape, int at) {
+            if (!escape && (b < 0x20 || b >= 0x7F))
+                return expect("a printable ASCII character or an escape", at);
+            return store(c, b, at);
+        });
+    }
+
+    // caption "TEXT": the content's string syntax, for text a person reads; \l breaks it between
+    // layers. Characters beyond ASCII stand as they are or as their UTF-8 bytes in \xNN.
+    bool parse_caption(CellContent* c) {
+        skip_blanks();
+        int start = column();
+        std::string caption;
+        bool ok = read_quoted([this, &caption](int b, char escape, int at) {
+            if (escape == 'r' || escape == 'd')
+                return expect("\\l, \\\\, \\\" or \\xNN in a caption (it holds text, not keys)",
+                              at);
+            if (escape == 'l') b = '\n';
+            if ((b < 0x20 && b != '\n') || b == 0x7F)
+                return expect("a printable character in a caption", at);
+            if (caption.size() + 1 >= CAPTION_SIZE)
+                return expect("a caption of at most 80 bytes", at);
+            caption += static_cast<char>(b);
+            return true;
+        });
+        if (!ok) return false;
+        if (!is_utf8(caption)) return expect("a caption in UTF-8", start);
+        memcpy(c->caption, caption.c_str(), caption.size() + 1);
         return expect_end_of_line();
+    }
+
+    // The end of a key's line, or its caption there.
+    bool parse_end_of_cell(CellContent* c) {
+        skip_blanks();
+        if (at_end_of_line()) return true;
+        int at = column();
+        if (read_word() == "caption") return parse_caption(c);
+        return expect("caption \"TEXT\" or the end of the line", at);
     }
 
     bool expect_end_of_line() {
@@ -303,14 +393,14 @@ class Parser {
         }
         if (form == "ascii") {
             c->attr = ASCII_CODE;
-            return parse_string(c);
+            return parse_string(c) && parse_end_of_cell(c);
         }
         if (form == "special") {
             c->attr = SPECIAL_CODE;
             int code = special_code(read_word());
             if (code < 0) return expect("Caps, Num, Scroll or M1 to M15", word_column_);
             store(c, code, at);
-            return expect_end_of_line();
+            return parse_end_of_cell(c);
         }
         if (form == "kind") {
             int kind;
@@ -335,21 +425,24 @@ class Parser {
 }  // namespace
 
 std::string describe_cell(const CellContent& c) {
+    std::string caption = c.caption[0] ? std::string(" caption ") + quoted_caption(c.caption) : "";
     std::string text;
     if (c.attr == SCAN_CODE) {
-        text = "scan" + hex_bytes(c);
+        text = "scan" + hex_bytes(c) + caption;
         if (c.length > 0) {
             text += "  #";
             for (int i = 0; i < c.length; ++i) text += std::string(" ") + HostScan_Asc[c.bytes[i]];
         }
-    } else if (c.attr == ASCII_CODE) {
+        return text;
+    }
+    if (c.attr == ASCII_CODE) {
         text = "ascii " + quoted_ascii(c);
     } else if (c.attr == SPECIAL_CODE && c.length == 1 && !special_name(c.bytes[0]).empty()) {
         text = "special " + special_name(c.bytes[0]);
     } else {
         text = "kind " + std::to_string(c.attr) + hex_bytes(c);
     }
-    return text;
+    return text + caption;
 }
 
 std::string format_keymap_text(const KeyMapSnapshot& snapshot) {
@@ -363,7 +456,7 @@ std::string format_keymap_text(const KeyMapSnapshot& snapshot) {
     text += " mcrctrl=0x" + hex_byte(snapshot.mcrctrl) + "\n";
     for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
         const CellContent& c = snapshot.cells[cell];
-        if (c.attr != NO_DEFINE || c.length > 0)
+        if (c.attr != NO_DEFINE || c.length > 0 || c.caption[0])
             text += cell_name(cell) + " " + describe_cell(c) + "\n";
     }
     return text;

@@ -3,14 +3,16 @@
 //   # vrn718 key map
 //   options beep=yes send-break-code=yes beep-nop-key=no sysctrl-other=0x00 mcrctrl=0x0F
 //   A0 scan E0 75 1C  # 0E0 UpA (A)
-//   B0 ascii "Hello\r"
+//   B0 ascii "PLU 1001\r" caption "Coffee"
 //   C0 special Num
 //   spare kind 0 41
 //
-// One line per cell with a kind or content, in grid order, the spare cell last. Scan codes are hex
+// One line per cell with a kind, content or caption, in grid order, the spare cell last. Scan codes are hex
 // bytes (their labels follow in a comment); ASCII is a quoted string with \r (Enter), \d (delay),
 // \l (layer separator), \\, \" and \xNN; special codes are named (Caps, Num, Scroll, M1 to M15);
-// whatever else a key map can hold is written as "kind N" and hex bytes.
+// whatever else a key map can hold is written as "kind N" and hex bytes. A line may end with
+// caption "TEXT", what the legend prints for the key: a string as the content's, UTF-8, \l between
+// layers; only the text form holds it.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +33,8 @@ inline constexpr NamedOptionBit kNamedOptionBits[] = {{"beep", SYS_BEEP_ENABLE},
                                                       {"beep-nop-key", SYS_BEEP_NOP_KEY}};
 
 std::string format_keymap_text(const KeyMapSnapshot& snapshot);
-// One cell's kind and content as its line in the text form has them, without the key's name.
+// One cell's kind, content and caption as its line in the text form has them, without the key's
+// name.
 std::string describe_cell(const CellContent& content);
 
 // Where a text key map went wrong, for a reader that shows it in its own words.

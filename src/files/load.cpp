@@ -40,6 +40,10 @@ int open_error = 0;
 // The last file read, which becomes the key map's file once its map is taken in.
 char read_name[NAME_BUFF_SIZE];
 
+// The key map a text form holds, apart from the screen's: its captions go onto the screen's map
+// with the image, which cannot carry them.
+KEYMAP_SET text_form_map;
+
 }  // namespace
 
 FILE* open_regular_file(const char* name) {
@@ -100,9 +104,10 @@ namespace {
 // What Alt+L does with the file it has read (or failed to): takes the map in and tells the
 // outcome. `ok_waits`: "Load data OK!" waits for a key.
 void take_loaded_file(int result, uint8_t* buff, const std::string& text, bool ok_waits) {
+    empty_keymap_set(&text_form_map);  // a key map file loads without captions
     if (result == DISK_TEXT_FORM) {
         char reason[TEXT_FORM_REASON_SIZE];
-        if (!text_form_to_image(text, buff, reason)) {
+        if (!text_form_to_image(text, buff, reason, &text_form_map)) {
             set_status_bar_reason(LOAD_ERROR_TEXT, reason, status_bar_handler);
             set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
             return;
@@ -124,6 +129,7 @@ void take_loaded_file(int result, uint8_t* buff, const std::string& text, bool o
             break;
         default:
             load_disk_image(buff);
+            copy_captions(text_form_map, &gKeymapSet);
             note_keymap_kept();
             remember_map_file_name(read_name);
             show_main_counter(left_memory_value, main_win_handler);

@@ -43,6 +43,7 @@ KeyMapSnapshot take_snapshot(const KEYMAP_SET& map) {
         content.attr = key.attr;
         content.length = content_length(key);
         memcpy(content.bytes, key.keyvalue, static_cast<size_t>(content.length));
+        memcpy(content.caption, key.caption, CAPTION_SIZE);
     }
     return snapshot;
 }
@@ -56,6 +57,7 @@ void apply_snapshot(const KeyMapSnapshot& snapshot, KEYMAP_SET* map) {
         key.attr = content.attr;
         memset(key.keyvalue, 0, sizeof key.keyvalue);
         memcpy(key.keyvalue, content.bytes, static_cast<size_t>(content.length));
+        memcpy(key.caption, content.caption, CAPTION_SIZE);
     }
 }
 

@@ -1,5 +1,6 @@
 // A whole key map held apart from the grid, so two of them can be compared: the option bytes and
-// the kind and content of every cell that a key number reaches (the keypad's, and the spare).
+// the kind, content and caption of every cell that a key number reaches (the keypad's, and the
+// spare).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ struct CellContent {
     uint8_t attr;
     int length;
     uint8_t bytes[255];
+    char caption[CAPTION_SIZE];  // what the legend prints instead, NUL-terminated; empty for none
 };
 
 struct KeyMapSnapshot {

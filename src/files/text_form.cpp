@@ -7,25 +7,18 @@
 #include "files/keymap_text.h"
 #include "files/snapshot.h"
 
-namespace {
-
-// The key map an image is built from, apart from the screen's.
-KEYMAP_SET text_form_keymap;
-
-}  // namespace
-
-bool text_form_to_image(const std::string& text, uint8_t* buff, char* reason) {
-    KeyMapSnapshot parsed;
+bool text_form_to_image(const std::string& text, uint8_t* buff, char* reason, KEYMAP_SET* parsed) {
+    KeyMapSnapshot snapshot;
     std::string error;
     TextError where{};
-    if (!parse_keymap_text(text, "", &parsed, &error, &where)) {
+    if (!parse_keymap_text(text, "", &snapshot, &error, &where)) {
         snprintf(reason, TEXT_FORM_REASON_SIZE, "line %d, column %d: expected %s", where.line,
                  where.column, where.expected.c_str());
         return false;
     }
-    empty_keymap_set(&text_form_keymap);
-    apply_snapshot(parsed, &text_form_keymap);
-    if (sort_disk_buff(buff, DISK_BUFF_SIZE, text_form_keymap) < 0) {
+    empty_keymap_set(parsed);
+    apply_snapshot(snapshot, parsed);
+    if (sort_disk_buff(buff, DISK_BUFF_SIZE, *parsed) < 0) {
         snprintf(reason, TEXT_FORM_REASON_SIZE, "the key map is too large for a key map image");
         return false;
     }

@@ -13,11 +13,12 @@
 constexpr size_t TEXT_FORM_MAX_SIZE = 1 << 20;
 constexpr int TEXT_FORM_REASON_SIZE = 160;
 
-// Turns a text key map into the key map image that the load takes (DISK_BUFF_SIZE bytes in buff),
-// leaving every key map as it is. On a mistake, false and `reason` (TEXT_FORM_REASON_SIZE
-// characters) naming its line and column and what was expected there.
-bool text_form_to_image(const std::string& text, uint8_t* buff, char* reason);
-// Writes `map` and its option bytes as text.
+// Turns a text key map into `parsed` and the key map image that the load takes (DISK_BUFF_SIZE
+// bytes in buff), which holds all of it but the captions; the screen's key map stays as it is. On a
+// mistake, false and `reason` (TEXT_FORM_REASON_SIZE characters) naming its line and column and
+// what was expected there.
+bool text_form_to_image(const std::string& text, uint8_t* buff, char* reason, KEYMAP_SET* parsed);
+// Writes `map`, its captions and its option bytes as text.
 FileWriteResult write_text_form(const char* name, const KEYMAP_SET& map);
 
 bool is_text_form_name(const char* name);

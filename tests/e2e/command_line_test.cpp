@@ -93,7 +93,9 @@ TEST(CommandLine, TheFullScreenProgramExitsWithTheSameStatuses) {
         int status;
         const char* first_line;
     } cases[] = {
-        {"--json", 2, "vrn718: --json goes with apply, write, read, verify and diff only\n"},
+        {"--json", 2,
+         "vrn718: --json goes with apply, write, read, verify, diff, backups, backups restore and "
+         "backups prune only\n"},
         {"--sim-memory /nonexistent/folder/keypad.mem", 4,
          "vrn718: /nonexistent/folder/keypad.mem: "},
         {"--trace /nonexistent/folder/link.log", 4, "vrn718: /nonexistent/folder/link.log: "},

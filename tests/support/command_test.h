@@ -87,11 +87,14 @@ class CommandTest : public ::testing::Test {
                memory == sim::new_keypad_memory();
     }
 
+    // The paths of the backups as the listing gives them, newest first: each line ends with one.
     std::vector<std::string> backups() {
         EXPECT_EQ(run({"backups"}), 0) << err_;
         std::vector<std::string> paths;
-        for (size_t start = 0; start < out_.size(); start = out_.find('\n', start) + 1)
-            paths.push_back(out_.substr(start, out_.find('\n', start) - start));
+        for (size_t start = 0; start < out_.size(); start = out_.find('\n', start) + 1) {
+            std::string line = out_.substr(start, out_.find('\n', start) - start);
+            paths.push_back(line.substr(line.rfind("  ") + 2));
+        }
         return paths;
     }
 

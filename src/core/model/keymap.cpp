@@ -86,6 +86,18 @@ int content_length(const KEYMAP& key) {
     return end ? static_cast<int>(static_cast<const uint8_t*>(end) - key.keyvalue) : MAX_CONTENT;
 }
 
+void clear_key(KEYMAP& key) {
+    key.attr = NO_DEFINE;
+    memset(key.keyvalue, 0, sizeof key.keyvalue);
+    memset(key.caption, 0, sizeof key.caption);
+}
+
+void copy_captions(const KEYMAP_SET& from, KEYMAP_SET* to) {
+    for (int row = 0; row < GRID_ROWS; ++row)
+        for (int col = 0; col < GRID_COLS; ++col)
+            memcpy(to->key[row][col].caption, from.key[row][col].caption, CAPTION_SIZE);
+}
+
 void empty_keymap_set(KEYMAP_SET* set) {
     memset(set->key, 0, sizeof set->key);
     set->sysctrl = NEW_SYSCTRL;
@@ -107,7 +119,8 @@ KEYMAP_SET kept_keymap;
 bool same_content(const KEYMAP& a, const KEYMAP& b) {
     int length = content_length(a);
     return a.attr == b.attr && length == content_length(b) &&
-           memcmp(a.keyvalue, b.keyvalue, static_cast<size_t>(length)) == 0;
+           memcmp(a.keyvalue, b.keyvalue, static_cast<size_t>(length)) == 0 &&
+           strcmp(a.caption, b.caption) == 0;
 }
 
 }  // namespace

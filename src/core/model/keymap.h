@@ -4,11 +4,17 @@
 
 #include <cstdint>
 
+// What the legend prints under a key instead of its content ("Coffee" for "PLU 1001\r"): UTF-8
+// text, '\n' between its layers. Only the text form keeps it; the keypad and a key map file never
+// hold it.
+constexpr int CAPTION_SIZE = 81;  // 80 bytes and a NUL
+
 struct KEYMAP {
     uint8_t pos[2];  // column, row of the label in the main window
     char symbol[3];  // two characters and a NUL; empty for a cell that is not a key
     uint8_t attr;    // content kind
     uint8_t keyvalue[256];
+    char caption[CAPTION_SIZE];  // NUL-terminated; empty for none
 };
 
 constexpr int GRID_ROWS = 8;
@@ -107,6 +113,10 @@ const KEYMAP* key_of_number(int key_number, const KEYMAP_SET& map);
 void init_kb_map_table();
 // The length of a key's content: the bytes before the first 0, at most 255.
 int content_length(const KEYMAP& key);
+// A key without kind, content or caption.
+void clear_key(KEYMAP& key);
+// The captions of every cell of `from` on the same cells of `to`; nothing else changes.
+void copy_captions(const KEYMAP_SET& from, KEYMAP_SET* to);
 // Every cell zeroed, the option bytes NEW_SYSCTRL and NEW_MCRCTRL: the key map of a new program.
 void empty_keymap_set(KEYMAP_SET* set);
 // Everything as it is when the program starts: the grid zeroed, the option bytes as new, the
@@ -116,5 +126,5 @@ void reset_keymap();
 // The key map as it was last saved, loaded, written to the keypad or read out of it, so that a
 // quit can tell whether work would be lost.
 void note_keymap_kept();
-// True when a key's kind or content or an option byte differs from the key map last noted.
+// True when a key's kind, content or caption or an option byte differs from the key map last noted.
 bool keymap_changed_since_kept();

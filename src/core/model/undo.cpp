@@ -11,6 +11,7 @@ constexpr int STATE_CELLS = KEYPAD_CELLS + 1;  // the keypad's cells and the spa
 struct CELL_STATE {
     uint8_t attr;
     uint8_t content[MAX_CONTENT];  // NUL-terminated unless all 255 bytes are content
+    char caption[CAPTION_SIZE];
 };
 
 struct MAP_STATE {
@@ -43,6 +44,7 @@ void take_state(MAP_STATE* state) {
         const KEYMAP& key = cell_key(cell);
         state->cells[cell].attr = key.attr;
         memcpy(state->cells[cell].content, key.keyvalue, static_cast<size_t>(content_length(key)));
+        memcpy(state->cells[cell].caption, key.caption, CAPTION_SIZE);
     }
 }
 
@@ -55,6 +57,7 @@ void put_state(const MAP_STATE& state) {
         key.attr = state.cells[cell].attr;
         memset(key.keyvalue, 0, sizeof key.keyvalue);
         memcpy(key.keyvalue, state.cells[cell].content, MAX_CONTENT);
+        memcpy(key.caption, state.cells[cell].caption, CAPTION_SIZE);
     }
 }
 

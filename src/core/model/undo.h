@@ -1,5 +1,5 @@
-// Undo and redo of whole changes to the key map: each step holds the kinds, contents, option
-// bytes and free memory count of the map as it stood.
+// Undo and redo of whole changes to the key map: each step holds the kinds, contents, captions,
+// option bytes and free memory count of the map as it stood.
 #pragma once
 
 #include <cstdint>

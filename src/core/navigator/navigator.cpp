@@ -44,8 +44,7 @@ void move(int* row, int* col, int d_row, int d_col) {
 
 void delete_content(KEYMAP& key) {
     left_memory_value = static_cast<int16_t>(left_memory_value + content_length(key));
-    key.attr = NO_DEFINE;
-    key.keyvalue[0] = 0;
+    clear_key(key);
     show_main_counter(left_memory_value, main_win_handler);
 }
 
