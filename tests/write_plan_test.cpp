@@ -109,7 +109,7 @@ Planned partial_write(const sim::Memory& before, const KEYMAP_SET& wanted) {
     for (int r = 0; r < plan->count; ++r)
         planned.runs.emplace_back(plan->runs[r].address, plan->runs[r].length);
     Keypad keypad(before);
-    EXPECT_EQ(send_runs(image->bytes, plan->runs, plan->count), KBD_ACK);
+    EXPECT_EQ(send_runs(*image, plan->runs, plan->count), KBD_ACK);
     planned.memory = keypad.memory();
     return planned;
 }

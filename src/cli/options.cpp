@@ -72,6 +72,7 @@ enum class Flag {
     kPitch,
     kBackupName,
     kForce,
+    kOnce,
     kHelp,
     kVersion,
     kCount
@@ -119,6 +120,7 @@ constexpr OptionName kOptionNames[] = {
     {"--pitch", Flag::kPitch, true, &Options::pitch_given},
     {"--backup-name", Flag::kBackupName, true, &Options::backup_name_given},
     {"--force", Flag::kForce, false, &Options::force},
+    {"--once", Flag::kOnce, false, &Options::once},
     {"--help", Flag::kHelp, false},
     {"-h", Flag::kHelp, false},
     {"--version", Flag::kVersion, false},
@@ -202,6 +204,7 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
             case Flag::kJson:
             case Flag::kQuiet:
             case Flag::kForce:
+            case Flag::kOnce:
                 options->*option->switch_on = true;
                 break;
             case Flag::kPitch:
