@@ -335,7 +335,7 @@ TEST_F(SerioOverPty, APortThatGoesAwayStopsTheRunAtOnceAndIsNamed) {
     Bytes received = keypad.finish();
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.message, "vrn718: " + keypad.device() +
-                               ": No such device; programming stopped after 40 of 798 bytes\n");
+                               ": No such device; programming stopped after 40 of 282 bytes\n");
     // The trace holds the bytes that went out and no more: no closing pair, no waits.
     EXPECT_EQ(sent_in(run.trace), received);
     EXPECT_EQ(received.size(), 40u);
@@ -351,7 +351,7 @@ TEST_F(SerioOverPty, ASilentKeypadKeepsWhatItTook) {
     EXPECT_NE(run.status, 0);
     // The keypad's own process holds the pty open too, as a second reader would.
     EXPECT_EQ(run.message, "vrn718: programming failed: the keypad on " + keypad.device() +
-                               " did not answer (42 of 798 bytes sent); vrn718_tests (pid " +
+                               " did not answer (42 of 282 bytes sent); vrn718_tests (pid " +
                                std::to_string(keypad.server()) + ") also has " + keypad.device() +
                                " open and may have taken bytes meant for this program\n");
     EXPECT_EQ(sent_in(run.trace), received);

@@ -99,7 +99,8 @@ void program_and_verify(const KeyMapSnapshot& map, const std::string& path, cons
     }
     KeyMapSnapshot keypad;
     if (!read(&keypad, outcome, "")) {
-        outcome->msg = why + "wrote " + path + refusal + ", and the read-back failed: " +
+        outcome->msg = why + "wrote " + path + refusal +
+                       (refusal.empty() ? ", but" : ", and") + " the read-back failed: " +
                        outcome->msg + kept;
         return;
     }
@@ -146,10 +147,13 @@ void program_differences_and_verify(const KeyMapSnapshot& held, const KeyMapSnap
             return;
         }
     }
-    // Only where no byte differed is it known that the keypad held its map otherwise.
+    // Only where no byte differed is it known that the keypad held its map otherwise; after a
+    // partial write it may as well have lost a byte it acknowledged.
     std::string why =
         planned > 0
-            ? "the keypad did not read back as " + path + " after the " + sent + " that differed"
+            ? "the keypad did not read back as " + path + " after the " + sent +
+                  " that differed (it did not keep them all, or held its map otherwise than a "
+                  "full write leaves it)"
             : "the keypad's memory seemed to hold " + path +
                   " already, but its read-out differs (it held its map otherwise than a full "
                   "write leaves it)";
