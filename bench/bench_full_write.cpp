@@ -19,6 +19,7 @@
 #include "files/snapshot.h"
 #include "full_keymap.h"
 #include "platform/keypad_protocol.h"
+#include "trace_lines.h"
 
 namespace {
 
@@ -41,17 +42,6 @@ Counts counts_of(const KEYMAP_SET& map) {
     return counts;
 }
 
-long lines_starting_with(const std::string& path, char first) {
-    FILE* f = fopen(path.c_str(), "r");
-    if (!f) return -1;
-    long count = 0;
-    char line[64];
-    while (fgets(line, sizeof line, f))
-        if (line[0] == first) ++count;
-    fclose(f);
-    return count;
-}
-
 bool measure(const char* name, const std::string& map_path, const std::string& dir) {
     KeyMapSnapshot snapshot;
     std::string error;
@@ -67,7 +57,7 @@ bool measure(const char* name, const std::string& map_path, const std::string& d
     auto start = std::chrono::steady_clock::now();
     int status = system(command.c_str());
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    long sent = lines_starting_with(trace, '>');
+    long sent = trace_lines_starting_with(trace, '>');
     printf("full write of %s, simulated keypad, real clock\n", name);
     printf("  exit status            %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     printf("  bytes sent             %ld\n", sent);

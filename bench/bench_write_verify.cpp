@@ -14,21 +14,7 @@
 
 #include "full_keymap.h"
 #include "link/readout.h"
-
-namespace {
-
-long count_lines_starting(const std::string& path, char first) {
-    FILE* f = fopen(path.c_str(), "r");
-    if (!f) return -1;
-    long count = 0;
-    char line[64];
-    while (fgets(line, sizeof line, f))
-        if (line[0] == first) ++count;
-    fclose(f);
-    return count;
-}
-
-}  // namespace
+#include "trace_lines.h"
 
 int main() {
     char folder[] = "/tmp/vrn718-bench-XXXXXX";
@@ -50,8 +36,8 @@ int main() {
     double cpu = static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
                  static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
 
-    long sent = count_lines_starting(trace, '>');
-    long received = count_lines_starting(trace, '<');
+    long sent = trace_lines_starting_with(trace, '>');
+    long received = trace_lines_starting_with(trace, '<');
     double floor = static_cast<double>(sent) * 0.006 +
                    static_cast<double>(received - sent) * 0.001 + READOUT_QUIET_MS / 1000.0;
     printf("write with verify, 3457 content bytes, simulated keypad, real clock\n");

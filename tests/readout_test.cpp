@@ -563,8 +563,7 @@ TEST_F(ReadOut, AReadOutEndsOnlyWhereTheStreamEnds) {
         {"a stray 0xFD inside a content", with(kClean, kKey2Content + 2, {0xFD}), READOUT_DAMAGED,
          "the read-out is damaged: 753 bytes came after the end marker at byte 26"},
         {"bytes after the end marker", with(kClean, static_cast<long>(kClean.size()), {0x03, 0x0E}),
-         READOUT_DAMAGED,
-         "the read-out is damaged: 2 bytes came after the end marker at byte 778"},
+         READOUT_DAMAGED, "the read-out is damaged: 2 bytes came after the end marker at byte 778"},
         {"a restart in the stream", with(kClean, 40, {KBD_RESTART}), READOUT_RESTARTED, ""},
     };
     for (const Case& c : cases) {
@@ -613,8 +612,7 @@ TEST_F(ReadOut, AReadOutCountsOnceAnotherAgreesWithItByteForByte) {
         }
         EXPECT_EQ(buff[0], 0xFD) << c.name;
         EXPECT_EQ(describe_readout_fault(c.status, fault),
-                  std::string("three read-outs differ from one another, first in ") +
-                      c.differs_in +
+                  std::string("three read-outs differ from one another, first in ") + c.differs_in +
                       ": bytes change on the line, and no read-out can be trusted")
             << c.name;
     }

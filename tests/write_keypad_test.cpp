@@ -29,7 +29,7 @@ Bytes operator+(Bytes a, const Bytes& b) {
 // the contents from 256 on.
 Bytes worked_example_sequence() {
     Bytes bytes = {0xEB, 0x00, 0x00, 0xEA, 0xAA, 0x55, 0x03, 0x0F,  // the header
-                   0xEB, 0x01, 0x00, 0xEA};                          // from the key table on
+                   0xEB, 0x01, 0x00, 0xEA};                         // from the key table on
     Bytes entries(2 * 128, 0x00);
     entries[2 * 2] = 0x22;  // key 2: kind 2, its content at 0x200
     return bytes + entries + Bytes{0x1C, 0x32, 0x00} + Bytes{0xED, 0x00};

@@ -99,18 +99,17 @@ void program_and_verify(const KeyMapSnapshot& map, const std::string& path, cons
     }
     KeyMapSnapshot keypad;
     if (!read(&keypad, outcome, "")) {
-        outcome->msg = why + "wrote " + path + refusal +
-                       (refusal.empty() ? ", but" : ", and") + " the read-back failed: " +
-                       outcome->msg + kept;
+        outcome->msg = why + "wrote " + path + refusal + (refusal.empty() ? ", but" : ", and") +
+                       " the read-back failed: " + outcome->msg + kept;
         return;
     }
     std::string read_back = compare_keymaps(keypad, kKeypadWord, map, path);
     if (!read_back.empty()) {
         outcome->differences = read_back;
         outcome->differences_in_json_only = false;
-        return fail(outcome, Status::kDiffer,
-                    why + "verify failed: the keypad holds a key map other than " + path +
-                        refusal + kept);
+        return fail(
+            outcome, Status::kDiffer,
+            why + "verify failed: the keypad holds a key map other than " + path + refusal + kept);
     }
     outcome->verified = true;
     outcome->msg = why + "wrote " + path + " to the keypad and verified it" + refusal + kept;

@@ -126,8 +126,8 @@ std::string readout_failure(int status, const READOUT_FAULT& fault,
 
 // Runs `send` (a programming run of `total` bytes) with the progress bar; false, with `error`
 // saying why, unless the keypad took every byte.
-bool send_counted(const std::function<int(PROGRAM_OUTCOME*)>& send, long total,
-                  bool show_progress, std::string* error, bool* closing_refused) {
+bool send_counted(const std::function<int(PROGRAM_OUTCOME*)>& send, long total, bool show_progress,
+                  std::string* error, bool* closing_refused) {
     platform::PortBackend& link = platform::port_backend();
     PROGRAM_OUTCOME outcome = {};
     int echo;
@@ -243,8 +243,8 @@ bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map, 
 namespace {
 
 // One read-out (`read_out` given the image buffer and its fault), turned into `map`.
-bool take_readout(const std::function<int(uint8_t*, READOUT_FAULT*)>& read_out,
-                  KeyMapSnapshot* map, std::string* error, std::vector<uint8_t>* kept) {
+bool take_readout(const std::function<int(uint8_t*, READOUT_FAULT*)>& read_out, KeyMapSnapshot* map,
+                  std::string* error, std::vector<uint8_t>* kept) {
     uint8_t image[READOUT_BUFF_SIZE];
     platform::PortBackend& link = platform::port_backend();
     ReceivedBytes counted(link);

@@ -78,8 +78,8 @@ class SerioPorts : public PortBackend {
     bool lost_ = false;             // guarded by mutex_
     bool restarted_ = false;        // guarded by mutex_
     // Through a translating controller: Left Shift is down, and the byte before was 0xE0.
-    bool shift_down_ = false;      // guarded by mutex_
-    bool after_prefix_ = false;    // guarded by mutex_
+    bool shift_down_ = false;    // guarded by mutex_
+    bool after_prefix_ = false;  // guarded by mutex_
     bool last_write_went_out_ = false;
     std::thread reader_;
 

@@ -77,14 +77,15 @@ capture_leftovers() {
         grep -q '^A0 scan E0 75 1C *\(#\|$\)' "$W/back.txt"
 }
 
-# The port goes away after the keypad took its 300th byte, as when the cable is pulled.
+# The port goes away after the keypad took its 150th byte, as when the cable is pulled.
 port_gone_mid_write() {
-    start_peer --unplug-at 300
+    start_peer --unplug-at 150
     run write --device "$DEV" --trace "$W/write.trace" write "$SMALL"
     check "write exits 3 (the link failed)" status_is write 3
     check "the message names the device and the reason" grep -q "$DEV: ." "$W/write.err"
-    check "the trace shows only the 300 bytes that were sent" sent_and_taken 300 "$W/write.trace"
-    check "the message counts the 300 bytes the keypad took" err_has write "after 300 of "
+    check "the trace shows only the 150 bytes that were sent" sent_and_taken 150 "$W/write.trace"
+    check "the message counts the 148 bytes of the map the keypad took" \
+        err_has write "programming stopped after 148 of "
 }
 
 # The keypad stops answering at its 100th byte.
@@ -157,33 +158,15 @@ stopped_write() {
     check "it says how far it got" err_has write "programming was stopped by SIGTERM after"
 }
 
-# A keypad that misbehaves in its read-out, with the full map in it: read fails (3) and leaves
-# no file, verify fails (3) rather than telling of differences.
-# misbehaving_readout "WHAT THE MESSAGE SAYS" PEER OPTIONS...
-misbehaving_readout() {
-    said=$1
-    shift
-    start_peer "$@"
-    run write --device "$DEV" write --no-verify --no-backup "$FULL"
-    check "the map is written" status_is write 0
-    run read --device "$DEV" read "$W/back.txt"
-    check "read exits 3" status_is read 3
-    check "read says why, naming the device" err_has read "reading the keypad on $DEV failed: $said"
-    check "read leaves no file" [ ! -e "$W/back.txt" ]
-    echo "  $CASE: $(head -n 1 "$W/read.err")"
-    run verify --device "$DEV" verify "$FULL"
-    check "verify exits 3" status_is verify 3
-}
-
 # A half-byte's worth of noise: two halves no longer pair up.
-garbage_in_readout() { misbehaving_readout "the read-out is damaged at byte " --readout-insert 1500:07; }
+garbage_in_readout() { damaged_readout "the read-out is damaged at byte " --readout-insert 300:07; }
 # A key pressed and let go on the keypad in the middle of its read-out.
 keys_in_readout() {
-    misbehaving_readout "the read-out is damaged at byte 1501 (0x1C is not a transfer byte)" \
-        --readout-insert 1500:1C,F0,1C
+    damaged_readout "the read-out is damaged at byte 301 (0x1C is not a transfer byte)" \
+        --readout-insert 300:1C,F0,1C
 }
 # 200 bytes at once: the driver keeps 63 of them.
-burst_in_readout() { misbehaving_readout "bytes of the read-out were lost" --readout-burst 200; }
+burst_in_readout() { damaged_readout "bytes of the read-out were lost" --readout-burst 200; }
 
 # On a port whose controller translates, as on most tills: the write's backup, its read-back and
 # a read all read the keypad out through the translation.
@@ -211,9 +194,9 @@ small_write_length() {
 last_two_taken() { tail -c 2 "$W/received" | od -An -tx1 | tr -d ' \n'; }
 taken_count_is() { [ "$(taken_by_peer)" = "$1" ]; }
 
-# A read-out that looks whole but is not: whatever the stream does, read fails (3) and keeps an
-# existing file as it was, verify fails (3), and write and apply take no backup and program
-# nothing (the keypad takes only their read-out requests).
+# A keypad that misbehaves in its read-out: read fails (3), writes no file and keeps an existing
+# one as it was, verify fails (3) rather than telling of differences, and write and apply take no
+# backup and program nothing (the keypad takes only their read-out requests).
 # damaged_readout "WHAT THE MESSAGE SAYS" PEER OPTIONS...
 damaged_readout() {
     said=$1
@@ -221,12 +204,16 @@ damaged_readout() {
     start_peer "$@"
     run write --device "$DEV" write --no-verify --no-backup "$SMALL"
     check "the map is written" status_is write 0
-    echo "an older map" >"$W/back.txt"
-    run read --device "$DEV" read "$W/back.txt"
+    run read --device "$DEV" read "$W/new.txt"
     check "read exits 3" status_is read 3
+    check "read says why, naming the device" err_has read "reading the keypad on $DEV failed: "
     check "read says why" err_has read "$said"
-    check "read keeps the file that was there" [ "$(cat "$W/back.txt")" = "an older map" ]
+    check "read leaves no file" [ ! -e "$W/new.txt" ]
     echo "  $CASE: $(head -n 1 "$W/read.err")"
+    echo "an older map" >"$W/back.txt"
+    run read_again --device "$DEV" read "$W/back.txt"
+    check "read fails again" status_is read_again 3
+    check "read keeps the file that was there" [ "$(cat "$W/back.txt")" = "an older map" ]
     run verify --device "$DEV" verify "$SMALL"
     check "verify exits 3" status_is verify 3
     before=$(taken_by_peer)
