@@ -187,7 +187,7 @@ translating_port() {
 
 # The bytes a full write of the small map sends, counted on a simulated keypad.
 small_write_length() {
-    vrn718 --sim-memory "$W/count.mem" --json write --no-backup --no-verify "$SMALL" |
+    vrn718 --sim-memory "$W/count.mem" --json write --no-backup --no-verify "$SMALL" 2>/dev/null |
         sed -n 's/.*"bytes_sent": \([0-9]*\).*/\1/p'
 }
 # The last two bytes the keypad took, as hex.
