@@ -9,7 +9,7 @@ _vrn718() {
         cword=$COMP_CWORD
     }
     local commands="apply write read verify diff show convert backups ports lint legend attach release"
-    local options="--sim-memory --sim-fault --device --trace --no-mouse --no-verify --no-backup --backup-name --check --diff --json --quiet --pitch --force --help --version"
+    local options="--sim-memory --sim-fault --device --trace --no-mouse --no-verify --no-backup --backup-name --check --diff --json --quiet --pitch --force --once --help --version"
 
     case $prev in
         --sim-memory | --trace)

@@ -243,7 +243,8 @@ bytes_after_the_end() {
 
 # Key codes that are valid halves (F1 pressed twice with break codes off: 05 05) in the first
 # read-out change a content byte and pass every check; the second read-out differs, the third
-# agrees with it, and read keeps that one: the keypad's exact map.
+# agrees with it, and read keeps that one: the keypad's exact map. verify, whose first read-out
+# differs from the map, finds the same.
 halves_in_first_readout() {
     start_peer --first-readout-insert 25:05,05
     run write --device "$DEV" write --no-verify --no-backup "$SMALL"
@@ -253,6 +254,12 @@ halves_in_first_readout() {
     check "read asked for three read-outs" [ "$(grep -c '^> EC' "$W/read.trace")" = 3 ]
     run diff diff "$SMALL" "$W/back.txt"
     check "the map read is the keypad's" status_is diff 0
+    # verify reads once more where the first read-out differs, and tells a line error.
+    stop_peer
+    start_peer --first-readout-insert 25:05,05
+    run verify --device "$DEV" verify "$SMALL"
+    check "verify exits 0" status_is verify 0
+    check "verify tells of the line error" err_has verify "a line error"
 }
 
 # The keypad powers up again 3 ms after its answer to byte 144 (plugged in again, a brown-out):
