@@ -221,12 +221,13 @@ std::string key_name(int key_number) {
     return "key " + cell_name(row * KEYPAD_COLS + col);
 }
 
-// The key number whose record holds image offset `offset`; -1 for the configuration record.
+// The key number whose record holds image offset `offset` (below READOUT_BUFF_SIZE); -1 for the
+// configuration record.
 int key_number_at(const uint8_t* image, int offset) {
     int key = -1;
     for (int i = 0; i < offset; ++i) {
         if (image[i] == MARK_CONFIG) key = -1;
-        if (image[i] == MARK_KEY && i + 1 < offset) key = image[i + 1];
+        if (image[i] == MARK_KEY) key = image[i + 1];
     }
     return key;
 }
