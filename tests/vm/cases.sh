@@ -193,6 +193,10 @@ small_write_length() {
 # The last two bytes the keypad took, as hex.
 last_two_taken() { tail -c 2 "$W/received" | od -An -tx1 | tr -d ' \n'; }
 taken_count_is() { [ "$(taken_by_peer)" = "$1" ]; }
+# The keypad took nothing but read-out requests (EC 80), one or more, after its first N bytes.
+only_readout_requests_since() {
+    tail -c +$(($1 + 1)) "$W/received" | od -An -tx1 | tr -s ' \n' ' ' | grep -qxE '( ec 80)+ '
+}
 
 # A keypad that misbehaves in its read-out: read fails (3), writes no file and keeps an existing
 # one as it was, verify fails (3) rather than telling of differences, and write and apply take no
@@ -223,8 +227,7 @@ damaged_readout() {
     check "write takes no backup" grep -qF '"backup": null' "$W/write_again.out"
     run apply --device "$DEV" apply "$FULL"
     check "apply exits 3" status_is apply 3
-    check "write and apply sent only their read-out requests" \
-        [ $(($(taken_by_peer) - before)) = 4 ]
+    check "write and apply sent only their read-out requests" only_readout_requests_since "$before"
     check "the keypad holds what it held" cmp "$W/before.mem" "$W/keypad.mem"
 }
 
