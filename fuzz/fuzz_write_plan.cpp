@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::Keypad partial(before, {});
     sim::Controller partial_controller(partial, false);
     platform::set_port_backend(&partial_controller);
-    fuzz::require(send_runs(wanted.bytes, plan.runs, plan.count) == KBD_ACK);
+    fuzz::require(send_runs(wanted, plan.runs, plan.count) == KBD_ACK);
     fuzz::require(partial.memory() == whole.memory());
     fuzz::require(plan.count > 0 || before == whole.memory());
 

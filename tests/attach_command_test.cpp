@@ -178,6 +178,13 @@ TEST_F(Attach, HandsTheKeyboardPortToSerioRawAndPrintsItsDevice) {
     EXPECT_EQ(out_, dev_.string() + "/serio_raw4\n");
     EXPECT_EQ(err_, "");
     EXPECT_EQ(drvctl("serio0"), "");
+
+    // A port with no description is named alone.
+    add_port("serio2", "", "psmouse");
+    add_raw_device("serio2", "serio_raw5");
+    ASSERT_EQ(run({"attach", "serio2"}), 0) << err_;
+    EXPECT_EQ(err_, "vrn718: serio2 is handed to serio_raw: " + dev_.string() +
+                        "/serio_raw5; vrn718 release serio2 gives it back\n");
 }
 
 TEST_F(Attach, RefusesTheOnlyKeyboardOfALocalLoginUnlessForced) {

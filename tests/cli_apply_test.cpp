@@ -141,7 +141,7 @@ TEST_F(ApplyFullMap, OneChangedKeySendsOnlyItsBytesAndLeavesTheMemoryOfAFullWrit
                     "\"changed\": true, \"failed\": false, \"msg\": \"wrote what differed "
                     "from " +
                         path("one.txt") +
-                        " to the keypad (10 of 4473 bytes) and verified "
+                        " to the keypad (10 of 3777 bytes) and verified "
                         "it; what it held is in "))
         << out_;
     EXPECT_TRUE(has(out_, "\"verified\": true")) << out_;
@@ -179,8 +179,8 @@ TEST_F(ApplyFullMap, AHalfProgrammedKeypadIsWrittenWholeAndSaysSo) {
         out_, "\"msg\": \"the keypad did not read back as " + path("grown.txt") + " after the "))
         << out_;
     EXPECT_TRUE(has(out_,
-                    " that differed (it held its map otherwise than a full write leaves "
-                    "it); a full write followed: wrote " +
+                    " that differed (it did not keep them all, or held its map otherwise than a "
+                    "full write leaves it); a full write followed: wrote " +
                         path("grown.txt") + " to the keypad and verified it\""))
         << out_;
     EXPECT_TRUE(has(out_, "\"verified\": true")) << out_;
@@ -193,7 +193,7 @@ TEST_F(Apply, ACutReadOutNeverCountsAsUnchanged) {
     ASSERT_EQ(run({"apply", path("till.txt"), "--no-backup"}), 0) << err_;
     std::string programmed = read_file("keypad.mem");
     // The whole read-out stream but its end marker, and a cut half-way.
-    ASSERT_EQ(run({"--trace", path("link.log"), "read", path("back.txt")}), 0) << err_;
+    ASSERT_EQ(run({"--trace", path("link.log"), "read", "--once", path("back.txt")}), 0) << err_;
     int received = 0;
     for (size_t at = 0; (at = read_file("link.log").find("< ", at)) != std::string::npos; ++at)
         ++received;

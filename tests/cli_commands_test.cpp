@@ -141,6 +141,37 @@ TEST_F(Commands, KeypadFaultsFailTheWriteWithStatus3AndSayWhere) {
     EXPECT_TRUE(backups().empty()) << "a failed read-out was kept as a backup";
 }
 
+// The keypad takes the whole map but refuses 0xED or its 0x00: without a read-back that is a
+// failure; with one, the read-back tells whether the map is there, and the refusal is said.
+TEST_F(Commands, ARefusedClosingPairIsReported) {
+    write_file("shop.txt", kShop);
+    ASSERT_EQ(run({"write", path("shop.txt"), "--no-backup", "--no-verify", "--json"}), 0) << err_;
+    size_t figure = out_.find("\"bytes_sent\": ");
+    ASSERT_NE(figure, std::string::npos) << out_;
+    long total = std::stol(out_.substr(figure + 14));
+    const std::string refused = "the keypad refused the end of programming (answered 0xFE)";
+    struct Case {
+        long refused_from_end;  // 1: the 0xED, 0: its 0x00
+        bool verify;
+        int status;
+        std::string message;
+    } cases[] = {
+        {1, false, 3, "vrn718: " + refused + "\n"},
+        {0, false, 3, "vrn718: " + refused + "\n"},
+        {1, true, 0,
+         "vrn718: wrote " + path("shop.txt") + " to the keypad and verified it, but " + refused +
+             "\n"},
+    };
+    for (const Case& c : cases) {
+        remove(path("keypad.mem").c_str());
+        std::vector<std::string> args = {"write", path("shop.txt"), "--no-backup"};
+        if (!c.verify) args.push_back("--no-verify");
+        std::string fault = "nak:" + std::to_string(total - c.refused_from_end);
+        EXPECT_EQ(run(args, fault), c.status) << fault;
+        EXPECT_EQ(err_, c.message) << fault;
+    }
+}
+
 TEST_F(Commands, AWriteWhoseReadBackDiffersIsNoSuccess) {
     // The keypad keeps one byte in the table entry of a key of kind 0; a damaged map may hold more.
     write_file("odd.txt", std::string(kOptions) + "J0 kind 0 41 42\n");

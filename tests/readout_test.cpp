@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/backends.h"
@@ -79,6 +80,7 @@ class ScriptedReadOut : public platform::PortBackend {
                 if (pending_.empty()) return 0;
                 uint8_t byte = pending_.front();
                 pending_.erase(pending_.begin());
+                restarted_ = restarted_ || byte == KBD_RESTART;
                 if (streaming_) {
                     if (!(irq_mask & 0x02)) ++stream_bytes_unmasked;
                     status_texts.push_back(status_line_now());
@@ -98,6 +100,10 @@ class ScriptedReadOut : public platform::PortBackend {
         pending_.push_back(nak ? 0xFE : 0xFA);
         bool request = sent.size() >= 2 && sent[sent.size() - 2] == 0xEC && sent.back() == 0x80;
         if (!nak && request) {
+            if (requests++ > 0 && !later_streams.empty()) {
+                stream_ = later_streams.front();
+                later_streams.erase(later_streams.begin());
+            }
             pending_.insert(pending_.end(), stream_.begin(), stream_.end());
             streaming_ = true;
             if (losing_ > 0) {
@@ -111,7 +117,12 @@ class ScriptedReadOut : public platform::PortBackend {
         lost_ = false;
         return lost;
     }
+    // An 0xAA read stands for a keypad that powered up, as the serio back end tells it.
+    bool take_restart() override { return std::exchange(restarted_, false); }
 
+    // The streams of the second read-out on, one each; the last one stays.
+    std::vector<Bytes> later_streams;
+    int requests = 0;
     Bytes sent;
     uint8_t irq_mask = 0xB8;
     int stream_bytes_unmasked = 0;
@@ -122,6 +133,7 @@ class ScriptedReadOut : public platform::PortBackend {
     int nak_at_;
     int losing_;
     bool lost_ = false;
+    bool restarted_ = false;
     Bytes pending_;
     bool streaming_ = false;
 };
@@ -153,7 +165,7 @@ TEST_F(ReadOut, TheStreamIsJoinedIntoTheImageWithIrq1Masked) {
         int status;
     } cases[] = {
         {"halves plus 2", {0xFC, 0x02, 0x05, 0x02, 0x0F, 0xFD}, {0xFC, 0x03, 0x0D, 0xFD}, 0},
-        {"nothing after the end marker", {0xFD, 0x03, 0x0E}, {0xFD}, 0},
+        {"nothing after the end marker", {0xFD}, {0xFD}, 0},
         // A keypad may leave out the configuration record and keys, and send keys in any order.
         {"keys in any order, some missing, no configuration",
          encode({0xFA, 0x07, 0xFB, 0x02, 0x1C, 0x32, 0xFA, 0x03, 0xFB, 0x00, 0xFD}),
@@ -522,6 +534,88 @@ TEST_F(ReadOutOfTheSimulatedKeypad, AKeypadBehindSerioIsReadTheSameWay) {
     EXPECT_EQ(content_of(1, 1), Bytes{NUM_LOCK_CODE});
     EXPECT_EQ(content_of(4, 10), Bytes(200, 'a'));
     EXPECT_EQ(content_of(0, 1), Bytes{});
+}
+
+// What a clean image of key number 2 holding 1C 32 looks like on the line, and where things
+// stand in it: the configuration record takes 5 transfer bytes, a key record without content 6.
+const Bytes kClean = encode(keypad_image({0x1C, 0x32}));
+constexpr long kKey3Record = 5 + 6 * 2 + 4 + 6 + 1;  // the transfer byte of key number 3's 0xFA
+constexpr long kKey2Content = 5 + 6 * 2 + 6;         // where key number 2's content begins
+
+Bytes with(Bytes stream, long at, const Bytes& bytes) {
+    stream.insert(stream.begin() + at, bytes.begin(), bytes.end());
+    return stream;
+}
+
+// An end marker is the end only where the stream stops: a stray 0xFD (a line error, a key code
+// that is 0xFD) is caught by what follows it, and so is anything after the real end.
+TEST_F(ReadOut, AReadOutEndsOnlyWhereTheStreamEnds) {
+    struct Case {
+        const char* name;
+        Bytes stream;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"a clean stream", kClean, READOUT_OK, ""},
+        {"a stray 0xFD at a record boundary", with(kClean, kKey3Record - 1, {0xFD}),
+         READOUT_DAMAGED,
+         "the read-out is damaged: 751 bytes came after the end marker at byte 28"},
+        {"a stray 0xFD inside a content", with(kClean, kKey2Content + 2, {0xFD}), READOUT_DAMAGED,
+         "the read-out is damaged: 753 bytes came after the end marker at byte 26"},
+        {"bytes after the end marker", with(kClean, static_cast<long>(kClean.size()), {0x03, 0x0E}),
+         READOUT_DAMAGED, "the read-out is damaged: 2 bytes came after the end marker at byte 778"},
+        {"a restart in the stream", with(kClean, 40, {KBD_RESTART}), READOUT_RESTARTED, ""},
+    };
+    for (const Case& c : cases) {
+        ScriptedReadOut keypad(c.stream);
+        uint8_t buff[READOUT_BUFF_SIZE];
+        READOUT_FAULT fault = {};
+        EXPECT_EQ(load_pos_data(buff, nullptr, &fault), c.status) << c.name;
+        EXPECT_EQ(describe_readout_fault(c.status, fault), c.said) << c.name;
+        if (c.status == READOUT_OK)
+            EXPECT_EQ(received_image(buff), keypad_image({0x1C, 0x32})) << c.name;
+        else
+            EXPECT_EQ(buff[0], 0xFD) << c.name << ": nothing of it is kept";
+        EXPECT_EQ(keypad.irq_mask, 0xB8) << c.name;
+    }
+}
+
+// Key codes that are valid halves (0x05 twice: F1 held with break codes off) change a content
+// byte and pass every check: only another read-out that agrees byte for byte tells.
+TEST_F(ReadOut, AReadOutCountsOnceAnotherAgreesWithItByteForByte) {
+    const Bytes garbled = with(kClean, kKey2Content + 2, {0x05, 0x05});
+    const Bytes other = with(kClean, kKey2Content + 4, {0x05, 0x05});
+    struct Case {
+        const char* name;
+        Bytes first;
+        std::vector<Bytes> later;
+        int status;
+        int requests;
+        const char* differs_in;  // for READOUT_DISAGREE
+    } cases[] = {
+        {"two that agree", kClean, {kClean}, READOUT_OK, 2, ""},
+        {"a garbled first, two clean", garbled, {kClean, kClean}, READOUT_OK, 3, ""},
+        {"a garbled second", kClean, {garbled, kClean}, READOUT_OK, 3, ""},
+        {"three that differ", garbled, {other, kClean}, READOUT_DISAGREE, 3, "key A0"},
+    };
+    for (const Case& c : cases) {
+        ScriptedReadOut keypad(c.first);
+        keypad.later_streams = c.later;
+        uint8_t first[READOUT_BUFF_SIZE], buff[READOUT_BUFF_SIZE];
+        READOUT_FAULT fault = {};
+        ASSERT_EQ(load_pos_data(first, nullptr, &fault), READOUT_OK) << c.name;
+        EXPECT_EQ(confirm_pos_data(first, buff, &fault), c.status) << c.name;
+        EXPECT_EQ(keypad.requests, c.requests) << c.name;
+        if (c.status == READOUT_OK) {
+            EXPECT_EQ(received_image(buff), keypad_image({0x1C, 0x32})) << c.name;
+            continue;
+        }
+        EXPECT_EQ(buff[0], 0xFD) << c.name;
+        EXPECT_EQ(describe_readout_fault(c.status, fault),
+                  std::string("three read-outs differ from one another, first in ") + c.differs_in +
+                      ": bytes change on the line, and no read-out can be trusted")
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -217,6 +217,33 @@ TEST_F(SerioOverPty, KeysPressedOnTheKeypadBeforeAnExchangeAreNeverItsAnswer) {
     EXPECT_EQ(memory_in(keypad.memory_file()), memory_of_set_keys());
 }
 
+// A keypad that powers up again sends 0xAA unasked: between two bytes of a run the next byte is
+// not sent. Through a translating controller Left Shift let go (0x2A then 0xAA, or 0xAA after
+// 0xE0 in a fake shift) is a key, not a restart.
+TEST_F(SerioOverPty, AKeypadThatPowersUpAgainGetsNoMoreBytes) {
+    struct Case {
+        const char* name;
+        const char* port_type;
+        Bytes pressed;
+        bool restart;
+    } cases[] = {
+        {"0xAA", "01", {0xAA}, true},
+        {"0xAA through a translating controller", "06", {0xAA}, true},
+        {"Left Shift let go", "06", {0x2A, 0xAA}, false},
+        {"a fake shift let go", "06", {0xE0, 0xAA}, false},
+    };
+    for (const Case& c : cases) {
+        PtyKeypad keypad(sim::new_keypad_memory(), {.fault = {}, .port_type = c.port_type});
+        open_device(keypad);
+        EXPECT_EQ(send_cmd(CMD_SET_ADDRESS), KBD_ACK) << c.name;
+        keypad.press(c.pressed);
+        settle();
+        EXPECT_EQ(send_cmd(0x00), c.restart ? KBD_RESTART : KBD_ACK) << c.name;
+        app::close_backends();
+        EXPECT_EQ(keypad.finish().size(), c.restart ? 1u : 2u) << c.name;
+    }
+}
+
 // Captures a key pressed on the keypad once the capture waits for it.
 int capture(PtyKeypad& keypad, const Bytes& pressed) {
     std::thread presser([&] {
@@ -335,7 +362,7 @@ TEST_F(SerioOverPty, APortThatGoesAwayStopsTheRunAtOnceAndIsNamed) {
     Bytes received = keypad.finish();
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.message, "vrn718: " + keypad.device() +
-                               ": No such device; programming stopped after 40 of 798 bytes\n");
+                               ": No such device; programming stopped after 40 of 282 bytes\n");
     // The trace holds the bytes that went out and no more: no closing pair, no waits.
     EXPECT_EQ(sent_in(run.trace), received);
     EXPECT_EQ(received.size(), 40u);
@@ -351,7 +378,7 @@ TEST_F(SerioOverPty, ASilentKeypadKeepsWhatItTook) {
     EXPECT_NE(run.status, 0);
     // The keypad's own process holds the pty open too, as a second reader would.
     EXPECT_EQ(run.message, "vrn718: programming failed: the keypad on " + keypad.device() +
-                               " did not answer (42 of 798 bytes sent); vrn718_tests (pid " +
+                               " did not answer (42 of 282 bytes sent); vrn718_tests (pid " +
                                std::to_string(keypad.server()) + ") also has " + keypad.device() +
                                " open and may have taken bytes meant for this program\n");
     EXPECT_EQ(sent_in(run.trace), received);

@@ -377,7 +377,7 @@ TEST_F(MemoryFile, AKilledProgramLeavesTheKeypadHoldingEveryByteItTook) {
     testing::internal::GetCapturedStderr();
     platform::set_clock(nullptr);
     Bytes whole = sent_in_trace((folder_ / "whole.log").string());
-    ASSERT_GT(whole.size(), 1000u);
+    ASSERT_GT(whole.size(), 500u);  // more than a second takes
 
     // The same run on the real clock, 5 ms a byte, killed after a second.
     pid_t child = fork();

@@ -24,22 +24,15 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-// The bytes of the worked example: key 2 of kind 2 holding 1C 32, every other key empty.
+// The bytes of the worked example: key 2 of kind 2 holding 1C 32, every other key empty. The
+// same memory as the key-by-key sequence leaves, in two runs: the header, then the key table and
+// the contents from 256 on.
 Bytes worked_example_sequence() {
-    Bytes bytes = {0xEB, 0x00, 0x00, 0xEA, 0xAA, 0x55, 0x03, 0x0F,  // opening
-                   0xEB, 0x01, 0x00, 0xEA, 0x00, 0x00,              // key 0
-                   0xEB, 0x01, 0x02, 0xEA, 0x00, 0x00,              // key 1
-                   0xEB, 0x01, 0x04, 0xEA, 0x22, 0x00,              // key 2: kind 2, at 0x200
-                   0xEB, 0x02, 0x00, 0xEA, 0x1C, 0x32, 0x00,        // its content
-                   0xEB, 0x01, 0x06, 0xEA, 0x00, 0x00};             // key 3
-    for (int k = 4; k < 127; ++k)
-        bytes = bytes + Bytes{0xEB,
-                              static_cast<uint8_t>(0x01 | (k & 0x40)),
-                              static_cast<uint8_t>(k * 2 & 0x7F),
-                              0xEA,
-                              0x00,
-                              0x00};
-    return bytes + Bytes{0xEB, 0x41, 0x7E, 0xEA, 0x00, 0x00, 0xED, 0x00};
+    Bytes bytes = {0xEB, 0x00, 0x00, 0xEA, 0xAA, 0x55, 0x03, 0x0F,  // the header
+                   0xEB, 0x01, 0x00, 0xEA};                         // from the key table on
+    Bytes entries(2 * 128, 0x00);
+    entries[2 * 2] = 0x22;  // key 2: kind 2, its content at 0x200
+    return bytes + entries + Bytes{0x1C, 0x32, 0x00} + Bytes{0xED, 0x00};
 }
 
 class WriteKeypad : public ProgramTest {
@@ -143,12 +136,13 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 const FailureCase kFailureCases[] = {
     {"nak:3", {sim::Fault::kNak, 3}, {0xEB, 0x00, 0x00, 0xED, 0x00}, 5 * (5 + 1), {}},
     {"absent", {sim::Fault::kAbsent, 0}, {0xEB, 0xED, 0x00}, 3 * (5 + 2999), {}},
-    // Silent from the second content byte of key 2 on: its entry and first byte are kept.
+    // Silent from the table entry of key 9 on: the entries before it, key 2's among them, are
+    // kept.
     {"silent:32",
      {sim::Fault::kSilent, 32},
      Bytes(kWorkedExample.begin(), kWorkedExample.begin() + 32) + Bytes{0xED, 0x00},
      34 * 5 + 31 * 1 + 3 * 2999,
-     {{256 + 4, 0x22}, {256 + 5, 0x00}, {0x200, 0x1C}}},
+     {{256 + 4, 0x22}}},
     {"stuck", {sim::Fault::kStuck, 0}, {}, 0, {}},
 };
 
@@ -310,7 +304,7 @@ TEST_F(WriteKeypad, TheProgrammingLengthIsWhatTheSequenceSends) {
         EXPECT_EQ(programming_length(gKeymapSet), static_cast<int>(keypad_->sent().size()))
             << c.name;
     }
-    EXPECT_EQ(programming_length(gKeymapSet), 8 + 128 * 6 + 62 * (4 + 3 + 1) + 2);
+    EXPECT_EQ(programming_length(gKeymapSet), 8 + 4 + 128 * 2 + 62 * (3 + 1) + 2);
 }
 
 TEST_F(WriteKeypad, AsksAgainUntilYOrN) {
@@ -329,7 +323,7 @@ TEST_F(WriteKeypad, AsksAgainUntilYOrN) {
     then([] { EXPECT_EQ(status_line(), PROGRAM_OK); });
     press({"Enter", "Alt+X"});
     run_program();
-    EXPECT_EQ(keypad_->sent().size(), 8u + 128 * 6 + 2);
+    EXPECT_EQ(keypad_->sent().size(), 8u + 4 + 128 * 2 + 2);
 }
 
 // Notes each new text of the status line whenever the program shows the screen.
@@ -371,12 +365,13 @@ const ProgressCase kProgressCases[] = {
      {},
      {"Write key code : 1...", "Write key code : 2...", "Write key code : 3...",
       "Write key code : 4...", "Write key code : 5...", PROGRAM_OK, IDLE_STATUS_TEXT}},
-    // Key 3's second content byte is the 46th byte of the run.
+    // Key 3's second content byte is the 274th byte of the run: the header's 8, the 4 that open
+    // the run from 256, the 256 entry bytes, key 2's 3 bytes and its 0, key 3's first byte.
     {"refused at key 3",
-     {sim::Fault::kNak, 46},
+     {sim::Fault::kNak, 274},
      {"Write key code : 1...", "Write key code : 2...", "Write key code : 3...",
       "Write key code : 4...", PROGRAM_ERROR,
-      "The keypad answered 0xFE (48 of 793 bytes sent) | Press any key to continue",
+      "The keypad answered 0xFE (276 of 277 bytes sent) | Press any key to continue",
       IDLE_STATUS_TEXT}},
 };
 

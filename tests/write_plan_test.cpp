@@ -20,6 +20,7 @@
 #include "platform/ports.h"
 #include "sim/controller.h"
 #include "sim/keypad.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ Planned partial_write(const sim::Memory& before, const KEYMAP_SET& wanted) {
     for (int r = 0; r < plan->count; ++r)
         planned.runs.emplace_back(plan->runs[r].address, plan->runs[r].length);
     Keypad keypad(before);
-    EXPECT_EQ(send_runs(image->bytes, plan->runs, plan->count), KBD_ACK);
+    EXPECT_EQ(send_runs(*image, plan->runs, plan->count), KBD_ACK);
     planned.memory = keypad.memory();
     return planned;
 }
@@ -128,7 +129,6 @@ TEST(WritePlan, RunsCoverWhatDiffersToTheEndOfItsFieldAndLeaveTheMemoryOfAFullWr
         const char* name;
         void (*change)(KEYMAP_SET* map);
         Runs runs;
-        long cut_at = 0;  // the keypad holds the new map as far as a full write cut here got
     } cases[] = {
         {"no change", [](KEYMAP_SET*) {}, {}},
         {"bit 7 of the options, which is never sent",
@@ -165,32 +165,67 @@ TEST(WritePlan, RunsCoverWhatDiffersToTheEndOfItsFieldAndLeaveTheMemoryOfAFullWr
              set(m, "A5", SPECIAL_CODE, {SCROLL_LOCK_CODE});
          },
          {{265, 1}, {270, 2}}},
-        // A write of the longer A0 refused at A1's entry (byte 35): A0's content now covers
-        // A1's first byte, and A1's entry still points there. Read out, A1 is empty; from that
-        // the plan leaves its entry alone, so A1 still reads empty: apply must write it whole.
-        {"a keypad left half-programmed",
-         [](KEYMAP_SET* m) { cell(m, "A0").keyvalue[2] = 'c'; },
-         {{277, 1}, {429, 1}, {516, 3}, {519, 5}},
-         35},
     };
     Map base = small_till();
     sim::Memory programmed = full_write(sim::new_keypad_memory(), *base);
     for (const Case& c : cases) {
         Map wanted = small_till();
         c.change(wanted.get());
-        sim::Memory before =
-            c.cut_at ? full_write(programmed, *wanted, {sim::Fault::kNak, c.cut_at}) : programmed;
-        Planned planned = partial_write(before, *wanted);
+        Planned planned = partial_write(programmed, *wanted);
         EXPECT_EQ(planned.runs, c.runs) << c.name;
-        if (c.cut_at) {
-            EXPECT_FALSE(same_on_keypad(*read_out(planned.memory), *wanted)) << c.name;
-            continue;
-        }
-        EXPECT_EQ(planned.memory, full_write(before, *wanted)) << c.name;
+        EXPECT_EQ(planned.memory, full_write(programmed, *wanted)) << c.name;
         EXPECT_TRUE(same_on_keypad(*read_out(planned.memory), *wanted)) << c.name;
         int expected_length = c.runs.empty() ? 0 : 2;
         for (auto [address, length] : c.runs) expected_length += 4 + length;
         EXPECT_EQ(planned.length, expected_length) << c.name;
+    }
+}
+
+// What a full write left on a keypad whose memory held other bytes (0xAA 0x55 0x01 0x02, then
+// (37 * address + 11) & 0xFF) when it sent each key's table entry and content in turn, recorded
+// from that sequence: the runs must leave the same memory, byte for byte, and send no more than
+// the fewest bytes that do: the header's run, one run from the key table on, a new run where a
+// content begins with what the keypad would take for a command, and the closing pair.
+TEST(WritePlan, AFullWriteLeavesTheMemoryTheKeyByKeySequenceLeftInTheFewestBytes) {
+    sim::Memory other = {0xAA, 0x55, 0x01, 0x02};
+    for (int a = KEYPAD_HEADER_SIZE; a < KEYPAD_MEMORY_SIZE; ++a)
+        other[static_cast<size_t>(a)] = static_cast<uint8_t>((37 * a + 11) & 0xFF);
+    struct Case {
+        const char* map;
+        int commands_at_content_start;
+    } cases[] = {{"shop_map", 0}, {"every_key_map", 1}, {"spare_map", 0}};
+    for (const Case& c : cases) {
+        std::string folder = std::string(VRN_TEST_DATA_DIR) + "/fixtures/full_write/";
+        KeyMapSnapshot snapshot;
+        std::string error;
+        ASSERT_TRUE(cli::load_map(folder + c.map + ".txt", &snapshot, &error)) << error;
+        std::string hex = read_text(folder + c.map + ".mem.hex");
+        std::erase(hex, '\n');
+        ASSERT_EQ(hex.size(), 2u * KEYPAD_MEMORY_SIZE) << c.map;
+        sim::Memory recorded;
+        for (size_t a = 0; a < recorded.size(); ++a)
+            recorded[a] = static_cast<uint8_t>(std::stoi(hex.substr(2 * a, 2), nullptr, 16));
+        std::unique_ptr<KEYMAP_SET> map = cli::keymap_set_of(snapshot);
+        EXPECT_EQ(full_write(other, *map), recorded) << c.map;
+        int fewest = (4 + KEYPAD_HEADER_SIZE) + (4 + content_end_address(*map) - KEY_TABLE_BASE) +
+                     4 * c.commands_at_content_start + 2;
+        EXPECT_EQ(programming_length(*map), fewest) << c.map;
+    }
+}
+
+// A full write writes every table entry before the contents they point to: cut anywhere, the
+// keypad reads out as a map from which the plan mends it (a cut in the key-by-key order could
+// leave a key reading empty that the plan then left alone).
+TEST(WritePlan, AKeypadLeftHalfProgrammedAnywhereIsMendedByThePlan) {
+    Map base = small_till();
+    sim::Memory programmed = full_write(sim::new_keypad_memory(), *base);
+    Map wanted = small_till();
+    cell(wanted.get(), "A0").keyvalue[2] = 'c';
+    int length = programming_length(*wanted);
+    for (int cut = 1; cut <= length - 2; ++cut) {
+        sim::Memory before = full_write(programmed, *wanted, {sim::Fault::kNak, cut});
+        Planned planned = partial_write(before, *wanted);
+        EXPECT_TRUE(same_on_keypad(*read_out(planned.memory), *wanted)) << "cut at " << cut;
     }
 }
 

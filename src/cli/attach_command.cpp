@@ -118,7 +118,8 @@ void attach_command(const std::vector<std::string>& args, const Options& options
                         platform::dev_root() + " (vrn718 release " + port->name +
                         " gives the port back)");
     printf("%s\n", device.c_str());
-    outcome->msg = port->name + " (" + port->description + ") is handed to serio_raw: " + device +
+    std::string described = port->description.empty() ? "" : " (" + port->description + ")";
+    outcome->msg = port->name + described + " is handed to serio_raw: " + device +
                    "; vrn718 release " + port->name + " gives it back";
 }
 

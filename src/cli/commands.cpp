@@ -106,6 +106,7 @@ enum OptionBit : unsigned {
     kBackupName = 128,
     kForce = 256,
     kKeep = 512,
+    kOnce = 1024,
 };
 
 struct CommandOption {
@@ -132,6 +133,8 @@ constexpr CommandOption kCommandOptions[] = {
     {&Options::force, kForce, nullptr, true,
      "even the only keyboard of someone logged in at the console"},
     {&Options::keep_given, kKeep, "N", true, nullptr},
+    {&Options::once, kOnce, nullptr, true,
+     "one read-out (by default two, which must agree byte for byte)"},
 };
 
 // What a command needs of the keypad's back end.
@@ -162,7 +165,7 @@ constexpr CommandDef kCommands[] = {
      "program the keypad unless it holds MAP already", apply_command},
     {"write", "MAP", KeypadUse::kAlways, kProgramming,
      "program the keypad, read it back and compare", write_command},
-    {"read", "MAP", KeypadUse::kAlways, kJson | kQuiet, "read the keypad out into MAP",
+    {"read", "MAP", KeypadUse::kAlways, kOnce | kJson | kQuiet, "read the keypad out into MAP",
      read_command, read_arguments_problem},
     {"verify", "MAP", KeypadUse::kAlways, kJson | kQuiet, "compare the keypad with MAP",
      verify_command},

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "cli/backups.h"
 #include "cli/compare.h"
 #include "cli/keypad_link.h"
@@ -90,8 +93,12 @@ void program_and_verify(const KeyMapSnapshot& map, const std::string& path, cons
                         " before programming; nothing was sent" + kept);
     outcome->changed = true;  // a run that fails half-way leaves the keypad half-programmed
     outcome->write = "full";
-    if (!program_keypad(map, isatty(STDERR_FILENO) && !options.quiet, &error))
+    bool closing_refused = false;
+    if (!program_keypad(map, isatty(STDERR_FILENO) && !options.quiet, &error, &closing_refused) &&
+        (!closing_refused || options.no_verify))
         return fail(outcome, Status::kKeypad, why + error + kept);
+    // The keypad took the map but refused its end: the read-back tells whether the map is there.
+    std::string refusal = closing_refused ? ", but " + error : "";
     if (options.no_verify) {
         outcome->msg =
             why + "wrote " + shown(path) + " to the keypad (not verified: --no-verify)" + kept;
@@ -99,8 +106,9 @@ void program_and_verify(const KeyMapSnapshot& map, const std::string& path, cons
     }
     KeyMapSnapshot keypad;
     if (!read(&keypad, outcome, "")) {
-        outcome->msg =
-            why + "wrote " + shown(path) + ", but the read-back failed: " + outcome->msg + kept;
+        outcome->msg = why + "wrote " + shown(path) + refusal +
+                       (refusal.empty() ? ", but" : ", and") +
+                       " the read-back failed: " + outcome->msg + kept;
         return;
     }
     std::string read_back = compare_keymaps(keypad, kKeypadWord, map, path);
@@ -108,10 +116,11 @@ void program_and_verify(const KeyMapSnapshot& map, const std::string& path, cons
         outcome->differences = read_back;
         outcome->differences_in_json_only = false;
         return fail(outcome, Status::kDiffer,
-                    why + "verify failed: the keypad holds a key map other than " + path + kept);
+                    why + "verify failed: the keypad holds a key map other than " + shown(path) +
+                        refusal + kept);
     }
     outcome->verified = true;
-    outcome->msg = why + "wrote " + shown(path) + " to the keypad and verified it" + kept;
+    outcome->msg = why + "wrote " + shown(path) + " to the keypad and verified it" + refusal + kept;
 }
 
 // Programs only the bytes in which the keypad's memory differs from what the map needs, judged
@@ -145,14 +154,17 @@ void program_differences_and_verify(const KeyMapSnapshot& held, const KeyMapSnap
             return;
         }
     }
-    std::string why = planned > 0 ? "the keypad did not read back as " + shown(path) +
-                                        " after the " + sent + " that differed"
-                                  : "the keypad's memory seemed to hold " + shown(path) +
-                                        " already, but its read-out differs";
-    program_and_verify(map, path, options, outcome,
-                       why +
-                           " (it held its map otherwise than a full write leaves it); a full "
-                           "write followed: ");
+    // Only where no byte differed is it known that the keypad held its map otherwise; after a
+    // partial write it may as well have lost a byte it acknowledged.
+    std::string why =
+        planned > 0
+            ? "the keypad did not read back as " + shown(path) + " after the " + sent +
+                  " that differed (it did not keep them all, or held its map otherwise than a "
+                  "full write leaves it)"
+            : "the keypad's memory seemed to hold " + shown(path) +
+                  " already, but its read-out differs (it held its map otherwise than a full "
+                  "write leaves it)";
+    program_and_verify(map, path, options, outcome, why + "; a full write followed: ");
 }
 
 }  // namespace
@@ -201,10 +213,14 @@ void write_command(const Arguments& args, const Options& options, Outcome* outco
     program_and_verify(map, path, options, outcome);
 }
 
-void read_command(const Arguments& args, const Options&, Outcome* outcome) {
+void read_command(const Arguments& args, const Options& options, Outcome* outcome) {
     KeyMapSnapshot keypad;
     std::string error;
-    if (!read(&keypad, outcome, "; nothing was written")) return;
+    std::vector<uint8_t> first;
+    // A line error can change a content byte unseen: two read-outs must agree.
+    if (!read_keypad(&keypad, &error, &first) ||
+        (!options.once && !confirm_read(first, &keypad, &error)))
+        return fail(outcome, Status::kKeypad, error + "; nothing was written");
     if (!save_map(args[0], form_for_name(args[0]), keypad, &error))
         return fail(outcome, Status::kFile, error);
     outcome->msg = "read the keypad into " + shown(args[0]);
@@ -212,11 +228,24 @@ void read_command(const Arguments& args, const Options&, Outcome* outcome) {
 
 void verify_command(const Arguments& args, const Options&, Outcome* outcome) {
     KeyMapSnapshot map, keypad;
-    if (!load(args[0], &map, outcome) || !read(&keypad, outcome, "")) return;
+    std::string error;
+    std::vector<uint8_t> first;
+    if (!load(args[0], &map, outcome)) return;
+    if (!read_keypad(&keypad, &error, &first)) return fail(outcome, Status::kKeypad, error);
     outcome->differences = compare_keymaps(keypad, kKeypadWord, map, args[0]);
+    // A difference counts once a read-out that agrees byte for byte shows it again.
+    bool line_error = false;
+    if (!outcome->differences.empty()) {
+        if (!confirm_read(first, &keypad, &error)) return fail(outcome, Status::kKeypad, error);
+        outcome->differences = compare_keymaps(keypad, kKeypadWord, map, args[0]);
+        line_error = outcome->differences.empty();
+    }
     outcome->verified = outcome->differences.empty();
     if (outcome->verified) {
-        outcome->msg = "the keypad holds " + shown(args[0]);
+        outcome->msg = "the keypad holds " + shown(args[0]) +
+                       (line_error ? " (a first read-out differed from it, and the read-outs that "
+                                     "agreed did not: a line error)"
+                                   : "");
     } else {
         outcome->status = Status::kDiffer;
         outcome->msg = "the keypad differs from " + shown(args[0]);

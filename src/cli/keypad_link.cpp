@@ -101,9 +101,11 @@ std::string hex_byte(int byte) {
 std::string readout_failure(int status, const READOUT_FAULT& fault,
                             const std::vector<uint8_t>& received) {
     std::string failed = "reading " + the_keypad() + " failed: ";
-    if (status == READOUT_DAMAGED)
-        return failed + "the read-out is damaged at byte " + std::to_string(fault.at) + " (" +
-               fault.reason + ")" + other_readers_hint();
+    if (status == READOUT_DAMAGED || status == READOUT_DISAGREE)
+        return failed + describe_readout_fault(status, fault) + other_readers_hint();
+    if (status == READOUT_RESTARTED)
+        return the_keypad() + " restarted (" + hex_byte(KBD_RESTART) +
+               ") during the read-out: it was plugged in again or lost power; nothing was read";
     if (status == READOUT_BYTES_LOST)
         return failed +
                "bytes of the read-out were lost, twice in a row: the driver keeps 63 bytes and "
@@ -124,21 +126,28 @@ std::string readout_failure(int status, const READOUT_FAULT& fault,
 
 // Runs `send` (a programming run of `total` bytes) with the progress bar; false, with `error`
 // saying why, unless the keypad took every byte.
-bool send_counted(const std::function<int()>& send, long total, bool show_progress,
-                  std::string* error) {
+bool send_counted(const std::function<int(PROGRAM_OUTCOME*)>& send, long total, bool show_progress,
+                  std::string* error, bool* closing_refused) {
     platform::PortBackend& link = platform::port_backend();
+    PROGRAM_OUTCOME outcome = {};
     int echo;
     long sent;
     {
         ProgressPorts progress(link, total, show_progress);
         platform::set_port_backend(&progress);
-        echo = send();
+        echo = send(&outcome);
         sent = progress.sent();
     }
     platform::set_port_backend(&link);
-    if (echo == KBD_ACK) return true;
+    if (closing_refused) *closing_refused = false;
     if (int sig = platform::stop_signal()) {
         *error = "programming was " + describe_stopped_programming(sig, sent, total);
+        return false;
+    }
+    if (echo == KBD_ACK) return true;
+    if (outcome.echo == KBD_ACK && platform::link_failure().empty()) {
+        if (closing_refused) *closing_refused = true;
+        *error = describe_closing_refusal(the_keypad().c_str(), outcome.closing_echo);
         return false;
     }
     char reason[256];
@@ -161,7 +170,7 @@ bool image_of(const KeyMapSnapshot& map, KEYPAD_IMAGE* image) {
 
 void CountingPorts::out(uint16_t port, uint8_t value) {
     inner_.out(port, value);
-    if (port != platform::kPortData || !inner_.failure().empty()) return;  // not sent
+    if (port != platform::kPortData || !inner_.last_write_went_out()) return;  // not sent
     ++sent_;
     on_sent();
 }
@@ -201,15 +210,17 @@ bool keypad_can_hold(const KeyMapSnapshot& map, std::string* error) {
     return set_for_keypad(map, error) != nullptr;
 }
 
-bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* error) {
+bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* error,
+                    bool* closing_refused) {
     std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, error);
     if (!set) return false;
-    return send_counted([&] { return send_keymap(*set, nullptr); }, programming_length(*set),
-                        show_progress, error);
+    return send_counted(
+        [&](PROGRAM_OUTCOME* outcome) { return send_keymap(*set, nullptr, outcome); },
+        programming_length(*set), show_progress, error, closing_refused);
 }
 
 bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map, bool show_progress,
-                         long* planned, long* whole, std::string* error) {
+                         long* planned, long* whole, std::string* error, bool* closing_refused) {
     std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, error);
     if (!set) return false;
     *whole = programming_length(*set);
@@ -222,17 +233,24 @@ bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map, 
     auto plan = std::make_unique<WRITE_PLAN>();
     plan_write(*before, *wanted, plan.get());
     *planned = runs_length(plan->runs, plan->count);
-    return send_counted([&] { return send_runs(wanted->bytes, plan->runs, plan->count); }, *planned,
-                        show_progress, error);
+    return send_counted(
+        [&](PROGRAM_OUTCOME* outcome) {
+            return send_runs(*wanted, plan->runs, plan->count, nullptr, outcome);
+        },
+        *planned, show_progress, error, closing_refused);
 }
 
-bool read_keypad(KeyMapSnapshot* map, std::string* error) {
+namespace {
+
+// One read-out (`read_out` given the image buffer and its fault), turned into `map`.
+bool take_readout(const std::function<int(uint8_t*, READOUT_FAULT*)>& read_out, KeyMapSnapshot* map,
+                  std::string* error, std::vector<uint8_t>* kept) {
     uint8_t image[READOUT_BUFF_SIZE];
     platform::PortBackend& link = platform::port_backend();
     ReceivedBytes counted(link);
     platform::set_port_backend(&counted);
     READOUT_FAULT fault = {};
-    int status = load_pos_data(image, nullptr, &fault);
+    int status = read_out(image, &fault);
     platform::set_port_backend(&link);
     if (status != READOUT_OK && platform::stop_signal()) {
         *error =
@@ -246,7 +264,24 @@ bool read_keypad(KeyMapSnapshot* map, std::string* error) {
         return false;
     }
     *map = snapshot_from_image(image, READOUT_BUFF_SIZE, READOUT_SCAN_LIMIT, true);
+    if (kept) kept->assign(image, image + READOUT_BUFF_SIZE);
     return true;
+}
+
+}  // namespace
+
+bool read_keypad(KeyMapSnapshot* map, std::string* error, std::vector<uint8_t>* image) {
+    return take_readout(
+        [](uint8_t* buff, READOUT_FAULT* fault) { return load_pos_data(buff, nullptr, fault); },
+        map, error, image);
+}
+
+bool confirm_read(const std::vector<uint8_t>& first, KeyMapSnapshot* map, std::string* error) {
+    return take_readout(
+        [&](uint8_t* buff, READOUT_FAULT* fault) {
+            return confirm_pos_data(first.data(), buff, fault);
+        },
+        map, error, nullptr);
 }
 
 }  // namespace cli

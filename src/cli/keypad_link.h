@@ -2,7 +2,9 @@
 // sequence as Alt+W, and reading it out as Alt+R does.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files/snapshot.h"
 #include "platform/ports.h"
@@ -18,6 +20,8 @@ class CountingPorts : public platform::PortBackend {
     bool wait_byte(int ms) override { return inner_.wait_byte(ms); }
     std::string failure() const override { return inner_.failure(); }
     bool take_lost_bytes() override { return inner_.take_lost_bytes(); }
+    bool take_restart() override { return inner_.take_restart(); }
+    bool last_write_went_out() const override { return inner_.last_write_went_out(); }
     std::string device() const override { return inner_.device(); }
     std::string other_readers() const override { return inner_.other_readers(); }
     long sent() const { return sent_; }
@@ -34,15 +38,22 @@ class CountingPorts : public platform::PortBackend {
 // False, with `error` saying why, for a map the keypad cannot hold; Alt+W refuses the same maps.
 bool keypad_can_hold(const KeyMapSnapshot& map, std::string* error);
 // Programs the keypad with the map, unless keypad_can_hold() refuses it. With show_progress a
-// bar on standard error follows the bytes sent.
-bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* error);
+// bar on standard error follows the bytes sent. A run that a stop signal ended fails, however
+// far it got. When the keypad took every byte but refused the closing pair, it fails with
+// `closing_refused` set, for a read-back to tell whether the map is there.
+bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* error,
+                    bool* closing_refused = nullptr);
 // Programs only what makes the keypad's memory, as a full write of `held` left it, into what a
 // full write of `map` leaves: the runs of bytes that differ (none when nothing does). `planned`
 // gets the bytes this run sends, `whole` those a full write would. Unless keypad_can_hold()
 // refuses the map.
 bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map, bool show_progress,
-                         long* planned, long* whole, std::string* error);
-// Reads the keypad's key map out.
-bool read_keypad(KeyMapSnapshot* map, std::string* error);
+                         long* planned, long* whole, std::string* error,
+                         bool* closing_refused = nullptr);
+// Reads the keypad's key map out, once; `image`, if given, gets the read-out's image.
+bool read_keypad(KeyMapSnapshot* map, std::string* error, std::vector<uint8_t>* image = nullptr);
+// Takes more read-outs until one agrees byte for byte with an earlier one (`first` included),
+// three in all at most; `map` gets the one that agrees.
+bool confirm_read(const std::vector<uint8_t>& first, KeyMapSnapshot* map, std::string* error);
 
 }  // namespace cli

@@ -81,6 +81,7 @@ enum class Flag {
     kBackupName,
     kForce,
     kKeep,
+    kOnce,
     kHelp,
     kVersion,
     kCount
@@ -132,6 +133,7 @@ constexpr OptionName kOptionNames[] = {
     {"--backup-name", Flag::kBackupName, kCommand, kName, &Options::backup_name_given},
     {"--force", Flag::kForce, kCommand, kNone, &Options::force},
     {"--keep", Flag::kKeep, kCommand, kCount, &Options::keep_given},
+    {"--once", Flag::kOnce, kCommand, kNone, &Options::once},
     {"--help", Flag::kHelp, kAnywhere, kNone},
     {"-h", Flag::kHelp, kAnywhere, kNone},
     {"--version", Flag::kVersion, kAnywhere, kNone},
@@ -234,6 +236,7 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
             case Flag::kJson:
             case Flag::kQuiet:
             case Flag::kForce:
+            case Flag::kOnce:
                 options->*option->switch_on = true;
                 break;
             case Flag::kPitch:

@@ -21,6 +21,7 @@ struct Options : app::BackendOptions {
     bool pitch_given = false;        // legend: --pitch was given
     double pitch_mm = 0;             // the legend's key pitch
     bool force = false;              // attach: even the only keyboard of a local login
+    bool once = false;               // read: one read-out, not two that must agree
     bool backup_name_given = false;  // write, apply: --backup-name was given
     std::string backup_name;         // what a backup's name begins with instead of host and device
     bool keep_given = false;         // backups prune: --keep was given

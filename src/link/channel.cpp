@@ -40,12 +40,15 @@ bool wait_keyboard_byte() {
     return platform::wait_for_byte(ANSWER_POLLS);
 }
 
-int send_cmd(uint8_t och) {
-    // The program was asked to end: the run stops here, between two bytes. This byte is not sent
-    // and counts as unanswered, so a programming run goes on to its closing pair.
-    if (platform::take_stop()) return -1;
+bool keyboard_byte_within(int ms) {
+    return platform::wait_for_quiet(ms);
+}
+
+int send_cmd_in_run(uint8_t och) {
     if (!input_buffer_empty()) return -1;  // nothing written, IRQ1 left alone
     platform::delay(5);
+    // What the keypad was taking before it powered up again is lost: nothing more goes to it.
+    if (platform::take_restart()) return KBD_RESTART;
     mask_irq1();
     outportb(platform::kPortData, och);
     int answer = -1;
@@ -54,5 +57,12 @@ int send_cmd(uint8_t och) {
         pulse_port_b();
     }
     unmask_irq1();
-    return answer;
+    return platform::take_restart() ? KBD_RESTART : answer;
+}
+
+int send_cmd(uint8_t och) {
+    // The program was asked to end: the run stops here, between two bytes. This byte is not sent
+    // and counts as unanswered.
+    if (platform::stop_signal()) return -1;
+    return send_cmd_in_run(och);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/channel.h"
+#include "link/write_plan.h"
 #include "platform/ports.h"
 #include "platform/stop.h"
 
@@ -11,10 +12,12 @@ namespace {
 
 // One run of the programming sequence: where its bytes go and its working values.
 struct PROGRAM_RUN {
-    int (*send)(uint8_t byte);  // send_cmd, or a stand-in that takes every byte
+    int (*send)(uint8_t byte);  // send_cmd_in_run, or a stand-in that takes every byte
     void (*progress)(unsigned tmpcounter);
+    bool obeys_stop;  // a stand-in that only measures the run goes on whatever comes
     unsigned tmpcounter = 0;
-    int echo = -1;
+    int echo = KBD_ACK;
+    int closing_echo = KBD_ACK;
     int sent = 0;  // bytes handed to `send`, the closing pair's included
 };
 
@@ -23,8 +26,13 @@ int send_byte(PROGRAM_RUN* run, uint8_t byte) {
     return run->send(byte);
 }
 
-// One byte of the sequence; false once the keypad did not take it.
+// One byte of the sequence; false once the keypad did not take it. After a stop nothing more of
+// the sequence goes out.
 bool put(PROGRAM_RUN* run, uint8_t byte) {
+    if (run->obeys_stop && platform::stop_signal()) {
+        run->echo = -1;
+        return false;
+    }
     run->echo = send_byte(run, byte);
     return run->echo == KBD_ACK;
 }
@@ -34,27 +42,49 @@ bool put_address(PROGRAM_RUN* run, int address) {
            put(run, address_low(address));
 }
 
-// 0xEB, the address, 0xEA and the bytes; a content's bytes before its 0 are counted and shown.
-bool put_field(void* context, const MEMORY_FIELD& field) {
-    PROGRAM_RUN* run = static_cast<PROGRAM_RUN*>(context);
-    if (!put_address(run, field.address) || !put(run, CMD_WRITE_DATA)) return false;
-    for (int i = 0; i < field.length; ++i) {
-        bool counted = field.kind == FIELD_CONTENT && i < field.length - 1;
-        if (counted) ++run->tmpcounter;
-        if (!put(run, field.bytes[i])) return false;
-        if (counted && run->progress) run->progress(run->tmpcounter);
-    }
-    return true;
-}
-
+// The closing pair, whole, once any byte of the run went out: a stop asked for while a byte was
+// in flight takes effect after it. Nothing goes to a keypad that restarted (it takes no part of a
+// run from before), and 0x00 not after a refused 0xED, which would leave the keypad taking data.
 void put_closing(PROGRAM_RUN* run) {
-    send_byte(run, CMD_CLOSE);
-    send_byte(run, 0x00);
+    if (run->sent == 0 || run->echo == KBD_RESTART) return;
+    run->closing_echo = send_byte(run, CMD_CLOSE);
+    if (run->closing_echo == KBD_RESTART) return;
+    if (run->closing_echo != KBD_ACK && run->closing_echo >= 0) return;
+    int answer = send_byte(run, 0x00);
+    if (run->closing_echo == KBD_ACK) run->closing_echo = answer;
 }
 
-void run_sequence(const KEYMAP_SET& map, PROGRAM_RUN* run) {
-    for_each_field(map, put_field, run);
+// Each run as 0xEB, its address, 0xEA and the bytes; a content's bytes before its 0 are counted
+// and shown. Then the closing pair.
+void put_runs(PROGRAM_RUN* run, const KEYPAD_IMAGE& image, const WRITE_RUN* runs, int count) {
+    for (int r = 0; r < count; ++r) {
+        if (!put_address(run, runs[r].address) || !put(run, CMD_WRITE_DATA)) break;
+        int i = 0;
+        for (; i < runs[r].length; ++i) {
+            int address = runs[r].address + i;
+            bool counted = image.flags[address] & IMAGE_COUNTED;
+            if (counted) ++run->tmpcounter;
+            if (!put(run, image.bytes[address])) break;
+            if (counted && run->progress) run->progress(run->tmpcounter);
+        }
+        if (i < runs[r].length) break;
+    }
     put_closing(run);
+}
+
+// What send_keymap and send_runs return.
+int run_result(const PROGRAM_RUN& run, PROGRAM_OUTCOME* outcome) {
+    if (outcome) *outcome = {.echo = run.echo, .closing_echo = run.closing_echo};
+    return run.echo != KBD_ACK ? run.echo : run.closing_echo;
+}
+
+// The full write of `map`, sent through `run`.
+void run_full_write(const KEYMAP_SET& map, PROGRAM_RUN* run) {
+    KEYPAD_IMAGE image;
+    WRITE_PLAN plan;
+    make_keypad_image(map, &image);
+    plan_full_write(image, &plan);
+    put_runs(run, image, plan.runs, plan.count);
 }
 
 int take_every_byte(uint8_t) {
@@ -141,15 +171,17 @@ bool for_each_field(const KEYMAP_SET& map, bool (*visit)(void* context, const ME
     return true;
 }
 
-int send_keymap(const KEYMAP_SET& map, void (*progress)(unsigned tmpcounter)) {
-    PROGRAM_RUN run = {.send = send_cmd, .progress = progress};
-    run_sequence(map, &run);
-    return run.echo;
+int send_keymap(const KEYMAP_SET& map, void (*progress)(unsigned tmpcounter),
+                PROGRAM_OUTCOME* outcome) {
+    platform::take_restart();  // one before the run belongs to no part of it
+    PROGRAM_RUN run = {.send = send_cmd_in_run, .progress = progress, .obeys_stop = true};
+    run_full_write(map, &run);
+    return run_result(run, outcome);
 }
 
 int programming_length(const KEYMAP_SET& map) {
-    PROGRAM_RUN run = {.send = take_every_byte, .progress = nullptr};
-    run_sequence(map, &run);
+    PROGRAM_RUN run = {.send = take_every_byte, .progress = nullptr, .obeys_stop = false};
+    run_full_write(map, &run);
     return run.sent;
 }
 
@@ -162,6 +194,13 @@ bool describe_programming_failure(const char* keypad, int echo, long sent, long 
                  link_failure.c_str(), sent, total);
         return true;
     }
+    if (echo == KBD_RESTART) {
+        snprintf(reason, room,
+                 "%s restarted (0x%02X) after %ld of %ld bytes: it was plugged in again or lost "
+                 "power; run apply again",
+                 keypad, KBD_RESTART, sent, total);
+        return true;
+    }
     if (echo < 0)
         snprintf(reason, room, "%s did not answer (%ld of %ld bytes sent)", keypad, sent, total);
     else
@@ -170,23 +209,28 @@ bool describe_programming_failure(const char* keypad, int echo, long sent, long 
     return false;
 }
 
-std::string describe_stopped_programming(int sig, long sent, long total) {
-    return "stopped by " + platform::signal_name(sig) + " after " + std::to_string(sent) + " of " +
-           std::to_string(total) +
-           " bytes (the closing pair included); the keypad holds part of the map";
+std::string describe_closing_refusal(const char* keypad, int closing_echo) {
+    char text[96];
+    if (closing_echo < 0)
+        snprintf(text, sizeof text, "%s did not answer the end of programming", keypad);
+    else
+        snprintf(text, sizeof text, "%s refused the end of programming (answered 0x%02X)", keypad,
+                 closing_echo & 0xFF);
+    return text;
 }
 
-int send_runs(const uint8_t* memory, const WRITE_RUN* runs, int count) {
-    PROGRAM_RUN run = {.send = send_cmd, .progress = nullptr, .echo = KBD_ACK};
-    if (count == 0) return run.echo;
-    for (int r = 0; r < count; ++r) {
-        if (!put_address(&run, runs[r].address) || !put(&run, CMD_WRITE_DATA)) break;
-        int i = 0;
-        while (i < runs[r].length && put(&run, memory[runs[r].address + i])) ++i;
-        if (i < runs[r].length) break;
-    }
-    put_closing(&run);
-    return run.echo;
+std::string describe_stopped_programming(int sig, long sent, long total) {
+    return "stopped by " + platform::signal_name(sig) + " after " + std::to_string(sent) + " of " +
+           std::to_string(total) + " bytes (the closing pair included); the keypad holds " +
+           (sent == total ? "the whole map, not read back" : "part of the map");
+}
+
+int send_runs(const KEYPAD_IMAGE& image, const WRITE_RUN* runs, int count,
+              void (*progress)(unsigned tmpcounter), PROGRAM_OUTCOME* outcome) {
+    platform::take_restart();
+    PROGRAM_RUN run = {.send = send_cmd_in_run, .progress = progress, .obeys_stop = true};
+    put_runs(&run, image, runs, count);
+    return run_result(run, outcome);
 }
 
 int runs_length(const WRITE_RUN* runs, int count) {

@@ -40,21 +40,33 @@ struct MEMORY_FIELD {
 bool for_each_field(const KEYMAP_SET& map, bool (*visit)(void* context, const MEMORY_FIELD& field),
                     void* context);
 
-// Sends the whole programming sequence for `map`: the opening, the table entry and content of every
-// key number, and the closing pair, which goes out in every case. Stops at the first answer other
-// than 0xFA. `progress`, if given, gets `tmpcounter` after each content byte the keypad took.
-// Returns the last answer before the closing pair (0xFA when the whole sequence went through).
-// The caller checks keymap_fits_keypad(map) first.
-int send_keymap(const KEYMAP_SET& map, void (*progress)(unsigned tmpcounter));
-// The number of bytes send_keymap sends for `map` when the keypad takes every one: the same
-// sequence, counted instead of sent.
+// How a programming run ended.
+struct PROGRAM_OUTCOME {
+    int echo;          // the last answer before the closing pair: 0xFA when every byte was taken
+    int closing_echo;  // the closing pair's first answer other than 0xFA; 0xFA when taken whole
+};
+
+// Sends the whole programming sequence for `map`: as few runs as store every field of it (the
+// header; the key table and the contents from KEY_TABLE_BASE on, one run while the keypad can
+// tell each field's end), and the closing pair. Stops at the first answer other than 0xFA; the
+// closing pair goes out whole once any byte did, even after a stop, but not after the keypad
+// restarted (KBD_RESTART). `progress`, if given, gets `tmpcounter` after each content byte the
+// keypad took. Returns the last answer before the closing pair, or, when every byte before it
+// was taken, the closing pair's first answer other than 0xFA (0xFA when all went through);
+// `outcome`, if given, gets both. The caller checks keymap_fits_keypad(map) first.
+int send_keymap(const KEYMAP_SET& map, void (*progress)(unsigned tmpcounter),
+                PROGRAM_OUTCOME* outcome = nullptr);
+// The number of bytes send_keymap sends for `map` when the keypad takes every one.
 int programming_length(const KEYMAP_SET& map);
 
 // Why a programming run that ended with answer `echo` failed, in `reason` (`size` bytes): the
-// link's own failure, or what `keypad` ("the keypad", "the keypad on /dev/serio_raw0") answered,
-// each with how far the run got (`sent` of `total` bytes). True when the link itself failed.
+// link's own failure, the keypad's restart, or what `keypad` ("the keypad", "the keypad on
+// /dev/serio_raw0") answered, each with how far the run got (`sent` of `total` bytes). True when
+// the reason stands on its own (the link failed or the keypad restarted).
 bool describe_programming_failure(const char* keypad, int echo, long sent, long total, char* reason,
                                   int size);
+// "the keypad refused the end of programming (answered 0xFE)".
+std::string describe_closing_refusal(const char* keypad, int closing_echo);
 // How far a programming run that signal `sig` stopped got, to follow "... was ": "stopped by
 // SIGTERM after 7 of 929 bytes (the closing pair included); the keypad holds part of the map".
 std::string describe_stopped_programming(int sig, long sent, long total);
@@ -67,9 +79,11 @@ struct WRITE_RUN {
     int length;
 };
 
-// Sends each run as 0xEB, its address, 0xEA and the bytes `memory` holds there, then the closing
-// pair; for no runs, nothing at all. Stops at the first answer other than 0xFA, and the closing
-// pair still goes out. Returns the last answer before the closing pair (0xFA for no runs).
-int send_runs(const uint8_t* memory, const WRITE_RUN* runs, int count);
+struct KEYPAD_IMAGE;
+// Sends each run as 0xEB, its address, 0xEA and the bytes `image` holds there, then the closing
+// pair; for no runs, nothing at all. Stops, closes and answers as send_keymap does (0xFA for no
+// runs); `progress` counts the content bytes of the image.
+int send_runs(const KEYPAD_IMAGE& image, const WRITE_RUN* runs, int count,
+              void (*progress)(unsigned tmpcounter) = nullptr, PROGRAM_OUTCOME* outcome = nullptr);
 // The number of bytes send_runs sends for these runs when the keypad takes every one.
 int runs_length(const WRITE_RUN* runs, int count);

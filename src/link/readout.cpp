@@ -1,8 +1,10 @@
 #include "link/readout.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/model/keymap.h"
+#include "files/snapshot.h"
 #include "link/channel.h"
 #include "platform/keypad_protocol.h"
 #include "platform/ports.h"
@@ -28,8 +30,12 @@ struct READOUT_CHECK {
     bool config_seen;
     bool key_seen[KEY_NUMBERS];
     long transfer_bytes;  // read so far
+    bool restarted;       // the keypad powered up again
     READOUT_FAULT* fault;
 };
+
+// A keypad sends no more than an image of DISK_BUFF_SIZE bytes, two transfer bytes each.
+constexpr long MAX_STREAM_BYTES = 2L * DISK_BUFF_SIZE;
 
 int damaged(READOUT_CHECK* check, const char* format, int a, int b = 0, int c = 0) {
     if (check->fault) {
@@ -109,12 +115,35 @@ int check_image_byte(READOUT_CHECK* check, uint8_t byte) {
     return READOUT_OK;
 }
 
-// One transfer byte, or -1 when the keypad stayed silent for the whole answer wait or the program
-// was asked to end.
+// One transfer byte, or -1 when the keypad stayed silent for the whole answer wait, restarted, or
+// the program was asked to end.
 int next_transfer_byte(READOUT_CHECK* check) {
     if (platform::stop_signal() || !wait_keyboard_byte()) return -1;
     ++check->transfer_bytes;
-    return inportb(platform::kPortData);
+    int byte = inportb(platform::kPortData);
+    if (platform::take_restart()) check->restarted = true;
+    return check->restarted ? -1 : byte;
+}
+
+// Takes what is left of a stream until the line has stayed quiet for READOUT_QUIET_MS; returns
+// how many bytes came.
+long drain_stream() {
+    long count = 0;
+    while (count < MAX_STREAM_BYTES && keyboard_byte_within(READOUT_QUIET_MS)) {
+        inportb(platform::kPortData);
+        ++count;
+    }
+    return count;
+}
+
+// The stream went on after its end marker, which was therefore none.
+int bytes_after_end(READOUT_CHECK* check, long trailing) {
+    if (check->fault) {
+        check->fault->at = check->transfer_bytes;
+        check->fault->trailing = trailing;
+        check->fault->reason[0] = 0;
+    }
+    return READOUT_DAMAGED;
 }
 
 // One image byte into *byte: markers travel as themselves, every other byte as two halves plus 2,
@@ -144,8 +173,10 @@ int next_image_byte(READOUT_CHECK* check, uint8_t* byte) {
 // One read-out, request and stream.
 int receive_image(uint8_t* buff, void (*progress)(int offset), READOUT_FAULT* fault) {
     buff[0] = MARK_END;
-    if (send_cmd(CMD_READ_DATA) != KBD_ACK || send_cmd(READ_DATA_ALL) != KBD_ACK)
-        return READOUT_FAILED;
+    int echo = send_cmd(CMD_READ_DATA);
+    if (echo == KBD_ACK) echo = send_cmd(READ_DATA_ALL);
+    if (echo == KBD_RESTART) return READOUT_RESTARTED;
+    if (echo != KBD_ACK) return READOUT_FAILED;
 
     // The stream is read straight from the controller, so the system's keyboard handler must
     // not take its bytes.
@@ -168,25 +199,92 @@ int receive_image(uint8_t* buff, void (*progress)(int offset), READOUT_FAULT* fa
         if (byte == MARK_END) break;
         ++i;
     }
-    if (status == READOUT_DAMAGED) i = 0;  // no part of it stands for the keypad
+    // Whatever ended it, the rest of the stream is taken, so that nothing of it is left for
+    // what follows; after the end marker nothing more may come.
+    long trailing = drain_stream();
+    if (platform::take_restart()) check.restarted = true;
+    if (status == READOUT_OK && trailing > 0) status = bytes_after_end(&check, trailing);
+    if (check.restarted) status = READOUT_RESTARTED;
+    if (status == READOUT_DAMAGED || status == READOUT_RESTARTED) i = 0;  // none of it stands
     buff[i] = MARK_END;
-    if (platform::take_lost_bytes()) {
-        // What is left of the stream goes before the read-out is asked for again.
-        int byte = 0;
-        while (status == READOUT_DAMAGED && byte != MARK_END && byte >= 0)
-            byte = next_transfer_byte(&check);
-        status = READOUT_BYTES_LOST;
-    }
+    if (platform::take_lost_bytes()) status = READOUT_BYTES_LOST;
     unmask_irq1();
     return status;
+}
+
+// "key B0", "the spare cell", "the options".
+std::string key_name(int key_number) {
+    if (key_number < 0) return "the options";
+    int position = position_key(key_number);
+    int row = position >> 8, col = position & 0xFF;
+    if (row == SPARE_ROW && col == SPARE_COL) return "the spare cell";
+    return "key " + cell_name(row * KEYPAD_COLS + col);
+}
+
+// The key number whose record holds image offset `offset` (below READOUT_BUFF_SIZE); -1 for the
+// configuration record.
+int key_number_at(const uint8_t* image, int offset) {
+    int key = -1;
+    for (int i = 0; i < offset; ++i) {
+        if (image[i] == MARK_CONFIG) key = -1;
+        if (image[i] == MARK_KEY) key = image[i + 1];
+    }
+    return key;
 }
 
 }  // namespace
 
 int load_pos_data(uint8_t* buff, void (*progress)(int offset), READOUT_FAULT* fault) {
-    platform::take_lost_bytes();  // what went before is no part of this read-out
+    // What went before is no part of this read-out.
+    platform::take_lost_bytes();
+    platform::take_restart();
     int status = receive_image(buff, progress, fault);
     if (status == READOUT_BYTES_LOST) status = receive_image(buff, progress, fault);
     if (status == READOUT_BYTES_LOST) buff[0] = MARK_END;
     return status;
+}
+
+int first_image_difference(const uint8_t* a, const uint8_t* b) {
+    for (int i = 0; i < READOUT_BUFF_SIZE; ++i) {
+        if (a[i] != b[i]) return i;
+        if (a[i] == MARK_END) return -1;
+    }
+    return -1;
+}
+
+int confirm_pos_data(const uint8_t* first, uint8_t* buff, READOUT_FAULT* fault) {
+    uint8_t second[READOUT_BUFF_SIZE];
+    int status = load_pos_data(second, nullptr, fault);
+    if (status != READOUT_OK) return status;
+    int differs_at = first_image_difference(first, second);
+    memcpy(buff, second, sizeof second);
+    if (differs_at < 0) return READOUT_OK;
+    status = load_pos_data(buff, nullptr, fault);
+    if (status != READOUT_OK) return status;
+    if (first_image_difference(buff, first) < 0 || first_image_difference(buff, second) < 0)
+        return READOUT_OK;
+    buff[0] = MARK_END;
+    if (fault) {
+        fault->key = key_number_at(first, differs_at);
+        fault->at = differs_at;
+        snprintf(fault->reason, sizeof fault->reason, "%s", key_name(fault->key).c_str());
+    }
+    return READOUT_DISAGREE;
+}
+
+std::string describe_readout_fault(int status, const READOUT_FAULT& fault) {
+    char text[192] = "";
+    if (status == READOUT_DAMAGED && fault.trailing > 0)
+        snprintf(text, sizeof text,
+                 "the read-out is damaged: %ld bytes came after the end marker at byte %ld",
+                 fault.trailing, fault.at);
+    else if (status == READOUT_DAMAGED)
+        snprintf(text, sizeof text, "the read-out is damaged at byte %ld (%s)", fault.at,
+                 fault.reason);
+    else if (status == READOUT_DISAGREE)
+        snprintf(text, sizeof text,
+                 "three read-outs differ from one another, first in %s: bytes change on the "
+                 "line, and no read-out can be trusted",
+                 fault.reason);
+    return text;
 }

@@ -17,7 +17,8 @@ bool store_field(void* context, const MEMORY_FIELD& field) {
     }
     for (int i = 0; i < field.length; ++i) {
         fill->image->bytes[field.address + i] = field.bytes[i];
-        fill->image->flags[field.address + i] = IMAGE_WRITTEN;
+        bool counted = field.kind == FIELD_CONTENT && i < field.length - 1;
+        fill->image->flags[field.address + i] = IMAGE_WRITTEN | (counted ? IMAGE_COUNTED : 0);
     }
     fill->image->flags[field.address + field.length - 1] |= IMAGE_FIELD_END;
     return true;
@@ -79,4 +80,9 @@ void plan_write(const KEYPAD_IMAGE& held, const KEYPAD_IMAGE& wanted, WRITE_PLAN
         plan->runs[plan->count++] = {start, end - start + 1};
         start = next;
     }
+}
+
+void plan_full_write(const KEYPAD_IMAGE& wanted, WRITE_PLAN* plan) {
+    static const KEYPAD_IMAGE nothing_known = {};
+    plan_write(nothing_known, wanted, plan);
 }

@@ -11,6 +11,7 @@
 // Flags of an address in a KEYPAD_IMAGE.
 constexpr uint8_t IMAGE_WRITTEN = 0x01;    // a full write stores a byte here
 constexpr uint8_t IMAGE_FIELD_END = 0x02;  // the last byte of a field: a command may follow it
+constexpr uint8_t IMAGE_COUNTED = 0x04;    // a content byte before its 0, which progress counts
 
 // The memory that programming a map leaves at the addresses it writes: the header, the 128
 // table entries and the contents. The rest (addresses 4 to 255, and behind the contents) keeps
@@ -38,3 +39,6 @@ struct WRITE_PLAN {
 // between them cost less than a new address, unless a byte where the keypad could take a command
 // would then be 0xEB or 0xED. No runs when nothing differs.
 void plan_write(const KEYPAD_IMAGE& held, const KEYPAD_IMAGE& wanted, WRITE_PLAN* plan);
+// The runs of a full write: every address `wanted` writes, as though the keypad held nothing
+// known, so in as few runs as the keypad's reading of a run allows.
+void plan_full_write(const KEYPAD_IMAGE& wanted, WRITE_PLAN* plan);

@@ -15,6 +15,9 @@ constexpr uint8_t READ_DATA_ALL = 0x80;
 // Answers.
 constexpr uint8_t KBD_ACK = 0xFA;     // the byte was taken
 constexpr uint8_t KBD_RESEND = 0xFE;  // the byte was refused
+// Sent unasked once the keypad has powered up (plugged in again, or after a brown-out): whatever
+// it was taking is lost. Through a translating controller it also stands for Left Shift let go.
+constexpr uint8_t KBD_RESTART = 0xAA;
 
 // The memory: 4096 addresses of 12 bits. Addresses 0 to 3 hold the signature and the two option
 // bytes; key number k has a two-byte table entry at KEY_TABLE_BASE + 2k; the contents of the keys

@@ -74,6 +74,10 @@ bool wait_for_byte(int ms) {
     return false;
 }
 
+bool wait_for_quiet(int ms) {
+    return current_backend->wait_byte(ms);
+}
+
 long bytes_sent_to_keypad() {
     return data_bytes_out;
 }
@@ -84,6 +88,10 @@ std::string link_failure() {
 
 bool take_lost_bytes() {
     return current_backend->take_lost_bytes();
+}
+
+bool take_restart() {
+    return current_backend->take_restart();
 }
 
 std::string link_device() {
@@ -106,7 +114,7 @@ uint8_t inportb(uint16_t port) {
 void outportb(uint16_t port, uint8_t value) {
     platform::PortBackend& backend = platform::port_backend();
     backend.out(port, value);
-    if (port != platform::kPortData || !backend.failure().empty()) return;
+    if (port != platform::kPortData || !backend.last_write_went_out()) return;
     ++platform::data_bytes_out;
     platform::trace_line("> %02X\n", value);
 }

@@ -27,6 +27,11 @@ class PortBackend {
     // True when bytes from the keypad may have been lost since the last call (a read-out found
     // the driver's queue full); the call clears it.
     virtual bool take_lost_bytes() { return false; }
+    // True when the keypad restarted (sent KBD_RESTART unasked) since the last call; the call
+    // clears it.
+    virtual bool take_restart() { return false; }
+    // Whether the last byte written to the data port went out to the keypad.
+    virtual bool last_write_went_out() const { return failure().empty(); }
     // The device the keypad is reached through, for messages; empty for the simulated keypad.
     virtual std::string device() const { return {}; }
     // The other programs that have the device open and so take bytes meant for this one
@@ -59,12 +64,15 @@ void trace_timeout();
 
 // The back end's wait_byte; a wait that ran out on a working link is logged as a timeout.
 bool wait_for_byte(int ms);
+// The back end's wait_byte, for a wait that is expected to run out (no timeout is logged).
+bool wait_for_quiet(int ms);
 // How many bytes went to the keypad (written to the data port of a working link) since start.
 long bytes_sent_to_keypad();
 // The back end's failure, if any.
 std::string link_failure();
-// The back end's take_lost_bytes, device and other_readers.
+// The back end's take_lost_bytes, take_restart, device and other_readers.
 bool take_lost_bytes();
+bool take_restart();
 std::string link_device();
 std::string link_other_readers();
 

@@ -14,11 +14,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/frontend.h"
 #include "platform/kbd_controller.h"
 #include "platform/keypad_protocol.h"
+#include "platform/scan_codes.h"
 #include "platform/scan_translation.h"
 #include "platform/serio_sysfs.h"
 
@@ -33,6 +35,8 @@ constexpr int kWriteWaitMs = 3000;
 // The driver's queue: a read that returns this many bytes found it full, and it drops what
 // comes while it is.
 constexpr ssize_t kDriverQueue = 63;
+// Left Shift pressed, in set 1 as a translating controller gives it.
+constexpr uint8_t kLeftShiftMake = 0x2A;
 // What is kept of bytes nobody takes (a keypad's key presses while nothing is in flight, or a
 // device that never stops sending): the newest.
 constexpr size_t kKeptBytes = 4096;
@@ -163,6 +167,7 @@ void SerioPorts::drain_device() {
             std::lock_guard lock(mutex_);
             bool reading_out = flight_ == Flight::kReadOut || flight_ == Flight::kReadOutArmed ||
                                request_ == Request::kAllSent || request_ == Request::kAllTaken;
+            for (ssize_t i = 0; i < n; ++i) watch_for_restart(bytes[i], reading_out);
             received_.insert(received_.end(), bytes, bytes + n);
             bool overflow = received_.size() > kKeptBytes;
             if (overflow)
@@ -177,6 +182,22 @@ void SerioPorts::drain_device() {
         fail(n < 0 && errno != EAGAIN ? errno : ENODEV);  // the port went away
         return;
     }
+}
+
+// With mutex_ held. 0xAA is no answer, no transfer byte and no set-2 code: the keypad powered
+// up. Through a translating controller, outside a read-out, it is also Left Shift let go: after
+// its 0x2A, or after 0xE0 in the fake shifts a PC keyboard sends around some keys.
+void SerioPorts::watch_for_restart(uint8_t byte, bool reading_out) {
+    bool key_code = untranslate_readout_ && !reading_out;
+    if (byte == KBD_RESTART && !(key_code && (shift_down_ || after_prefix_))) restarted_ = true;
+    if (key_code && !after_prefix_ && (byte == kLeftShiftMake || byte == KBD_RESTART))
+        shift_down_ = byte == kLeftShiftMake;
+    after_prefix_ = key_code && byte == kExtendedPrefix;
+}
+
+bool SerioPorts::take_restart() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(restarted_, false);
 }
 
 void SerioPorts::fail(int error_number) {
@@ -258,6 +279,7 @@ uint8_t SerioPorts::take_byte() {
 }
 
 void SerioPorts::write_byte(uint8_t value) {
+    last_write_went_out_ = false;
     {
         std::lock_guard lock(mutex_);
         if (!failure_.empty()) return;
@@ -274,7 +296,10 @@ void SerioPorts::write_byte(uint8_t value) {
     // One byte a call: the driver takes at most 32, and the keypad answers each on its own.
     for (;;) {
         ssize_t n = write(fd_, &value, 1);
-        if (n == 1) return;
+        if (n == 1) {
+            last_write_went_out_ = true;
+            return;
+        }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
             pollfd p = {fd_, POLLOUT, 0};

@@ -6,7 +6,8 @@
 //
 // The driver's queue holds 63 bytes, shared by every opener, and drops the newest when full, so a
 // thread of its own drains the device into a queue here whatever the program is doing; a read
-// that finds the queue full during a read-out tells that bytes may be lost.
+// that finds the queue full during a read-out tells that bytes may be lost, and a keypad that
+// powered up again (its 0xAA, whenever it comes) is noted as it arrives.
 //
 // On a port the controller translates (set 2 into set 1) a read-out comes through translated:
 // each byte of it is turned back into the one the keypad sent.
@@ -41,6 +42,8 @@ class SerioPorts : public PortBackend {
     bool wait_byte(int ms) override;
     std::string failure() const override;
     bool take_lost_bytes() override;
+    bool take_restart() override;
+    bool last_write_went_out() const override { return last_write_went_out_; }
     std::string device() const override { return device_; }
     std::string other_readers() const override;
 
@@ -53,6 +56,7 @@ class SerioPorts : public PortBackend {
 
     SerioPorts(int fd, std::string device, const SerioPort& port);
     void drain_device();
+    void watch_for_restart(uint8_t byte, bool reading_out);
     void fail(int error_number);
     bool byte_ready();
     void set_irq_mask(uint8_t value);
@@ -72,6 +76,11 @@ class SerioPorts : public PortBackend {
     std::deque<uint8_t> received_;  // guarded by mutex_
     std::string failure_;           // guarded by mutex_
     bool lost_ = false;             // guarded by mutex_
+    bool restarted_ = false;        // guarded by mutex_
+    // Through a translating controller: Left Shift is down, and the byte before was 0xE0.
+    bool shift_down_ = false;    // guarded by mutex_
+    bool after_prefix_ = false;  // guarded by mutex_
+    bool last_write_went_out_ = false;
     std::thread reader_;
 
     Flight flight_ = Flight::kNone;

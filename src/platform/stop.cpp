@@ -7,7 +7,6 @@ namespace platform {
 namespace {
 
 volatile sig_atomic_t requested = 0;
-volatile sig_atomic_t taken = 0;
 std::string note;
 
 void on_stop_signal(int sig) {
@@ -22,12 +21,6 @@ void request_stop(int sig) {
 
 int stop_signal() {
     return requested;
-}
-
-bool take_stop() {
-    if (!requested || taken) return false;
-    taken = 1;
-    return true;
 }
 
 void note_stopped_run(const std::string& text) {

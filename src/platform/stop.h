@@ -1,9 +1,10 @@
 // Stopping a run on the keypad link when the program is asked to end: SIGINT, SIGTERM or SIGHUP
 // (a dropped SSH session) that comes while bytes go to the keypad must not cut the sequence off
 // in the middle of a byte, nor leave the keypad without its closing pair, nor end the program
-// before it has said what it left. The signal is noted instead; the link refuses its next byte,
-// so that a programming run ends as after any failure, and the program reports its result and
-// then ends with the signal's status, 128 + its number.
+// before it has said what it left. The signal is noted instead; the link sends no byte after it
+// but the closing pair of a programming run under way, a read-out under way is taken to its end
+// so that the keypad is left quiet, and the program reports its result and then ends with the
+// signal's status, 128 + its number.
 #pragma once
 
 #include <csignal>
@@ -20,9 +21,6 @@ inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 void request_stop(int sig);
 // The signal that asked the program to end, 0 while none did.
 int stop_signal();
-// True once after a stop was requested: the link then sends no more bytes of what it was doing
-// (the closing pair still goes out).
-bool take_stop();
 
 // What a stopped run left, for the program to say on standard error once it has given the
 // terminal back; empty when there is nothing to say.

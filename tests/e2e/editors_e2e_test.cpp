@@ -70,7 +70,7 @@ TEST(EditorsEndToEnd, AFailedWriteSaysWhyAfterTheNextKey) {
         << session.text();
     session.send_keys({"x"});
     const std::string why =
-        "The keypad answered 0xFE (9 of 778 bytes sent) | Press any key to continue";
+        "The keypad answered 0xFE (9 of 270 bytes sent) | Press any key to continue";
     ASSERT_TRUE(session.wait_until([&] {
         return session.text_at(1, 25, static_cast<int>(why.size()) + 1) == why + " ";
     })) << session.text();

@@ -77,13 +77,15 @@ capture_leftovers() {
         grep -q '^A0 scan E0 75 1C *\(#\|$\)' "$W/back.txt"
 }
 
-# The port goes away after the keypad took its 300th byte, as when the cable is pulled.
+# The port goes away after the keypad took its 150th byte, as when the cable is pulled.
 port_gone_mid_write() {
-    start_peer --unplug-at 300
+    start_peer --unplug-at 150
     run write --device "$DEV" --trace "$W/write.trace" write "$SMALL"
     check "write exits 3 (the link failed)" status_is write 3
     check "the message names the device and the reason" grep -q "$DEV: ." "$W/write.err"
-    check "the trace shows only the 300 bytes that were sent" sent_and_taken 300 "$W/write.trace"
+    check "the trace shows only the 150 bytes that were sent" sent_and_taken 150 "$W/write.trace"
+    check "the message counts the 148 bytes of the map the keypad took" \
+        err_has write "programming stopped after 148 of "
 }
 
 # The keypad stops answering at its 100th byte.
@@ -156,33 +158,15 @@ stopped_write() {
     check "it says how far it got" err_has write "programming was stopped by SIGTERM after"
 }
 
-# A keypad that misbehaves in its read-out, with the full map in it: read fails (3) and leaves
-# no file, verify fails (3) rather than telling of differences.
-# misbehaving_readout "WHAT THE MESSAGE SAYS" PEER OPTIONS...
-misbehaving_readout() {
-    said=$1
-    shift
-    start_peer "$@"
-    run write --device "$DEV" write --no-verify --no-backup "$FULL"
-    check "the map is written" status_is write 0
-    run read --device "$DEV" read "$W/back.txt"
-    check "read exits 3" status_is read 3
-    check "read says why, naming the device" err_has read "reading the keypad on $DEV failed: $said"
-    check "read leaves no file" [ ! -e "$W/back.txt" ]
-    echo "  $CASE: $(head -n 1 "$W/read.err")"
-    run verify --device "$DEV" verify "$FULL"
-    check "verify exits 3" status_is verify 3
-}
-
 # A half-byte's worth of noise: two halves no longer pair up.
-garbage_in_readout() { misbehaving_readout "the read-out is damaged at byte " --readout-insert 1500:07; }
+garbage_in_readout() { damaged_readout "the read-out is damaged at byte " --readout-insert 300:07; }
 # A key pressed and let go on the keypad in the middle of its read-out.
 keys_in_readout() {
-    misbehaving_readout "the read-out is damaged at byte 1501 (0x1C is not a transfer byte)" \
-        --readout-insert 1500:1C,F0,1C
+    damaged_readout "the read-out is damaged at byte 301 (0x1C is not a transfer byte)" \
+        --readout-insert 300:1C,F0,1C
 }
 # 200 bytes at once: the driver keeps 63 of them.
-burst_in_readout() { misbehaving_readout "bytes of the read-out were lost" --readout-burst 200; }
+burst_in_readout() { damaged_readout "bytes of the read-out were lost" --readout-burst 200; }
 
 # On a port whose controller translates, as on most tills: the write's backup, its read-back and
 # a read all read the keypad out through the translation.
@@ -199,9 +183,146 @@ translating_port() {
     check "the map read back equals the map written" status_is diff 0
 }
 
+# ---- Every byte accounted for: a keypad that misbehaves at an exact byte ----------------------
+
+# The bytes a full write of the small map sends, counted on a simulated keypad.
+small_write_length() {
+    vrn718 --sim-memory "$W/count.mem" --json write --no-backup --no-verify "$SMALL" 2>/dev/null |
+        sed -n 's/.*"bytes_sent": \([0-9]*\).*/\1/p'
+}
+# The last two bytes the keypad took, as hex.
+last_two_taken() { tail -c 2 "$W/received" | od -An -tx1 | tr -d ' \n'; }
+taken_count_is() { [ "$(taken_by_peer)" = "$1" ]; }
+# The keypad took nothing but read-out requests (EC 80), one or more, after its first N bytes.
+only_readout_requests_since() {
+    tail -c +$(($1 + 1)) "$W/received" | od -An -tx1 | tr -s ' \n' ' ' | grep -qxE '( ec 80)+ '
+}
+
+# A keypad that misbehaves in its read-out: read fails (3), writes no file and keeps an existing
+# one as it was, verify fails (3) rather than telling of differences, and write and apply take no
+# backup and program nothing (the keypad takes only their read-out requests).
+# damaged_readout "WHAT THE MESSAGE SAYS" PEER OPTIONS...
+damaged_readout() {
+    said=$1
+    shift
+    start_peer "$@"
+    run write --device "$DEV" write --no-verify --no-backup "$SMALL"
+    check "the map is written" status_is write 0
+    run read --device "$DEV" read "$W/new.txt"
+    check "read exits 3" status_is read 3
+    check "read says why, naming the device" err_has read "reading the keypad on $DEV failed: "
+    check "read says why" err_has read "$said"
+    check "read leaves no file" [ ! -e "$W/new.txt" ]
+    echo "  $CASE: $(head -n 1 "$W/read.err")"
+    echo "an older map" >"$W/back.txt"
+    run read_again --device "$DEV" read "$W/back.txt"
+    check "read fails again" status_is read_again 3
+    check "read keeps the file that was there" [ "$(cat "$W/back.txt")" = "an older map" ]
+    run verify --device "$DEV" verify "$SMALL"
+    check "verify exits 3" status_is verify 3
+    before=$(taken_by_peer)
+    cp "$W/keypad.mem" "$W/before.mem"
+    run write_again --device "$DEV" --json write "$FULL"
+    check "write exits 3" status_is write_again 3
+    check "write takes no backup" grep -qF '"backup": null' "$W/write_again.out"
+    run apply --device "$DEV" apply "$FULL"
+    check "apply exits 3" status_is apply 3
+    check "write and apply sent only their read-out requests" only_readout_requests_since "$before"
+    check "the keypad holds what it held" cmp "$W/before.mem" "$W/keypad.mem"
+}
+
+# The small map's stream: the configuration record is 5 transfer bytes, a key record without
+# content 6; key number 2 (A0) begins at byte 17, its content at 23.
+stray_end_at_a_record() {
+    damaged_readout "came after the end marker at byte 6" --readout-insert 5:FD
+}
+stray_end_in_a_content() {
+    damaged_readout "came after the end marker at byte 26" --readout-insert 25:FD
+}
+bytes_after_the_end() {
+    damaged_readout "the read-out is damaged: 2 bytes came after the end marker" \
+        --readout-trailing 03,0E
+}
+
+# Key codes that are valid halves (F1 pressed twice with break codes off: 05 05) in the first
+# read-out change a content byte and pass every check; the second read-out differs, the third
+# agrees with it, and read keeps that one: the keypad's exact map. verify, whose first read-out
+# differs from the map, finds the same.
+halves_in_first_readout() {
+    start_peer --first-readout-insert 25:05,05
+    run write --device "$DEV" write --no-verify --no-backup "$SMALL"
+    check "the map is written" status_is write 0
+    run read --device "$DEV" --trace "$W/read.trace" read "$W/back.txt"
+    check "read exits 0" status_is read 0
+    check "read asked for three read-outs" [ "$(grep -c '^> EC' "$W/read.trace")" = 3 ]
+    run diff diff "$SMALL" "$W/back.txt"
+    check "the map read is the keypad's" status_is diff 0
+    # verify reads once more where the first read-out differs, and tells a line error.
+    stop_peer
+    start_peer --first-readout-insert 25:05,05
+    run verify --device "$DEV" verify "$SMALL"
+    check "verify exits 0" status_is verify 0
+    check "verify tells of the line error" err_has verify "a line error"
+}
+
+# The keypad powers up again 3 ms after its answer to byte 144 (plugged in again, a brown-out):
+# the run ends there, with or without its verify, and says so.
+restart_mid_write() {
+    total=$(small_write_length)
+    for verify in "" --no-verify; do
+        start_peer --restart-after 144
+        run write --device "$DEV" --json write --no-backup $verify "$SMALL"
+        check "write $verify exits 3" status_is write 3
+        check "write $verify names the restart" err_has write \
+            "the keypad on $DEV restarted (0xAA) after 144 of $total bytes: it was plugged in again or lost power; run apply again"
+        check "write $verify says it failed" grep -qF '"failed": true' "$W/write.out"
+        check "write $verify sends nothing after the restart" taken_count_is 144
+        stop_peer
+    done
+}
+
+# SIGTERM while byte N is in flight (its answer comes 1.5 s late): ED 00 are the last bytes the
+# keypad takes, nothing follows them (no read-back), the run says it was stopped and fails with
+# 143, and an apply right after succeeds.
+# stopped_in_flight N_FROM_THE_END
+stopped_in_flight() {
+    total=$(small_write_length)
+    at=$((total - $1))
+    start_peer --late-answer "$at:1500"
+    sh -c 'exec vrn718 --device "$1" --json write --no-backup "$2"' sh "$DEV" "$SMALL" \
+        >"$W/write.out" 2>"$W/write.err" &
+    WRITER=$!
+    check "byte $at is in flight" wait_until 100 peer_took_at_least "$at"
+    kill -TERM "$WRITER"
+    wait "$WRITER"
+    echo $? >"$W/write.status"
+    check "write exits 143" status_is write 143
+    check "the keypad took ED 00 last" [ "$(last_two_taken)" = ed00 ]
+    check "nothing followed them" taken_count_is "$total"
+    check "the JSON says it failed" grep -qF '"failed": true' "$W/write.out"
+    check "the message says it was stopped and how far it got" \
+        err_has write "programming was stopped by SIGTERM after $total of $total bytes"
+    run apply --device "$DEV" apply --no-backup "$SMALL"
+    check "an apply right after succeeds" status_is apply 0
+}
+stopped_on_the_last_data_byte() { stopped_in_flight 2; }
+stopped_on_the_closing_ed() { stopped_in_flight 1; }
+
+# The keypad refuses the closing 0xED: with --no-verify that is a failure, not success.
+refused_closing_pair() {
+    total=$(small_write_length)
+    start_peer --nak-at $((total - 1))
+    run write --device "$DEV" write --no-backup --no-verify "$SMALL"
+    check "write exits 3" status_is write 3
+    check "write names the refusal" \
+        err_has write "the keypad on $DEV refused the end of programming (answered 0xFE)"
+}
+
 run_cases full_map stray_before_write stray_between_commands capture_leftovers \
     port_gone_mid_write silent_keypad second_program apply_one_key \
-    stopped_write garbage_in_readout keys_in_readout burst_in_readout translating_port
+    stopped_write garbage_in_readout keys_in_readout burst_in_readout translating_port \
+    stray_end_at_a_record stray_end_in_a_content bytes_after_the_end halves_in_first_readout \
+    restart_mid_write stopped_on_the_last_data_byte stopped_on_the_closing_ed refused_closing_pair
 
 # ---- vrn718 attach and release: handing a port over through drvctl ----------------------------
 

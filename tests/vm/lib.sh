@@ -47,6 +47,7 @@ run_cases() {
 start_peer() {
     before=$(ls /sys/bus/serio/devices)
     CONTROL=$W/control
+    rm -f "$CONTROL"
     mkfifo "$CONTROL"
     vrn718_vm_peer --memory "$W/keypad.mem" --received "$W/received" --control "$CONTROL" \
         "$@" >"$W/peer.out" 2>"$W/peer.err" &

@@ -5,15 +5,23 @@
 //
 //   vrn718_vm_peer [--memory FILE] [--received FILE] [--answer-us N] [--gap-us N]
 //                  [--silent-from N] [--unplug-at N] [--stray-after N:XX,XX...] [--control FIFO]
-//                  [--readout-insert N:XX,XX...] [--readout-burst N] [--translate]
+//                  [--readout-insert N:XX,XX...] [--first-readout-insert N:XX,XX...]
+//                  [--readout-trailing XX,XX...] [--readout-burst N] [--translate]
+//                  [--restart-after N] [--late-answer N:MS] [--nak-at N]
 //
 // --received appends every byte taken from the host to FILE as it comes. --silent-from N answers
 // nothing from the N-th byte on; --unplug-at N takes the N-th byte and then unregisters the port,
 // as a pulled cable does. --stray-after N sends the given key bytes 2 ms after the answer to the
-// N-th byte, as a key pressed between two commands. Lines written to the control FIFO:
+// N-th byte, as a key pressed between two commands. --restart-after N powers the keypad up again
+// 3 ms after its answer to the N-th byte: it forgets the command under way and sends 0xAA, as
+// one plugged in again does. --late-answer N:MS answers the N-th byte MS ms late, so that a signal
+// can reach the program while that byte is in flight. --nak-at N answers 0xFE to the N-th byte.
+// Lines written to the control FIFO:
 // "send XX XX ..." sends key bytes; "unplug" unregisters the port.
 // A keypad that misbehaves in its read-out: --readout-insert N puts the given bytes into every
-// read-out stream after its first N bytes (noise on the line, or a key pressed mid-stream);
+// read-out stream after its first N bytes (noise on the line, or a key pressed mid-stream), and
+// --first-readout-insert into the first stream only; --readout-trailing sends the bytes after
+// the end of every stream;
 // --readout-burst N sends the first N bytes of every stream at once, unpaced, holding every CPU
 // meanwhile so that nothing else runs (as on a machine too loaded to take them in time).
 // --translate declares the port an i8042 port whose controller translates (set 2 into set 1),
@@ -55,6 +63,8 @@
 namespace {
 
 constexpr int64_t kStrayDelayUs = 2000;
+constexpr int64_t kRestartDelayUs = 3000;
+constexpr uint8_t kPoweredUp = 0xAA;
 
 volatile sig_atomic_t g_stop = 0;
 
@@ -111,8 +121,15 @@ struct Settings {
     std::vector<uint8_t> stray;
     long readout_insert_at = -1;
     std::vector<uint8_t> readout_insert;
+    long first_readout_insert_at = -1;
+    std::vector<uint8_t> first_readout_insert;
+    std::vector<uint8_t> readout_trailing;
     long readout_burst = 0;
     bool translate = false;
+    long restart_after = 0;
+    long late_answer_at = 0;
+    int64_t late_answer_us = 0;
+    long nak_at = 0;
 };
 
 // "N:XX,XX..." into N and the bytes.
@@ -153,6 +170,21 @@ Settings parse_settings(int argc, char** argv) {
         } else if (name == "--readout-insert") {
             std::tie(s.readout_insert_at, s.readout_insert) =
                 parse_count_and_bytes("--readout-insert", value);
+        } else if (name == "--first-readout-insert") {
+            std::tie(s.first_readout_insert_at, s.first_readout_insert) =
+                parse_count_and_bytes("--first-readout-insert", value);
+        } else if (name == "--readout-trailing") {
+            s.readout_trailing = parse_bytes(value);
+        } else if (name == "--restart-after") {
+            s.restart_after = parse_count(value);
+        } else if (name == "--nak-at") {
+            s.nak_at = parse_count(value);
+        } else if (name == "--late-answer") {
+            std::string_view spec = value;
+            size_t colon = spec.find(':');
+            if (colon == std::string_view::npos) die("--late-answer takes N:MS");
+            s.late_answer_at = parse_count(std::string(spec.substr(0, colon)).c_str());
+            s.late_answer_us = parse_count(std::string(spec.substr(colon + 1)).c_str()) * 1000;
         } else if (name == "--readout-burst") {
             s.readout_burst = parse_count(value);
         } else {
@@ -160,6 +192,19 @@ Settings parse_settings(int argc, char** argv) {
         }
     }
     return s;
+}
+
+// A new keypad, its memory kept in the memory file when there is one.
+std::unique_ptr<sim::Keypad> make_keypad(const Settings& settings) {
+    sim::Fault fault;
+    if (settings.silent_from > 0) fault = {sim::Fault::kSilent, settings.silent_from};
+    if (settings.nak_at > 0) fault = {sim::Fault::kNak, settings.nak_at};
+    if (settings.memory_file.empty())
+        return std::make_unique<sim::Keypad>(sim::new_keypad_memory(), fault);
+    std::string error;
+    std::unique_ptr<sim::MemoryFile> file = sim::MemoryFile::open(settings.memory_file, &error);
+    if (!file) die(error);
+    return std::make_unique<sim::Keypad>(std::move(file), fault);
 }
 
 class Peer {
@@ -253,13 +298,19 @@ class Peer {
         std::deque<Pending> waiting;
         waiting.swap(pending_);
         int64_t due = now;
+        int64_t answer_us =
+            taken_ == settings_.late_answer_at ? settings_.late_answer_us : settings_.answer_us;
         if (std::optional<uint8_t> answer = keypad_->receive(byte))
-            append({due = now + settings_.answer_us, *answer});
+            append({due = now + answer_us, *answer});
         std::vector<uint8_t> readout = keypad_->take_readout();
-        if (!readout.empty() && settings_.readout_insert_at >= 0 &&
-            static_cast<size_t>(settings_.readout_insert_at) <= readout.size())
-            readout.insert(readout.begin() + settings_.readout_insert_at,
-                           settings_.readout_insert.begin(), settings_.readout_insert.end());
+        if (!readout.empty()) {
+            insert_into(&readout, settings_.readout_insert_at, settings_.readout_insert);
+            if (++readouts_ == 1)
+                insert_into(&readout, settings_.first_readout_insert_at,
+                            settings_.first_readout_insert);
+            readout.insert(readout.end(), settings_.readout_trailing.begin(),
+                           settings_.readout_trailing.end());
+        }
         for (size_t i = 0; i < readout.size(); ++i) {
             bool burst = static_cast<long>(i) < settings_.readout_burst;
             append({due += burst ? 0 : settings_.gap_us, readout[i], burst});
@@ -268,7 +319,19 @@ class Peer {
             due += kStrayDelayUs - settings_.gap_us;
             for (uint8_t b : settings_.stray) append({due += settings_.gap_us, b});
         }
+        if (taken_ == settings_.restart_after) {
+            append({due + kRestartDelayUs, kPoweredUp});
+            // What it was taking is forgotten; its memory is kept.
+            keypad_.reset();
+            keypad_ = make_keypad(settings_);
+        }
         for (Pending p : waiting) append(p);
+    }
+
+    static void insert_into(std::vector<uint8_t>* readout, long at,
+                            const std::vector<uint8_t>& bytes) {
+        if (at >= 0 && static_cast<size_t>(at) <= readout->size())
+            readout->insert(readout->begin() + at, bytes.begin(), bytes.end());
     }
 
     // Queues a byte no sooner than one line gap after the one before it (a burst's bytes follow
@@ -381,23 +444,12 @@ class Peer {
     std::deque<Pending> pending_;
     bool break_pending_ = false;
     long taken_ = 0;
+    long readouts_ = 0;
     int64_t last_taken_us_ = 0;
     long sent_since_taken_ = 0;
     long exchanges_ = 0;
     int64_t exchange_us_ = 0;
 };
-
-// A new keypad, its memory kept in the memory file when there is one.
-std::unique_ptr<sim::Keypad> make_keypad(const Settings& settings) {
-    sim::Fault fault;
-    if (settings.silent_from > 0) fault = {sim::Fault::kSilent, settings.silent_from};
-    if (settings.memory_file.empty())
-        return std::make_unique<sim::Keypad>(sim::new_keypad_memory(), fault);
-    std::string error;
-    std::unique_ptr<sim::MemoryFile> file = sim::MemoryFile::open(settings.memory_file, &error);
-    if (!file) die(error);
-    return std::make_unique<sim::Keypad>(std::move(file), fault);
-}
 
 }  // namespace
 

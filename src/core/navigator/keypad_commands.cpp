@@ -78,7 +78,7 @@ void write_keyboard_data() {
     set_status_bar("Program ...", main_win_handler);
     long before = platform::bytes_sent_to_keypad();
     int echo = send_keymap(gKeymapSet, show_write_progress);
-    if (int sig = platform::stop_signal(); sig && echo != KBD_ACK) {
+    if (int sig = platform::stop_signal()) {
         // The program ends at the next key wait; this is said once the terminal is back.
         platform::note_stopped_run(
             "writing to the keypad (Alt+W) was " +
