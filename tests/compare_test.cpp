@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/compare.h"
 #include "core/model/keymap.h"
+#include "pipeline/compare.h"
 #include "support/snapshot_helpers.h"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 TEST(CompareKeymaps, EqualMapsGiveNothing) {
     KeyMapSnapshot a = empty_snapshot();
     set_cell(&a, "B2", ASCII_CODE, {'x'});
-    EXPECT_EQ(cli::compare_keymaps(a, "a", a, "b"), "");
+    EXPECT_EQ(pipeline::compare_keymaps(a, "a", a, "b"), "");
 }
 
 TEST(CompareKeymaps, WhatTheLinkChangesOnPurposeCountsAsEqual) {
@@ -23,11 +23,11 @@ TEST(CompareKeymaps, WhatTheLinkChangesOnPurposeCountsAsEqual) {
     keypad.sysctrl = 0x03;
     file.mcrctrl = 0x8F;
     keypad.mcrctrl = 0x0F;
-    EXPECT_EQ(cli::compare_keymaps(file, "map", keypad, "keypad"), "");
+    EXPECT_EQ(pipeline::compare_keymaps(file, "map", keypad, "keypad"), "");
 
     set_cell(&file, "A0", SCAN_CODE, {0x7C});  // keypad * alone is no Print Screen
     set_cell(&keypad, "A0", SCAN_CODE, {PRTSC_CODE});
-    EXPECT_NE(cli::compare_keymaps(file, "map", keypad, "keypad"), "");
+    EXPECT_NE(pipeline::compare_keymaps(file, "map", keypad, "keypad"), "");
 }
 
 TEST(CompareKeymaps, ReportNamesKeysKindsContentsAndOptions) {
@@ -37,7 +37,7 @@ TEST(CompareKeymaps, ReportNamesKeysKindsContentsAndOptions) {
     set_cell(&a, "spare", SPECIAL_CODE, {NUM_LOCK_CODE});
     b.sysctrl = 0x07;
     b.mcrctrl = 0x0B;
-    EXPECT_EQ(cli::compare_keymaps(a, "shop.kmp", b, "keypad"),
+    EXPECT_EQ(pipeline::compare_keymaps(a, "shop.kmp", b, "keypad"),
               "options beep-nop-key: shop.kmp no, keypad yes\n"
               "options mcrctrl: shop.kmp 0x0F, keypad 0x0B\n"
               "B2 shop.kmp: scan 1C  # (A)\n"

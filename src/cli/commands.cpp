@@ -11,12 +11,12 @@
 #include "cli/attach_command.h"
 #include "cli/backups.h"
 #include "cli/keypad_commands.h"
-#include "cli/keypad_link.h"
 #include "cli/legend.h"
 #include "cli/map_files.h"
 #include "cli/outcome.h"
 #include "cli/ports_command.h"
 #include "files/keymap_text.h"
+#include "pipeline/keypad_link.h"
 #include "platform/clock.h"
 #include "platform/ports.h"
 #include "platform/stop.h"
@@ -48,7 +48,8 @@ void lint_command(const Arguments& args, const Options&, Outcome* outcome) {
     std::vector<std::string> mistakes = map_mistakes(args[0]);
     std::string error;
     KeyMapSnapshot map;
-    if (mistakes.empty() && load_map(args[0], &map, &error) && !keypad_can_hold(map, &error)) {
+    if (mistakes.empty() && load_map(args[0], &map, &error) &&
+        !pipeline::keypad_can_hold(map, &error)) {
         // Lint sends nothing, so what keypad_can_hold adds about it does not belong here.
         error = error.substr(0, error.find("; nothing was sent"));
         mistakes.push_back(shown_name(args[0], false) + ": " + error);
@@ -273,7 +274,7 @@ long run_on_keypad(const CommandDef& command, const Arguments& args, const Optio
              error);
         return 0;
     }
-    CountingPorts counter(platform::port_backend());
+    pipeline::CountingPorts counter(platform::port_backend());
     platform::set_port_backend(&counter);
     command.run(args, options, outcome);
     long sent = counter.sent();

@@ -2,15 +2,19 @@
 
 #include <unistd.h>
 
-#include "cli/backups.h"
-#include "cli/compare.h"
-#include "cli/keypad_link.h"
 #include "cli/map_files.h"
 #include "files/keymap_text.h"
-#include "platform/stop.h"
+#include "pipeline/compare.h"
+#include "pipeline/write.h"
 
 namespace cli {
 namespace {
+
+using pipeline::as_read_back;
+using pipeline::back_up;
+using pipeline::check_fits;
+using pipeline::compare_keymaps;
+using pipeline::read;
 
 bool load(const std::string& path, KeyMapSnapshot* map, Outcome* outcome) {
     std::string error;
@@ -19,36 +23,8 @@ bool load(const std::string& path, KeyMapSnapshot* map, Outcome* outcome) {
     return false;
 }
 
-// A map the keypad cannot hold is refused before anything is sent, as the map's fault.
-bool check_fits(const KeyMapSnapshot& map, Outcome* outcome) {
-    std::string error;
-    if (keypad_can_hold(map, &error)) return true;
-    fail(outcome, Status::kFile, error);
-    return false;
-}
-
-// A read-out that was cut or refused fails; its part never stands for the keypad.
-bool read(KeyMapSnapshot* map, Outcome* outcome, const std::string& consequence) {
-    std::string error;
-    if (read_keypad(map, &error)) return true;
-    fail(outcome, Status::kKeypad, error + consequence);
-    return false;
-}
-
 bool get_map(const std::string& name, KeyMapSnapshot* map, Outcome* outcome) {
     return name == kKeypadWord ? read(map, outcome, "") : load(name, map, outcome);
-}
-
-bool back_up(const KeyMapSnapshot& keypad, const Options& options, Outcome* outcome) {
-    std::string error;
-    if (save_backup(keypad, backup_label(options.device, options.backup_name), &outcome->backup,
-                    &error))
-        return true;
-    outcome->backup.clear();
-    fail(outcome, Status::kFile,
-         "cannot back the keypad up: " + error +
-             "; the keypad was not programmed (--no-backup programs it without a backup)");
-    return false;
 }
 
 // "3 keys and the options" from a difference report (two lines a key, one an option).
@@ -65,86 +41,6 @@ std::string count_differences(const std::string& report) {
     std::string text = keys == 0 ? "" : std::to_string(keys) + (keys == 1 ? " key" : " keys");
     if (options) text += keys == 0 ? "the options" : " and the options";
     return text;
-}
-
-std::string kept_in_backup(const Outcome& outcome) {
-    return outcome.backup.empty() ? "" : "; what it held is in " + outcome.backup;
-}
-
-// Programs the keypad with the whole map, reads it back and compares; a read-back that differs
-// gives the differences instead of what they were before. `why` comes first in the message when
-// the whole map is a second try.
-void program_and_verify(const KeyMapSnapshot& map, const std::string& path, const Options& options,
-                        Outcome* outcome, const std::string& why = "") {
-    std::string kept = kept_in_backup(*outcome);
-    std::string error;
-    if (int sig = platform::stop_signal())
-        return fail(outcome, Status::kKeypad,
-                    "stopped by " + platform::signal_name(sig) +
-                        " before programming; nothing was sent" + kept);
-    outcome->changed = true;  // a run that fails half-way leaves the keypad half-programmed
-    outcome->write = "full";
-    if (!program_keypad(map, isatty(STDERR_FILENO) && !options.quiet, &error))
-        return fail(outcome, Status::kKeypad, why + error + kept);
-    if (options.no_verify) {
-        outcome->msg = why + "wrote " + path + " to the keypad (not verified: --no-verify)" + kept;
-        return;
-    }
-    KeyMapSnapshot keypad;
-    if (!read(&keypad, outcome, "")) {
-        outcome->msg = why + "wrote " + path + ", but the read-back failed: " + outcome->msg + kept;
-        return;
-    }
-    std::string read_back = compare_keymaps(keypad, kKeypadWord, map, path);
-    if (!read_back.empty()) {
-        outcome->differences = read_back;
-        outcome->differences_in_json_only = false;
-        return fail(outcome, Status::kDiffer,
-                    why + "verify failed: the keypad holds a key map other than " + path + kept);
-    }
-    outcome->verified = true;
-    outcome->msg = why + "wrote " + path + " to the keypad and verified it" + kept;
-}
-
-// Programs only the bytes in which the keypad's memory differs from what the map needs, judged
-// from what a full write of `held` (its read-out) left, and reads it back. The keypad may hold
-// its map otherwise (programmed by other means, or left half-way by a run that was cut): when
-// the read-back differs, the whole map is written after all. When no byte differs although the
-// read-out does, the keypad is such a one already.
-void program_differences_and_verify(const KeyMapSnapshot& held, const KeyMapSnapshot& map,
-                                    const std::string& path, const Options& options,
-                                    Outcome* outcome) {
-    std::string kept = kept_in_backup(*outcome);
-    std::string error;
-    long planned = 0, whole = 0;
-    outcome->changed = true;
-    outcome->write = "partial";
-    if (!program_differences(held, map, isatty(STDERR_FILENO) && !options.quiet, &planned, &whole,
-                             &error))
-        return fail(outcome, Status::kKeypad, error + kept);
-    std::string sent = std::to_string(planned) + " of " + std::to_string(whole) + " bytes";
-    KeyMapSnapshot keypad;
-    if (planned > 0) {
-        if (!read(&keypad, outcome, "")) {
-            outcome->msg = "wrote what differed from " + path + " to the keypad (" + sent +
-                           "), but the read-back failed: " + outcome->msg + kept;
-            return;
-        }
-        if (compare_keymaps(keypad, kKeypadWord, map, path).empty()) {
-            outcome->verified = true;
-            outcome->msg = "wrote what differed from " + path + " to the keypad (" + sent +
-                           ") and verified it" + kept;
-            return;
-        }
-    }
-    std::string why =
-        planned > 0
-            ? "the keypad did not read back as " + path + " after the " + sent + " that differed"
-            : "the keypad's memory seemed to hold " + path + " already, but its read-out differs";
-    program_and_verify(map, path, options, outcome,
-                       why +
-                           " (it held its map otherwise than a full write leaves it); a full "
-                           "write followed: ");
 }
 
 }  // namespace
@@ -177,8 +73,10 @@ void apply_command(const Arguments& args, const Options& options, Outcome* outco
     }
     if (!options.no_backup && !back_up(keypad, options, outcome)) return;
     // What is written in part is known good only once it has been read back.
-    if (options.no_verify) return program_and_verify(map, path, options, outcome);
-    program_differences_and_verify(keypad, map, path, options, outcome);
+    bool progress = isatty(STDERR_FILENO) && !options.quiet;
+    if (options.no_verify)
+        return pipeline::program_and_verify(map, path, options, progress, outcome);
+    pipeline::program_differences_and_verify(keypad, map, path, options, progress, outcome);
 }
 
 void write_command(const Arguments& args, const Options& options, Outcome* outcome) {
@@ -190,7 +88,8 @@ void write_command(const Arguments& args, const Options& options, Outcome* outco
     if (!options.no_backup && (!read(&keypad, outcome, "; the keypad was not programmed") ||
                                !back_up(keypad, options, outcome)))
         return;
-    program_and_verify(map, path, options, outcome);
+    pipeline::program_and_verify(map, path, options, isatty(STDERR_FILENO) && !options.quiet,
+                                 outcome);
 }
 
 void read_command(const Arguments& args, const Options&, Outcome* outcome) {

@@ -4,8 +4,6 @@
 // standard input or output.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,13 +35,5 @@ bool write_output(const std::string& path, const std::string& bytes, std::string
 // file is never written to a terminal.
 bool save_map(const std::string& path, MapForm form, const KeyMapSnapshot& snapshot,
               std::string* error);
-
-// A key map of the command's own, apart from the screen's: empty, as a new program's.
-std::unique_ptr<KEYMAP_SET> new_keymap_set();
-// A key map of the command's own that holds `snapshot`.
-std::unique_ptr<KEYMAP_SET> keymap_set_of(const KeyMapSnapshot& snapshot);
-// The map an image describes, parsed into an empty key map of its own.
-KeyMapSnapshot snapshot_from_image(const uint8_t* image, int size, int scan_limit,
-                                   bool readout_conversion);
 
 }  // namespace cli

@@ -5,7 +5,7 @@
 
 #include "files/snapshot.h"
 
-namespace cli {
+namespace pipeline {
 
 // The differences between a and b: for each key that differs two lines, one for each side, with
 // the key's label, kind and content; a line for each option that differs; empty when they are
@@ -19,4 +19,4 @@ std::string compare_keymaps(const KeyMapSnapshot& a, const std::string& a_name,
 // Print Screen as E0 88.
 KeyMapSnapshot as_read_back(const KeyMapSnapshot& map);
 
-}  // namespace cli
+}  // namespace pipeline

@@ -1,4 +1,4 @@
-#include "cli/keypad_link.h"
+#include "pipeline/keypad_link.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,19 +6,19 @@
 #include <memory>
 #include <vector>
 
-#include "cli/map_files.h"
 #include "core/model/keymap.h"
 #include "files/image.h"
 #include "link/channel.h"
 #include "link/program.h"
 #include "link/readout.h"
 #include "link/write_plan.h"
+#include "pipeline/keymap_sets.h"
 #include "platform/clock.h"
 #include "platform/keypad_protocol.h"
 #include "platform/ports.h"
 #include "platform/stop.h"
 
-namespace cli {
+namespace pipeline {
 namespace {
 
 // Draws a bar on standard error as the bytes go to the keypad.
@@ -249,4 +249,4 @@ bool read_keypad(KeyMapSnapshot* map, std::string* error) {
     return true;
 }
 
-}  // namespace cli
+}  // namespace pipeline

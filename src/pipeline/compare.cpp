@@ -1,4 +1,4 @@
-#include "cli/compare.h"
+#include "pipeline/compare.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "files/keymap_text.h"
 #include "platform/keypad_protocol.h"
 
-namespace cli {
+namespace pipeline {
 namespace {
 
 // A content as the keypad gives it back: KEYPAD_PRTSC after a stored 0xE0 reads out as
@@ -72,4 +72,4 @@ KeyMapSnapshot as_read_back(const KeyMapSnapshot& map) {
     return back;
 }
 
-}  // namespace cli
+}  // namespace pipeline

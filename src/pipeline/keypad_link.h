@@ -7,7 +7,7 @@
 #include "files/snapshot.h"
 #include "platform/ports.h"
 
-namespace cli {
+namespace pipeline {
 
 // Counts the bytes written to the keypad on their way to the back end it wraps.
 class CountingPorts : public platform::PortBackend {
@@ -45,4 +45,4 @@ bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map, 
 // Reads the keypad's key map out.
 bool read_keypad(KeyMapSnapshot* map, std::string* error);
 
-}  // namespace cli
+}  // namespace pipeline

@@ -1,0 +1,122 @@
+#include "pipeline/write.h"
+
+#include "pipeline/backups.h"
+#include "pipeline/compare.h"
+#include "pipeline/keypad_link.h"
+#include "platform/ports.h"
+#include "platform/stop.h"
+
+namespace pipeline {
+namespace {
+
+std::string kept_in_backup(const Outcome& outcome) {
+    return outcome.backup.empty() ? "" : "; what it held is in " + outcome.backup;
+}
+
+}  // namespace
+
+// A map the keypad cannot hold is refused before anything is sent, as the map's fault.
+bool check_fits(const KeyMapSnapshot& map, Outcome* outcome) {
+    std::string error;
+    if (keypad_can_hold(map, &error)) return true;
+    fail(outcome, Status::kFile, error);
+    return false;
+}
+
+// A read-out that was cut or refused fails; its part never stands for the keypad.
+bool read(KeyMapSnapshot* map, Outcome* outcome, const std::string& consequence) {
+    std::string error;
+    if (read_keypad(map, &error)) return true;
+    fail(outcome, Status::kKeypad, error + consequence);
+    return false;
+}
+
+bool back_up(const KeyMapSnapshot& keypad, const WriteChecks& checks, Outcome* outcome) {
+    std::string error;
+    if (save_backup(keypad, backup_label(platform::link_device(), checks.backup_name),
+                    &outcome->backup, &error))
+        return true;
+    outcome->backup.clear();
+    fail(outcome, Status::kFile,
+         "cannot back the keypad up: " + error +
+             "; the keypad was not programmed (--no-backup programs it without a backup)");
+    return false;
+}
+
+// Programs the keypad with the whole map, reads it back and compares; a read-back that differs
+// gives the differences instead of what they were before. `why` comes first in the message when
+// the whole map is a second try.
+void program_and_verify(const KeyMapSnapshot& map, const std::string& path,
+                        const WriteChecks& checks, bool show_progress, Outcome* outcome,
+                        const std::string& why) {
+    std::string kept = kept_in_backup(*outcome);
+    std::string error;
+    if (int sig = platform::stop_signal())
+        return fail(outcome, Status::kKeypad,
+                    "stopped by " + platform::signal_name(sig) +
+                        " before programming; nothing was sent" + kept);
+    outcome->changed = true;  // a run that fails half-way leaves the keypad half-programmed
+    outcome->write = "full";
+    if (!program_keypad(map, show_progress, &error))
+        return fail(outcome, Status::kKeypad, why + error + kept);
+    if (checks.no_verify) {
+        outcome->msg = why + "wrote " + path + " to the keypad (not verified: --no-verify)" + kept;
+        return;
+    }
+    KeyMapSnapshot keypad;
+    if (!read(&keypad, outcome, "")) {
+        outcome->msg = why + "wrote " + path + ", but the read-back failed: " + outcome->msg + kept;
+        return;
+    }
+    std::string read_back = compare_keymaps(keypad, kKeypadSide, map, path);
+    if (!read_back.empty()) {
+        outcome->differences = read_back;
+        outcome->differences_in_json_only = false;
+        return fail(outcome, Status::kDiffer,
+                    why + "verify failed: the keypad holds a key map other than " + path + kept);
+    }
+    outcome->verified = true;
+    outcome->msg = why + "wrote " + path + " to the keypad and verified it" + kept;
+}
+
+// Programs only the bytes in which the keypad's memory differs from what the map needs, judged
+// from what a full write of `held` (its read-out) left, and reads it back. The keypad may hold
+// its map otherwise (programmed by other means, or left half-way by a run that was cut): when
+// the read-back differs, the whole map is written after all. When no byte differs although the
+// read-out does, the keypad is such a one already.
+void program_differences_and_verify(const KeyMapSnapshot& held, const KeyMapSnapshot& map,
+                                    const std::string& path, const WriteChecks& checks,
+                                    bool show_progress, Outcome* outcome) {
+    std::string kept = kept_in_backup(*outcome);
+    std::string error;
+    long planned = 0, whole = 0;
+    outcome->changed = true;
+    outcome->write = "partial";
+    if (!program_differences(held, map, show_progress, &planned, &whole, &error))
+        return fail(outcome, Status::kKeypad, error + kept);
+    std::string sent = std::to_string(planned) + " of " + std::to_string(whole) + " bytes";
+    KeyMapSnapshot keypad;
+    if (planned > 0) {
+        if (!read(&keypad, outcome, "")) {
+            outcome->msg = "wrote what differed from " + path + " to the keypad (" + sent +
+                           "), but the read-back failed: " + outcome->msg + kept;
+            return;
+        }
+        if (compare_keymaps(keypad, kKeypadSide, map, path).empty()) {
+            outcome->verified = true;
+            outcome->msg = "wrote what differed from " + path + " to the keypad (" + sent +
+                           ") and verified it" + kept;
+            return;
+        }
+    }
+    std::string why =
+        planned > 0
+            ? "the keypad did not read back as " + path + " after the " + sent + " that differed"
+            : "the keypad's memory seemed to hold " + path + " already, but its read-out differs";
+    program_and_verify(map, path, checks, show_progress, outcome,
+                       why +
+                           " (it held its map otherwise than a full write leaves it); a full "
+                           "write followed: ");
+}
+
+}  // namespace pipeline
