@@ -15,7 +15,7 @@ const char kOptionsUsage[] =
     "  --sim-memory FILE  memory file of the simulated keypad\n"
     "                     (default: $XDG_STATE_HOME/vrn718/keypad.mem, else "
     "~/.local/state/vrn718/keypad.mem)\n"
-    "  --sim-fault FAULT  absent | stuck | nak:N | silent:N | cut:N\n"
+    "  --sim-fault FAULT  absent | stuck | nak:N | silent:N | cut:N | drop:N\n"
     "  --device DEV       the real keypad behind a serio_raw device, e.g. /dev/serio_raw0\n"
     "  --trace FILE       one line per byte on the keypad link: \"> EB\" sent, \"< FA\" received,\n"
     "                     \"< timeout\" for a wait that ran out\n"
@@ -46,8 +46,10 @@ bool parse_fault(std::string_view text, Options* options) {
     static const struct {
         std::string_view prefix;
         sim::Fault::Kind kind;
-    } kCounted[] = {
-        {"nak:", sim::Fault::kNak}, {"silent:", sim::Fault::kSilent}, {"cut:", sim::Fault::kCut}};
+    } kCounted[] = {{"nak:", sim::Fault::kNak},
+                    {"silent:", sim::Fault::kSilent},
+                    {"cut:", sim::Fault::kCut},
+                    {"drop:", sim::Fault::kDrop}};
     for (const auto& counted : kCounted) {
         if (!text.starts_with(counted.prefix)) continue;
         if (!parse_count(text.substr(counted.prefix.size()), &options->sim_fault.n)) return false;
@@ -185,8 +187,9 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
                 break;
             case Flag::kSimFault:
                 if (!parse_fault(value, options))
-                    return usage_error(error, "bad fault '" + std::string(value) +
-                                                  "' (absent, stuck, nak:N, silent:N or cut:N)");
+                    return usage_error(error,
+                                       "bad fault '" + std::string(value) +
+                                           "' (absent, stuck, nak:N, silent:N, cut:N or drop:N)");
                 break;
             case Flag::kDevice:
                 options->device = value;
