@@ -8,6 +8,7 @@
 #include "cli/options.h"
 #include "cli/outcome.h"
 #include "core/model/keymap.h"
+#include "core/navigator/keypad_commands.h"
 #include "core/navigator/navigator.h"
 #include "platform/stop.h"
 #include "platform/terminal.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
         return exit_with(cli::Status::kUsage);
     }
     platform::set_frontend(&terminal);
+    set_write_checks(options);  // Alt+W backs up and reads back as write does
     reset_keymap();
     vrn718_main();
     terminal.present();  // the cleared screen, before the terminal is given back

@@ -15,6 +15,7 @@
 #include "app/backends.h"
 #include "cli/options.h"
 #include "core/model/keymap.h"
+#include "core/navigator/keypad_commands.h"
 #include "link/channel.h"
 #include "platform/ports.h"
 #include "platform/serio_sysfs.h"
@@ -33,6 +34,10 @@ class Backends : public ProgramTest {
   protected:
     void SetUp() override {
         ProgramTest::SetUp();
+        // What goes over the link for the programming alone, as with --no-verify.
+        pipeline::WriteChecks checks;
+        checks.no_backup = checks.no_verify = true;
+        set_write_checks(checks);
         folder_ = fs::path(::testing::TempDir()) / ("backends-" + std::to_string(getpid()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);

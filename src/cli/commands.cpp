@@ -118,12 +118,12 @@ constexpr CommandOption kCommandOptions[] = {
     {&Options::check, kCheck, nullptr, true, "say what would change and send nothing"},
     {&Options::show_diff, kDiff, nullptr, true,
      "show the keys that differ, the keypad's side first"},
-    {&Options::no_verify, kNoVerify, nullptr, true, "no read-back after programming"},
+    {&Options::no_verify, kNoVerify, nullptr, true, "no read-back after programming (Alt+W too)"},
     {&Options::no_backup, kNoBackup, nullptr, true,
-     "no copy of what the keypad held (backups are kept in\n"
+     "no copy of what the keypad held (Alt+W too; backups are kept in\n"
      "$XDG_STATE_HOME/vrn718/backups, else ~/.local/state/vrn718/backups)"},
     {&Options::backup_name_given, kBackupName, "NAME", true,
-     "the backup's name before its time (default: host-device)"},
+     "the backup's name before its time (default: host-device;\nAlt+W too)"},
     {&Options::json, kJson, nullptr, false, "the result as one JSON object on stdout"},
     {&Options::quiet, kQuiet, nullptr, false, "nothing on stderr but the reason of a failure"},
     {&Options::pitch_given, kPitch, "MM", true, nullptr},
@@ -151,6 +151,8 @@ struct CommandDef {
 };
 
 constexpr unsigned kProgramming = kNoVerify | kNoBackup | kBackupName | kJson | kQuiet;
+// What the screen takes of them, for its Alt+W.
+constexpr unsigned kScreenOptions = kNoVerify | kNoBackup | kBackupName;
 
 // In the order the usage text lists them.
 constexpr CommandDef kCommands[] = {
@@ -289,7 +291,7 @@ long run_on_keypad(const CommandDef& command, const Arguments& args, const Optio
 }  // namespace
 
 std::string misplaced_option(const Options& options) {
-    return misplaced_among(options, 0);
+    return misplaced_among(options, kScreenOptions);
 }
 
 std::string commands_usage() {

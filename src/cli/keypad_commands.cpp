@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "cli/map_files.h"
+#include "cli/progress_bar.h"
 #include "files/keymap_text.h"
 #include "pipeline/compare.h"
 #include "pipeline/write.h"
@@ -73,23 +74,18 @@ void apply_command(const Arguments& args, const Options& options, Outcome* outco
     }
     if (!options.no_backup && !back_up(keypad, options, outcome)) return;
     // What is written in part is known good only once it has been read back.
-    bool progress = isatty(STDERR_FILENO) && !options.quiet;
+    ProgressBar bar(isatty(STDERR_FILENO) && !options.quiet);
     if (options.no_verify)
-        return pipeline::program_and_verify(map, path, options, progress, outcome);
-    pipeline::program_differences_and_verify(keypad, map, path, options, progress, outcome);
+        return pipeline::program_and_verify(map, path, options, bar.progress(), outcome);
+    pipeline::program_differences_and_verify(keypad, map, path, options, bar.progress(), outcome);
 }
 
 void write_command(const Arguments& args, const Options& options, Outcome* outcome) {
     const std::string& path = args[0];
-    KeyMapSnapshot map, keypad;
+    KeyMapSnapshot map;
     if (!load(path, &map, outcome) || !check_fits(map, outcome)) return;
-    // Skipping the backup only helps where it could not be written: a read-out that failed
-    // would fail the same way after programming.
-    if (!options.no_backup && (!read(&keypad, outcome, "; the keypad was not programmed") ||
-                               !back_up(keypad, options, outcome)))
-        return;
-    pipeline::program_and_verify(map, path, options, isatty(STDERR_FILENO) && !options.quiet,
-                                 outcome);
+    ProgressBar bar(isatty(STDERR_FILENO) && !options.quiet);
+    pipeline::write_map(map, path, options, bar.progress(), outcome);
 }
 
 void read_command(const Arguments& args, const Options&, Outcome* outcome) {

@@ -15,6 +15,10 @@ namespace pipeline {
 std::string compare_keymaps(const KeyMapSnapshot& a, const std::string& a_name,
                             const KeyMapSnapshot& b, const std::string& b_name);
 
+// The first difference a report of compare_keymaps() names, on one line: "key B2 differs: keypad
+// no content, the map scan 1C 32", "option beep differs: keypad yes, the map no"; empty for none.
+std::string first_difference(const std::string& report);
+
 // The map as the keypad gives it back once programmed with it: the option bytes without bit 7,
 // Print Screen as E0 88.
 KeyMapSnapshot as_read_back(const KeyMapSnapshot& map);

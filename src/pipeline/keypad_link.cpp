@@ -1,5 +1,7 @@
 #include "pipeline/keypad_link.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -12,6 +14,7 @@
 #include "link/program.h"
 #include "link/readout.h"
 #include "link/write_plan.h"
+#include "pipeline/compare.h"
 #include "pipeline/keymap_sets.h"
 #include "platform/clock.h"
 #include "platform/keypad_protocol.h"
@@ -21,55 +24,69 @@
 namespace pipeline {
 namespace {
 
-// Draws a bar on standard error as the bytes go to the keypad.
+unsigned key_codes_taken = 0;  // of the programming run under way
+
+void note_key_codes(unsigned tmpcounter) {
+    key_codes_taken = tmpcounter;
+}
+
+// Tells `progress` how far a phase got: the bytes sent while programming, the bytes received
+// while reading out.
 class ProgressPorts : public CountingPorts {
   public:
-    ProgressPorts(platform::PortBackend& inner, long total, bool show)
-        : CountingPorts(inner), total_(total), show_(show), start_us_(platform::clock().now_us()) {}
-    ~ProgressPorts() override {
-        if (show_ && drawn_) fputc('\n', stderr);
+    ProgressPorts(platform::PortBackend& inner, const Tracking& tracking)
+        : CountingPorts(inner), tracking_(tracking), start_us_(platform::clock().now_us()) {
+        key_codes_taken = 0;
+    }
+
+    uint8_t in(uint16_t port) override {
+        uint8_t value = CountingPorts::in(port);
+        if (port == platform::kPortData && reading()) {
+            ++received_;
+            tell(received_, received_);
+        }
+        return value;
     }
 
   private:
+    bool reading() const { return tracking_.phase != Phase::kWrite; }
+    // A byte sent is told before its answer: the pace is that of the bytes before it.
     void on_sent() override {
-        if (show_) draw();
+        if (!reading()) tell(sent(), sent() - 1);
     }
-    void draw() {
-        int64_t now = platform::clock().now_us();
-        if (sent() != total_ && now - last_draw_us_ < 100000) return;
-        last_draw_us_ = now;
-        drawn_ = true;
-        constexpr int kWidth = 30;
-        long done = sent() < total_ ? sent() : total_;
-        int filled = static_cast<int>(done * kWidth / total_);
-        double left_s = static_cast<double>(now - start_us_) / 1e6 *
-                        static_cast<double>(total_ - done) / static_cast<double>(done);
-        fprintf(stderr, "\rwriting [%.*s%*s] %5ld/%ld bytes, %3.0f s left", filled,
-                "##############################", kWidth - filled, "", done, total_, left_s);
-        fflush(stderr);
+    void tell(long done, long completed) {
+        const Progress* progress = tracking_.progress;
+        if (!progress || !progress->report || tracking_.total <= 0 || completed <= 0) return;
+        long total = tracking_.total;
+        ProgressStep step = {tracking_.phase, done, total, key_codes_taken, 0, 0};
+        long most = reading() ? 99 : 100;
+        step.percent = static_cast<int>(std::min(most, done * 100 / total));
+        double elapsed_s = static_cast<double>(platform::clock().now_us() - start_us_) / 1e6;
+        long left = std::max(0L, total - completed);
+        step.seconds_left =
+            std::lround(elapsed_s * static_cast<double>(left) / static_cast<double>(completed));
+        progress->report(progress->context, step);
     }
 
-    long total_;
-    bool show_;
+    Tracking tracking_;
     int64_t start_us_;
-    int64_t last_draw_us_ = 0;
-    bool drawn_ = false;
+    long received_ = 0;
 };
 
 // Keeps the bytes the keypad sent since the last read-out request, to tell a keypad that never
 // answered from one that broke off.
-class ReceivedBytes : public CountingPorts {
+class ReceivedBytes : public ProgressPorts {
   public:
-    using CountingPorts::CountingPorts;
+    using ProgressPorts::ProgressPorts;
 
     uint8_t in(uint16_t port) override {
-        uint8_t value = CountingPorts::in(port);
+        uint8_t value = ProgressPorts::in(port);
         if (port == platform::kPortData) received.push_back(value);
         return value;
     }
     void out(uint16_t port, uint8_t value) override {
         if (port == platform::kPortData && value == CMD_READ_DATA) received.clear();
-        CountingPorts::out(port, value);
+        ProgressPorts::out(port, value);
     }
 
     std::vector<uint8_t> received;
@@ -122,18 +139,18 @@ std::string readout_failure(int status, const READOUT_FAULT& fault,
            " bytes, before its end marker (the keypad fell silent)" + other_readers_hint();
 }
 
-// Runs `send` (a programming run of `total` bytes) with the progress bar; false, with `error`
+// Runs `send` (a programming run of `total` bytes), telling `progress`; false, with `error`
 // saying why, unless the keypad took every byte.
-bool send_counted(const std::function<int()>& send, long total, bool show_progress,
+bool send_counted(const std::function<int()>& send, long total, const Progress& progress,
                   std::string* error) {
     platform::PortBackend& link = platform::port_backend();
     int echo;
     long sent;
     {
-        ProgressPorts progress(link, total, show_progress);
-        platform::set_port_backend(&progress);
+        ProgressPorts counted(link, {&progress, Phase::kWrite, total});
+        platform::set_port_backend(&counted);
         echo = send();
-        sent = progress.sent();
+        sent = counted.sent();
     }
     platform::set_port_backend(&link);
     if (echo == KBD_ACK) return true;
@@ -169,8 +186,10 @@ void CountingPorts::out(uint16_t port, uint8_t value) {
 namespace {
 
 // The map as the programming sequence sends it; null, and `error` set, when the keypad cannot
-// hold it.
-std::unique_ptr<KEYMAP_SET> set_for_keypad(const KeyMapSnapshot& map, std::string* error) {
+// hold it: a kind its key table cannot keep, contents past its last address, and with
+// `as_loaded` contents over the memory that a load of the map counts.
+std::unique_ptr<KEYMAP_SET> set_for_keypad(const KeyMapSnapshot& map, bool as_loaded,
+                                           std::string* error) {
     for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
         uint8_t kind = map.cells[cell].attr;
         if (entry_holds_kind(kind)) continue;
@@ -181,7 +200,7 @@ std::unique_ptr<KEYMAP_SET> set_for_keypad(const KeyMapSnapshot& map, std::strin
         return nullptr;
     }
     std::unique_ptr<KEYMAP_SET> set = keymap_set_of(map);
-    if (int left = content_memory_left(*set); left < 0) {
+    if (int left = content_memory_left(*set); as_loaded && left < 0) {
         *error = "the key map does not fit the keypad: keyboard memory left " +
                  std::to_string(left) + "; nothing was sent";
         return nullptr;
@@ -198,19 +217,19 @@ std::unique_ptr<KEYMAP_SET> set_for_keypad(const KeyMapSnapshot& map, std::strin
 }  // namespace
 
 bool keypad_can_hold(const KeyMapSnapshot& map, std::string* error) {
-    return set_for_keypad(map, error) != nullptr;
+    return set_for_keypad(map, true, error) != nullptr;
 }
 
-bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* error) {
-    std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, error);
+bool program_keypad(const KeyMapSnapshot& map, const Progress& progress, std::string* error) {
+    std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, false, error);
     if (!set) return false;
-    return send_counted([&] { return send_keymap(*set, nullptr); }, programming_length(*set),
-                        show_progress, error);
+    return send_counted([&] { return send_keymap(*set, note_key_codes); }, programming_length(*set),
+                        progress, error);
 }
 
-bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map, bool show_progress,
-                         long* planned, long* whole, std::string* error) {
-    std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, error);
+bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map,
+                         const Progress& progress, long* planned, long* whole, std::string* error) {
+    std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, false, error);
     if (!set) return false;
     *whole = programming_length(*set);
     auto wanted = std::make_unique<KEYPAD_IMAGE>();
@@ -223,13 +242,21 @@ bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map, 
     plan_write(*before, *wanted, plan.get());
     *planned = runs_length(plan->runs, plan->count);
     return send_counted([&] { return send_runs(wanted->bytes, plan->runs, plan->count); }, *planned,
-                        show_progress, error);
+                        progress, error);
 }
 
-bool read_keypad(KeyMapSnapshot* map, std::string* error) {
+long readout_length(const KeyMapSnapshot& map) {
+    uint8_t image[DISK_BUFF_SIZE];
+    int length = sort_disk_buff(image, DISK_BUFF_SIZE, *keymap_set_of(as_read_back(map)));
+    long stream = 2;  // the answers to the request
+    for (int i = 0; i < length; ++i) stream += is_transfer_marker(image[i]) ? 1 : 2;
+    return stream;
+}
+
+bool read_keypad(KeyMapSnapshot* map, std::string* error, const Tracking& tracking) {
     uint8_t image[READOUT_BUFF_SIZE];
     platform::PortBackend& link = platform::port_backend();
-    ReceivedBytes counted(link);
+    ReceivedBytes counted(link, tracking);
     platform::set_port_backend(&counted);
     READOUT_FAULT fault = {};
     int status = load_pos_data(image, nullptr, &fault);

@@ -1,10 +1,11 @@
-// The keypad, for the commands that run without the screen: programming it by the same byte
-// sequence as Alt+W, and reading it out as Alt+R does.
+// The keypad reached for a KeyMapSnapshot: programming it by the link's own sequence, whole or in
+// the runs that differ, and reading it out as Alt+R does, each telling its progress.
 #pragma once
 
 #include <string>
 
 #include "files/snapshot.h"
+#include "pipeline/progress.h"
 #include "platform/ports.h"
 
 namespace pipeline {
@@ -31,18 +32,27 @@ class CountingPorts : public platform::PortBackend {
     long sent_ = 0;
 };
 
+// Which phase a run on the link is and how long it is, for `progress` (none when null).
+struct Tracking {
+    const Progress* progress = nullptr;
+    Phase phase = Phase::kVerify;
+    long total = 0;
+};
+
 // False, with `error` saying why, for a map the keypad cannot hold; Alt+W refuses the same maps.
 bool keypad_can_hold(const KeyMapSnapshot& map, std::string* error);
-// Programs the keypad with the map, unless keypad_can_hold() refuses it. With show_progress a
-// bar on standard error follows the bytes sent.
-bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* error);
+// Programs the keypad with the map, telling `progress` of each byte sent; refuses only what the
+// keypad cannot keep at all (a kind, contents past its last address), so the caller checks
+// keypad_can_hold() or its own count of the memory left first.
+bool program_keypad(const KeyMapSnapshot& map, const Progress& progress, std::string* error);
 // Programs only what makes the keypad's memory, as a full write of `held` left it, into what a
 // full write of `map` leaves: the runs of bytes that differ (none when nothing does). `planned`
-// gets the bytes this run sends, `whole` those a full write would. Unless keypad_can_hold()
-// refuses the map.
-bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map, bool show_progress,
-                         long* planned, long* whole, std::string* error);
-// Reads the keypad's key map out.
-bool read_keypad(KeyMapSnapshot* map, std::string* error);
+// gets the bytes this run sends, `whole` those a full write would. Refuses as program_keypad().
+bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map,
+                         const Progress& progress, long* planned, long* whole, std::string* error);
+// The bytes a read-out of a keypad that holds `map` takes, the answers to its request included.
+long readout_length(const KeyMapSnapshot& map);
+// Reads the keypad's key map out, telling `tracking` of each byte received.
+bool read_keypad(KeyMapSnapshot* map, std::string* error, const Tracking& tracking = {});
 
 }  // namespace pipeline

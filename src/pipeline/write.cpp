@@ -15,7 +15,6 @@ std::string kept_in_backup(const Outcome& outcome) {
 
 }  // namespace
 
-// A map the keypad cannot hold is refused before anything is sent, as the map's fault.
 bool check_fits(const KeyMapSnapshot& map, Outcome* outcome) {
     std::string error;
     if (keypad_can_hold(map, &error)) return true;
@@ -23,10 +22,10 @@ bool check_fits(const KeyMapSnapshot& map, Outcome* outcome) {
     return false;
 }
 
-// A read-out that was cut or refused fails; its part never stands for the keypad.
-bool read(KeyMapSnapshot* map, Outcome* outcome, const std::string& consequence) {
+bool read(KeyMapSnapshot* map, Outcome* outcome, const std::string& consequence,
+          const Tracking& tracking) {
     std::string error;
-    if (read_keypad(map, &error)) return true;
+    if (read_keypad(map, &error, tracking)) return true;
     fail(outcome, Status::kKeypad, error + consequence);
     return false;
 }
@@ -43,11 +42,8 @@ bool back_up(const KeyMapSnapshot& keypad, const WriteChecks& checks, Outcome* o
     return false;
 }
 
-// Programs the keypad with the whole map, reads it back and compares; a read-back that differs
-// gives the differences instead of what they were before. `why` comes first in the message when
-// the whole map is a second try.
 void program_and_verify(const KeyMapSnapshot& map, const std::string& path,
-                        const WriteChecks& checks, bool show_progress, Outcome* outcome,
+                        const WriteChecks& checks, const Progress& progress, Outcome* outcome,
                         const std::string& why) {
     std::string kept = kept_in_backup(*outcome);
     std::string error;
@@ -57,14 +53,14 @@ void program_and_verify(const KeyMapSnapshot& map, const std::string& path,
                         " before programming; nothing was sent" + kept);
     outcome->changed = true;  // a run that fails half-way leaves the keypad half-programmed
     outcome->write = "full";
-    if (!program_keypad(map, show_progress, &error))
+    if (!program_keypad(map, progress, &error))
         return fail(outcome, Status::kKeypad, why + error + kept);
     if (checks.no_verify) {
         outcome->msg = why + "wrote " + path + " to the keypad (not verified: --no-verify)" + kept;
         return;
     }
     KeyMapSnapshot keypad;
-    if (!read(&keypad, outcome, "")) {
+    if (!read(&keypad, outcome, "", {&progress, Phase::kVerify, readout_length(map)})) {
         outcome->msg = why + "wrote " + path + ", but the read-back failed: " + outcome->msg + kept;
         return;
     }
@@ -86,18 +82,18 @@ void program_and_verify(const KeyMapSnapshot& map, const std::string& path,
 // read-out does, the keypad is such a one already.
 void program_differences_and_verify(const KeyMapSnapshot& held, const KeyMapSnapshot& map,
                                     const std::string& path, const WriteChecks& checks,
-                                    bool show_progress, Outcome* outcome) {
+                                    const Progress& progress, Outcome* outcome) {
     std::string kept = kept_in_backup(*outcome);
     std::string error;
     long planned = 0, whole = 0;
     outcome->changed = true;
     outcome->write = "partial";
-    if (!program_differences(held, map, show_progress, &planned, &whole, &error))
+    if (!program_differences(held, map, progress, &planned, &whole, &error))
         return fail(outcome, Status::kKeypad, error + kept);
     std::string sent = std::to_string(planned) + " of " + std::to_string(whole) + " bytes";
     KeyMapSnapshot keypad;
     if (planned > 0) {
-        if (!read(&keypad, outcome, "")) {
+        if (!read(&keypad, outcome, "", {&progress, Phase::kVerify, readout_length(map)})) {
             outcome->msg = "wrote what differed from " + path + " to the keypad (" + sent +
                            "), but the read-back failed: " + outcome->msg + kept;
             return;
@@ -113,10 +109,23 @@ void program_differences_and_verify(const KeyMapSnapshot& held, const KeyMapSnap
         planned > 0
             ? "the keypad did not read back as " + path + " after the " + sent + " that differed"
             : "the keypad's memory seemed to hold " + path + " already, but its read-out differs";
-    program_and_verify(map, path, checks, show_progress, outcome,
+    program_and_verify(map, path, checks, progress, outcome,
                        why +
                            " (it held its map otherwise than a full write leaves it); a full "
                            "write followed: ");
+}
+
+void write_map(const KeyMapSnapshot& map, const std::string& path, const WriteChecks& checks,
+               const Progress& progress, Outcome* outcome) {
+    // Skipping the backup only helps where it could not be written: a read-out that failed
+    // would fail the same way after programming. The keypad most often holds a map like the one
+    // that replaces it, so its read-out is taken to be as long until it ends.
+    KeyMapSnapshot keypad;
+    if (!checks.no_backup && (!read(&keypad, outcome, "; the keypad was not programmed",
+                                    {&progress, Phase::kBackup, readout_length(map)}) ||
+                              !back_up(keypad, checks, outcome)))
+        return;
+    program_and_verify(map, path, checks, progress, outcome);
 }
 
 }  // namespace pipeline
