@@ -46,4 +46,18 @@ TEST(CompareKeymaps, ReportNamesKeysKindsContentsAndOptions) {
               "spare keypad: no content\n");
 }
 
+// What the screen shows of a read-back that differs: the report's first key or option on one line.
+TEST(CompareKeymaps, TheFirstDifferenceIsTheReportsFirstKeyOrOption) {
+    KeyMapSnapshot a = empty_snapshot(), b = empty_snapshot();
+    EXPECT_EQ(pipeline::first_difference(pipeline::compare_keymaps(a, "keypad", b, "the map")), "");
+    set_cell(&a, "B2", SCAN_CODE, {0x1C});
+    set_cell(&b, "B2", ASCII_CODE, {'a'});
+    set_cell(&b, "C3", ASCII_CODE, {'b'});
+    EXPECT_EQ(pipeline::first_difference(pipeline::compare_keymaps(a, "keypad", b, "the map")),
+              "key B2 differs: keypad scan 1C, the map ascii \"a\"");
+    b.sysctrl = 0x07;
+    EXPECT_EQ(pipeline::first_difference(pipeline::compare_keymaps(a, "keypad", b, "the map")),
+              "option beep-nop-key differs: keypad no, the map yes");
+}
+
 }  // namespace
