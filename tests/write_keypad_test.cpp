@@ -450,10 +450,12 @@ TEST_P(WriteKeypadProgress, EachPhaseShowsItsCountPercentageAndTimeLeft) {
         EXPECT_EQ(write.seconds_left.back(), 0) << c.name;
         EXPECT_GE(write.seconds_left.front(), 4) << c.name;  // 793 bytes at 6 ms each
         PhaseTexts verify = take_phase(&texts, false);
-        ASSERT_FALSE(verify.percents.empty()) << c.name;
+        ASSERT_GE(verify.percents.size(), 2u) << c.name;
         EXPECT_TRUE(std::is_sorted(verify.percents.begin(), verify.percents.end())) << c.name;
-        EXPECT_LE(verify.percents.back(), 99) << c.name;  // until the read-out has ended
-        EXPECT_GE(verify.percents.back(), 90) << c.name;
+        // Below 100 until the read-out has ended, whose length only its end shows.
+        EXPECT_EQ(verify.percents.back(), 100) << c.name;
+        EXPECT_EQ(verify.seconds_left.back(), 0) << c.name;
+        EXPECT_LE(verify.percents.end()[-2], 99) << c.name;
     }
     EXPECT_EQ(texts, c.after) << c.name;
 }

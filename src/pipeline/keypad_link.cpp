@@ -48,6 +48,13 @@ class ProgressPorts : public CountingPorts {
         return value;
     }
 
+    // A read-out's length shows at its end, where its estimate gives way to what came.
+    void tell_ended() {
+        ended_ = true;
+        tracking_.total = received_;
+        tell(received_, received_);
+    }
+
   private:
     bool reading() const { return tracking_.phase != Phase::kWrite; }
     // A byte sent is told before its answer: the pace is that of the bytes before it.
@@ -59,7 +66,7 @@ class ProgressPorts : public CountingPorts {
         if (!progress || !progress->report || tracking_.total <= 0 || completed <= 0) return;
         long total = tracking_.total;
         ProgressStep step = {tracking_.phase, done, total, key_codes_taken, 0, 0};
-        long most = reading() ? 99 : 100;
+        long most = reading() && !ended_ ? 99 : 100;
         step.percent = static_cast<int>(std::min(most, done * 100 / total));
         double elapsed_s = static_cast<double>(platform::clock().now_us() - start_us_) / 1e6;
         long left = std::max(0L, total - completed);
@@ -71,6 +78,7 @@ class ProgressPorts : public CountingPorts {
     Tracking tracking_;
     int64_t start_us_;
     long received_ = 0;
+    bool ended_ = false;
 };
 
 // Keeps the bytes the keypad sent since the last read-out request, to tell a keypad that never
@@ -261,6 +269,7 @@ bool read_keypad(KeyMapSnapshot* map, std::string* error, const Tracking& tracki
     READOUT_FAULT fault = {};
     int status = load_pos_data(image, nullptr, &fault);
     platform::set_port_backend(&link);
+    if (status == READOUT_OK) counted.tell_ended();
     if (status != READOUT_OK && platform::stop_signal()) {
         *error =
             "reading the keypad was stopped by " + platform::signal_name(platform::stop_signal());

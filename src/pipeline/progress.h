@@ -16,7 +16,7 @@ struct ProgressStep {
     long total;          // all of them; for a read-out, as many as the map written reads out in
     unsigned key_codes;  // the content bytes the keypad took so far, while programming
     int percent;         // of the phase; a read-out, whose length shows only at its end, stays
-                         // below 100 until then
+                         // below 100 until then, and is told once more when it has ended
     long seconds_left;   // of the phase, at its pace so far
 };
 
