@@ -215,21 +215,28 @@ TEST_P(ScreenWriteOutcomes, EachCheckAroundTheProgrammingTellsItsOutcome) {
     std::string reason = c.reason;
     if (size_t at = reason.find("BACKUP"); at != std::string::npos) reason.replace(at, 6, names[0]);
     EXPECT_NE(reason_.find(reason), std::string::npos) << c.name << ": " << reason_;
-    if (c.backups) EXPECT_NE(backup_text(names[0]).find("A0 ascii \"old\""), std::string::npos);
+    if (c.backups) {
+        EXPECT_NE(backup_text(names[0]).find("A0 ascii \"old\""), std::string::npos);
+    }
 
     const Bytes& sent = keypad_->sent();
     size_t before = c.no_backup ? 0 : 2;
     size_t programming = c.programmed ? static_cast<size_t>(programming_length(gKeymapSet)) : 0;
     size_t after = c.read_back ? 2 : 0;
     EXPECT_EQ(sent.size(), before + programming + after) << c.name;
-    if (before) EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 2), kReadRequest) << c.name;
-    if (after) EXPECT_EQ(Bytes(sent.end() - 2, sent.end()), kReadRequest) << c.name;
-    if (c.holds_map)
+    if (before) {
+        EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 2), kReadRequest) << c.name;
+    }
+    if (after) {
+        EXPECT_EQ(Bytes(sent.end() - 2, sent.end()), kReadRequest) << c.name;
+    }
+    if (c.holds_map) {
         EXPECT_EQ(keypad_->file_memory(), new_memory()) << c.name;
-    else if (!c.programmed)
+    } else if (!c.programmed) {
         EXPECT_EQ(keypad_->file_memory(), old_memory()) << c.name;
-    else
+    } else {
         EXPECT_NE(keypad_->file_memory(), new_memory()) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, ScreenWriteOutcomes, ::testing::ValuesIn(kOutcomeCases));

@@ -59,8 +59,6 @@ void trace_timeout();
 
 // The back end's wait_byte; a wait that ran out on a working link is logged as a timeout.
 bool wait_for_byte(int ms);
-// How many bytes went to the keypad (written to the data port of a working link) since start.
-long bytes_sent_to_keypad();
 // The back end's failure, if any.
 std::string link_failure();
 // The back end's take_lost_bytes, device and other_readers.

@@ -7,13 +7,11 @@
 #include "core/model/keymap.h"
 #include "core/panel/panel.h"
 #include "files/image.h"
-#include "link/channel.h"
 #include "link/program.h"
 #include "link/readout.h"
 #include "pipeline/compare.h"
 #include "pipeline/write.h"
 #include "platform/keypad_protocol.h"
-#include "platform/ports.h"
 #include "platform/stop.h"
 #include "screen/draw.h"
 #include "screen/input.h"
@@ -23,6 +21,9 @@ namespace {
 
 pipeline::WriteChecks write_checks;
 
+// Room for a progress text of Alt+W.
+constexpr int PROGRESS_TEXT_SIZE = 80;
+
 // The name of the screen's map in the pipeline's messages and difference report.
 constexpr const char* SCREEN_MAP_NAME = "the map";
 
@@ -30,7 +31,7 @@ constexpr const char* SCREEN_MAP_NAME = "the map";
 // The status and counter lines put the user's cursor back themselves.
 void show_write_progress(void* context, const pipeline::ProgressStep& step) {
     char* shown = static_cast<char*>(context);
-    char text[80];
+    char text[PROGRESS_TEXT_SIZE];
     switch (step.phase) {
         case pipeline::Phase::kBackup:
             snprintf(text, sizeof text, "Backup ...  %d%%  %ld s left", step.percent,
@@ -46,7 +47,7 @@ void show_write_progress(void* context, const pipeline::ProgressStep& step) {
             break;
     }
     if (strcmp(text, shown) == 0) return;
-    snprintf(shown, 80, "%s", text);
+    snprintf(shown, PROGRESS_TEXT_SIZE, "%s", text);
     set_status_bar(text, main_win_handler);
 }
 
@@ -120,7 +121,7 @@ void write_keyboard_data() {
         return;
     }
     set_status_bar("Program ...", main_win_handler);
-    char shown[80] = "";
+    char shown[PROGRESS_TEXT_SIZE] = "";
     pipeline::Outcome outcome;
     pipeline::write_map(take_snapshot(gKeymapSet), SCREEN_MAP_NAME, write_checks,
                         {show_write_progress, shown}, &outcome);
