@@ -18,6 +18,7 @@
 #include "core/model/keymap.h"
 #include "files/snapshot.h"
 #include "full_keymap.h"
+#include "pipeline/keymap_sets.h"
 #include "platform/keypad_protocol.h"
 #include "trace_lines.h"
 
@@ -49,7 +50,7 @@ bool measure(const char* name, const std::string& map_path, const std::string& d
         fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
-    Counts counts = counts_of(*cli::keymap_set_of(snapshot));
+    Counts counts = counts_of(*pipeline::keymap_set_of(snapshot));
     std::string memory = dir + "/keypad.mem", trace = dir + "/link.log";
     unlink(memory.c_str());
     std::string command = std::string(VRN718_BINARY) + " --sim-memory " + memory + " --trace " +

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "cli/map_files.h"
 #include "files/image.h"
 #include "files/keymap_text.h"
 #include "keymap_checks.h"
+#include "pipeline/keymap_sets.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (length < 0) return 0;  // only a long content on the spare cell is too large
     // A marker byte inside a record would end it early or start another.
     fuzz::check_keymap(keys);
-    from_image = cli::snapshot_from_image(image, length, FILE_SCAN_LIMIT, false);
+    from_image = pipeline::snapshot_from_image(image, length, FILE_SCAN_LIMIT, false);
     fuzz::require(same_map(map, from_image));
     return 0;
 }

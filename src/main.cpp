@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "cli/outcome.h"
 #include "core/model/keymap.h"
+#include "core/navigator/keypad_commands.h"
 #include "core/navigator/navigator.h"
 #include "platform/file_replace.h"
 #include "platform/stop.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
         return exit_with(cli::Status::kUsage);
     }
     platform::set_frontend(&terminal);
+    set_write_checks(options);  // Alt+W backs up and reads back as write does
     reset_keymap();
     vrn718_main(options.arguments.empty() ? nullptr : options.arguments[0].c_str());
     terminal.present();  // the cleared screen, before the terminal is given back

@@ -17,6 +17,7 @@
 #include "cli/backups.h"
 #include "cli/options.h"
 #include "core/model/keymap.h"
+#include "core/navigator/keypad_commands.h"
 #include "link/channel.h"
 #include "platform/ports.h"
 #include "platform/serio_sysfs.h"
@@ -37,6 +38,10 @@ class Backends : public ProgramTest {
   protected:
     void SetUp() override {
         ProgramTest::SetUp();
+        // What goes over the link for the programming alone, as with --no-verify.
+        pipeline::WriteChecks checks;
+        checks.no_backup = checks.no_verify = true;
+        set_write_checks(checks);
         folder_ = fs::path(::testing::TempDir()) / ("backends-" + std::to_string(getpid()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
@@ -366,7 +371,7 @@ TEST_F(Backends, TheStateFolderIsTheProgramsOwnOrNotUsed) {
     // A backup that cannot be written (a name too long for the folder) leaves no folder behind.
     fs::remove_all(state_home);
     std::string path;
-    EXPECT_FALSE(cli::save_backup(KeyMapSnapshot{}, std::string(300, 'x'), &path, &error));
+    EXPECT_FALSE(pipeline::save_backup(KeyMapSnapshot{}, std::string(300, 'x'), &path, &error));
     EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(state_home));
 }

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/backups.h"
 #include "files/keymap_text.h"
 #include "files/snapshot.h"
+#include "pipeline/backups.h"
 #include "support/command_test.h"
 
 namespace {
@@ -297,8 +297,8 @@ TEST_F(Apply, ABackupNameTellsTheTillsOfAFleetApart) {
     ASSERT_EQ(run({"apply", path("till.txt"), "--backup-name", "till-3.front"}), 0) << err_;
     EXPECT_EQ(backups().size(), 1u) << "nothing changed, so no backup";
 
-    EXPECT_EQ(cli::backup_label("/dev/serio_raw0", ""), host_name() + "-serio_raw0");
-    EXPECT_EQ(cli::backup_label("", ""), host_name() + "-sim");
+    EXPECT_EQ(pipeline::backup_label("/dev/serio_raw0", ""), host_name() + "-serio_raw0");
+    EXPECT_EQ(pipeline::backup_label("", ""), host_name() + "-sim");
     EXPECT_EQ(run({"show", path("till.txt"), "--backup-name", "a"}), 2);
     EXPECT_EQ(err_.substr(0, err_.find('\n')),
               "vrn718: --backup-name goes with apply, write and backups restore only");

@@ -75,11 +75,9 @@ TEST_F(OptionsTest, Faults) {
         const char* text;
         SimFault fault;
         int count;
-    } cases[] = {{"absent", SimFault::kAbsent, 0},
-                 {"stuck", SimFault::kStuck, 0},
-                 {"nak:3", SimFault::kNak, 3},
-                 {"silent:1", SimFault::kSilent, 1},
-                 {"cut:250", SimFault::kCut, 250}};
+    } cases[] = {{"absent", SimFault::kAbsent, 0}, {"stuck", SimFault::kStuck, 0},
+                 {"nak:3", SimFault::kNak, 3},     {"silent:1", SimFault::kSilent, 1},
+                 {"cut:250", SimFault::kCut, 250}, {"drop:40", SimFault::kDrop, 40}};
     for (const Case& c : cases) {
         ASSERT_EQ(parse({"--sim-fault", c.text}), Command::kRun) << c.text;
         EXPECT_EQ(options_.sim_fault.kind, c.fault) << c.text;
@@ -131,15 +129,18 @@ TEST_F(OptionsTest, BadCommandLinesSayWhatIsWrongInOneLine) {
         {{"--trace="}, "option '--trace' needs a value"},
         {{"--help=yes"}, "option '--help' takes no value"},
         {{"--trace", "a", "--trace", "b"}, "option '--trace' given twice"},
-        {{"--sim-fault", "nak:0"}, "bad fault 'nak:0' (absent, stuck, nak:N, silent:N or cut:N)"},
-        {{"--sim-fault", "nak:"}, "bad fault 'nak:' (absent, stuck, nak:N, silent:N or cut:N)"},
-        {{"--sim-fault", "cut:-1"}, "bad fault 'cut:-1' (absent, stuck, nak:N, silent:N or cut:N)"},
+        {{"--sim-fault", "nak:0"},
+         "bad fault 'nak:0' (absent, stuck, nak:N, silent:N, cut:N or drop:N)"},
+        {{"--sim-fault", "nak:"},
+         "bad fault 'nak:' (absent, stuck, nak:N, silent:N, cut:N or drop:N)"},
+        {{"--sim-fault", "cut:-1"},
+         "bad fault 'cut:-1' (absent, stuck, nak:N, silent:N, cut:N or drop:N)"},
         {{"--sim-fault", "silent:2x"},
-         "bad fault 'silent:2x' (absent, stuck, nak:N, silent:N or cut:N)"},
+         "bad fault 'silent:2x' (absent, stuck, nak:N, silent:N, cut:N or drop:N)"},
         {{"--sim-fault", "absent:2"},
-         "bad fault 'absent:2' (absent, stuck, nak:N, silent:N or cut:N)"},
+         "bad fault 'absent:2' (absent, stuck, nak:N, silent:N, cut:N or drop:N)"},
         {{"--sim-fault", "nak:9999999999"},
-         "bad fault 'nak:9999999999' (absent, stuck, nak:N, silent:N or cut:N)"},
+         "bad fault 'nak:9999999999' (absent, stuck, nak:N, silent:N, cut:N or drop:N)"},
         {{"--device", "/dev/serio_raw0", "--sim-memory", "/tmp/k.mem"},
          "--device is a real keypad; --sim-memory and --sim-fault are for the simulated one"},
         {{"--help", "--bogus"}, "unknown option '--bogus'"},

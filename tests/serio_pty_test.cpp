@@ -24,6 +24,7 @@
 #include "platform/frontend.h"
 #include "platform/ports.h"
 #include "platform/serio_sysfs.h"
+#include "screen/windows.h"
 #include "sim/keypad.h"
 #include "sim/keypad_image.h"
 #include "support/program_test.h"
@@ -60,14 +61,20 @@ class SerioOverPty : public ProgramTest {
                                   {28, ASCII_CODE, {'h', 'i'}}});
     }
 
-    // A failed run shows its reason after the first key: it goes into `reason`.
+    // A failed run shows its reason after the first key, on a line or more: it goes into
+    // `reason`, one text. The keys past its last line only beep at the key map.
     void program_keypad(const char* outcome, std::string* reason = nullptr) {
         press({"Alt+W", "y"});
         then([outcome] { EXPECT_EQ(status_line(), outcome); });
         press({"Enter"});
-        if (reason) {
-            then([reason] { *reason = status_line(); });
-            press({"Enter"});
+        for (int line = 0; reason && line < 5; ++line) {
+            then([reason] {
+                std::string text = status_line();
+                if (text == IDLE_STATUS_TEXT) return;
+                text = text.substr(0, text.rfind(" | Press any key to continue"));
+                *reason += (reason->empty() ? "" : " ") + text;
+            });
+            press({"x"});
         }
         press({"Alt+X"});
         run_program();
@@ -106,11 +113,11 @@ const FarSideCase kFarSideCases[] = {
     {"answered", {}, "Program OK!  | Press any key to continue", nullptr},
     {"nak:3",
      {sim::Fault::kNak, 3},
-     "Program error!  | Press any key to continue",
+     "Program error! programming failed | Press any key to continue",
      "The keypad answered 0xFE (5 of "},
     {"absent",
      {sim::Fault::kAbsent, 0},
-     "Program error!  | Press any key to continue",
+     "Program error! programming failed | Press any key to continue",
      "The keypad did not answer (3 of "},
 };
 
@@ -160,8 +167,12 @@ TEST_P(SerioFarSide, AKeypadOnTheFarSideReceivesTheSameBytesAsTheSimulatedOne) {
     EXPECT_EQ(keypad.finish(), simulated_.sent) << c.name;
     if (c.reason) {
         EXPECT_EQ(simulated_.reason.rfind(c.reason, 0), 0u) << simulated_.reason;
+        std::string named = "The keypad on " + keypad.device();
+        ASSERT_EQ(reason.rfind(named, 0), 0u) << reason;
+        reason.replace(0, named.size(), "The keypad");
     }
-    EXPECT_EQ(reason, simulated_.reason) << c.name;
+    // ... and what else has the device open may follow.
+    EXPECT_EQ(reason.rfind(simulated_.reason, 0), 0u) << c.name << ": " << reason;
     EXPECT_EQ(memory_in(keypad.memory_file()), simulated_.memory) << c.name;
 }
 

@@ -187,6 +187,7 @@ TEST_F(SimulatedKeypad, FaultsAtTheirByte) {
         {"silent:3", {sim::Fault::kSilent, 3}, {0xFA, 0xFA, -1, -1}, 0x00},
         {"absent", {sim::Fault::kAbsent, 0}, {-1, -1, -1, -1}, 0x00},
         {"stuck", {sim::Fault::kStuck, 0}, {-1, -1, -1, -1}, 0x02},
+        {"drop:2", {sim::Fault::kDrop, 2}, {0xFA, 0xFA, 0xFA, 0xFA}, 0x00},
     };
     for (const Case& c : cases) {
         SimKeypad keypad(c.fault);
@@ -219,6 +220,30 @@ TEST_F(SimulatedKeypad, ADataRunFillsItsFieldOrRunsToTheZeroOfItsContent) {
     EXPECT_EQ(send_cmd(0xED), 0xFA);
     EXPECT_EQ(send_cmd(0x00), 0xFA);
     EXPECT_EQ(keypad.file_memory(), expected);
+}
+
+// The keypad answers the dropped byte as any other, so only what it holds shows the loss: a data
+// byte dropped leaves the rest of its run one address early, and a dropped 0xEB leaves the run
+// under way: the address it came with, 0xEA and what follows are stored as data after it.
+TEST_F(SimulatedKeypad, ADroppedByteIsAnsweredButNeitherStoredNorActedOn) {
+    const Bytes run = {0xEB, 0x02, 0x00, 0xEA, 0x61, 0x62, 0x63,
+                       0x00, 0xEB, 0x03, 0x00, 0xEA, 0x71, 0x00};
+    struct Case {
+        long dropped;
+        Bytes at_0x200, at_0x300;
+    } cases[] = {
+        {6, {0x61, 0x63, 0x00, 0x00}, {0x71, 0x00}},
+        {9, {0x61, 0x62, 0x63, 0x00, 0x03, 0x00, 0xEA, 0x71, 0x00}, {0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SimKeypad keypad({sim::Fault::kDrop, c.dropped});
+        for (uint8_t byte : run) EXPECT_EQ(send_cmd(byte), 0xFA) << c.dropped;
+        sim::Memory kept = keypad.file_memory();
+        EXPECT_EQ(Bytes(kept.begin() + 0x200, kept.begin() + 0x200 + c.at_0x200.size()), c.at_0x200)
+            << c.dropped;
+        EXPECT_EQ(Bytes(kept.begin() + 0x300, kept.begin() + 0x300 + c.at_0x300.size()), c.at_0x300)
+            << c.dropped;
+    }
 }
 
 TEST_F(SimulatedKeypad, ADataRunGoesOnOverTheFieldsItReaches) {

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -15,7 +17,9 @@
 namespace {
 
 constexpr const char* PROGRAM_OK = "Program OK!  | Press any key to continue";
-constexpr const char* PROGRAM_ERROR = "Program error!  | Press any key to continue";
+// A programming run that failed; its reason comes after the next key.
+constexpr const char* PROGRAM_ERROR =
+    "Program error! programming failed | Press any key to continue";
 
 using Bytes = std::vector<uint8_t>;
 
@@ -61,8 +65,11 @@ TEST_F(WriteKeypad, SendsTheWorkedExampleAndTheKeypadKeepsIt) {
         EXPECT_EQ(status_line(), PROGRAM_OK);
         EXPECT_EQ(tones(), (std::vector<platform::Tone>{{2400, 500}}));
     });
-    EXPECT_EQ(keypad_->sent(), worked_example_sequence());
-    EXPECT_EQ(keypad_->received(), Bytes(worked_example_sequence().size(), 0xFA));
+    // ... then the read-out request that reads it back.
+    EXPECT_EQ(keypad_->sent(), worked_example_sequence() + Bytes({0xEC, 0x80}));
+    Bytes answers = keypad_->received();
+    answers.resize(worked_example_sequence().size() + 2);
+    EXPECT_EQ(answers, Bytes(worked_example_sequence().size() + 2, 0xFA));
     sim::Memory kept = keypad_->file_memory();
     EXPECT_EQ(Bytes(kept.begin(), kept.begin() + 4), (Bytes{0xAA, 0x55, 0x03, 0x0F}));
     EXPECT_EQ(Bytes(kept.begin() + 260, kept.begin() + 262), (Bytes{0x22, 0x00}));
@@ -323,7 +330,7 @@ TEST_F(WriteKeypad, AsksAgainUntilYOrN) {
     then([] { EXPECT_EQ(status_line(), PROGRAM_OK); });
     press({"Enter", "Alt+X"});
     run_program();
-    EXPECT_EQ(keypad_->sent().size(), 8u + 4 + 128 * 2 + 2);
+    EXPECT_EQ(keypad_->sent().size(), 8u + 4 + 128 * 2 + 2 + 2);  // and the read-back's request
 }
 
 // Notes each new text of the status line whenever the program shows the screen.
@@ -349,10 +356,43 @@ class StatusWatcher : public platform::ScriptedFrontEnd {
     }
 };
 
+// One phase's progress texts read back: the key codes counted (the write), the percentages and
+// the seconds left, in the order shown.
+struct PhaseTexts {
+    std::vector<unsigned> key_codes;
+    std::vector<int> percents;
+    std::vector<long> seconds_left;
+};
+
+// Takes the texts of one phase from the front of `texts`: "Write key code : %u...  %d%%  %ld s
+// left" for the write, "Verify ...  %d%%  %ld s left" for the read-back.
+PhaseTexts take_phase(std::vector<std::string>* texts, bool write) {
+    PhaseTexts phase;
+    while (!texts->empty()) {
+        unsigned codes = 0;
+        int percent = 0;
+        long left = 0;
+        const std::string& text = texts->front();
+        int matched =
+            write ? sscanf(text.c_str(), "Write key code : %u...  %d%%  %ld s left", &codes,
+                           &percent, &left)
+                  : sscanf(text.c_str(), "Verify ...  %d%%  %ld s left", &percent, &left) + 1;
+        if (matched != 3 || text.find(" s left") == std::string::npos) break;
+        if (phase.key_codes.empty() || phase.key_codes.back() != codes)
+            phase.key_codes.push_back(codes);
+        phase.percents.push_back(percent);
+        phase.seconds_left.push_back(left);
+        texts->erase(texts->begin());
+    }
+    return phase;
+}
+
 struct ProgressCase {
     const char* name;
     sim::Fault fault;
-    std::vector<std::string> shown;
+    std::vector<unsigned> key_codes;  // each count the write shows, in order
+    bool verified;                    // read back: verify texts, then "Program OK!"
+    std::vector<std::string> after;   // what follows the progress
 };
 
 // Names the case in test names and failure messages.
@@ -361,24 +401,21 @@ void PrintTo(const ProgressCase& c, std::ostream* os) {
 }
 
 const ProgressCase kProgressCases[] = {
-    {"all taken",
-     {},
-     {"Write key code : 1...", "Write key code : 2...", "Write key code : 3...",
-      "Write key code : 4...", "Write key code : 5...", PROGRAM_OK, IDLE_STATUS_TEXT}},
+    {"all taken", {}, {0, 1, 2, 3, 4, 5}, true, {PROGRAM_OK, IDLE_STATUS_TEXT}},
     // Key 3's second content byte is the 274th byte of the run: the header's 8, the 4 that open
     // the run from 256, the 256 entry bytes, key 2's 3 bytes and its 0, key 3's first byte.
     {"refused at key 3",
      {sim::Fault::kNak, 274},
-     {"Write key code : 1...", "Write key code : 2...", "Write key code : 3...",
-      "Write key code : 4...", PROGRAM_ERROR,
-      "The keypad answered 0xFE (276 of 277 bytes sent) | Press any key to continue",
+     {0, 1, 2, 3, 4},
+     false,
+     {PROGRAM_ERROR, "The keypad answered 0xFE (276 of 277 bytes sent) | Press any key to continue",
       IDLE_STATUS_TEXT}},
 };
 
 class WriteKeypadProgress : public WriteKeypad,
                             public ::testing::WithParamInterface<ProgressCase> {};
 
-TEST_P(WriteKeypadProgress, TheProgressCountRunsOnOverKeysAndCountsOnlyTakenBytes) {
+TEST_P(WriteKeypadProgress, EachPhaseShowsItsCountPercentageAndTimeLeft) {
     const std::vector<std::string> asked = {IDLE_STATUS_TEXT, "Write to keyboard? Y/N",
                                             "Program ..."};
     const ProgressCase& c = GetParam();
@@ -391,9 +428,31 @@ TEST_P(WriteKeypadProgress, TheProgressCountRunsOnOverKeysAndCountsOnlyTakenByte
     if (c.fault.kind == sim::Fault::kNak) watcher.add_keys({"Enter"});  // past the reason
     watcher.add_keys({"Alt+X"});
     run_program();
-    std::vector<std::string> expected = asked;
-    expected.insert(expected.end(), c.shown.begin(), c.shown.end());
-    EXPECT_EQ(watcher.texts, expected) << c.name;
+
+    std::vector<std::string> texts = watcher.texts;
+    ASSERT_GE(texts.size(), asked.size());
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 3), asked) << c.name;
+    texts.erase(texts.begin(), texts.begin() + 3);
+    // The count runs on over keys and counts only the bytes taken; the percentage only rises
+    // and the time left only falls, at the keypad's even pace.
+    PhaseTexts write = take_phase(&texts, true);
+    EXPECT_EQ(write.key_codes, c.key_codes) << c.name;
+    ASSERT_FALSE(write.percents.empty()) << c.name;
+    EXPECT_TRUE(std::is_sorted(write.percents.begin(), write.percents.end())) << c.name;
+    EXPECT_TRUE(std::is_sorted(write.seconds_left.rbegin(), write.seconds_left.rend())) << c.name;
+    EXPECT_EQ(write.percents.back(), c.verified ? 100 : 99) << c.name;  // 276 of 277 bytes
+    if (c.verified) {
+        EXPECT_EQ(write.seconds_left.back(), 0) << c.name;
+        EXPECT_GE(write.seconds_left.front(), 1) << c.name;  // 277 bytes at 6 ms each
+        PhaseTexts verify = take_phase(&texts, false);
+        ASSERT_GE(verify.percents.size(), 2u) << c.name;
+        EXPECT_TRUE(std::is_sorted(verify.percents.begin(), verify.percents.end())) << c.name;
+        // Below 100 until the read-out has ended, whose length only its end shows.
+        EXPECT_EQ(verify.percents.back(), 100) << c.name;
+        EXPECT_EQ(verify.seconds_left.back(), 0) << c.name;
+        EXPECT_LE(verify.percents.end()[-2], 99) << c.name;
+    }
+    EXPECT_EQ(texts, c.after) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, WriteKeypadProgress, ::testing::ValuesIn(kProgressCases));

@@ -16,6 +16,7 @@
 #include "link/program.h"
 #include "link/readout.h"
 #include "link/write_plan.h"
+#include "pipeline/keymap_sets.h"
 #include "platform/clock.h"
 #include "platform/ports.h"
 #include "sim/controller.h"
@@ -44,7 +45,7 @@ void set(KEYMAP_SET* map, const char* name, uint8_t kind, const Bytes& bytes) {
 // 514, A1 515 to 517, B0 518 to 520 (it starts with 0xEB, which the keypad takes for a command
 // right behind a field), K4 521 and 522.
 Map small_till() {
-    Map map = cli::new_keymap_set();
+    Map map = pipeline::new_keymap_set();
     set(map.get(), "A0", ASCII_CODE, {'a', 'b'});
     set(map.get(), "A1", SCAN_CODE, {0x1C, 0x32});
     set(map.get(), "A2", SPECIAL_CODE, {CAPS_LOCK_CODE});
@@ -88,7 +89,7 @@ Map read_out(const sim::Memory& memory) {
     Keypad keypad(memory);
     uint8_t image[READOUT_BUFF_SIZE];
     EXPECT_EQ(load_pos_data(image), 0);
-    Map map = cli::new_keymap_set();
+    Map map = pipeline::new_keymap_set();
     parse_disk_buff(image, READOUT_BUFF_SIZE, READOUT_SCAN_LIMIT, true, *map);
     return map;
 }
@@ -205,7 +206,7 @@ TEST(WritePlan, AFullWriteLeavesTheMemoryTheKeyByKeySequenceLeftInTheFewestBytes
         sim::Memory recorded;
         for (size_t a = 0; a < recorded.size(); ++a)
             recorded[a] = static_cast<uint8_t>(std::stoi(hex.substr(2 * a, 2), nullptr, 16));
-        std::unique_ptr<KEYMAP_SET> map = cli::keymap_set_of(snapshot);
+        std::unique_ptr<KEYMAP_SET> map = pipeline::keymap_set_of(snapshot);
         EXPECT_EQ(full_write(other, *map), recorded) << c.map;
         int fewest = (4 + KEYPAD_HEADER_SIZE) + (4 + content_end_address(*map) - KEY_TABLE_BASE) +
                      4 * c.commands_at_content_start + 2;
@@ -234,7 +235,7 @@ TEST(WritePlan, EveryChangeToAKeyOfAFullTillMapLeavesTheMemoryOfAFullWrite) {
     KeyMapSnapshot till;
     std::string error;
     ASSERT_TRUE(cli::load_map(VRN_TEST_DATA_DIR "/vm/full_map.txt", &till, &error)) << error;
-    Map base = cli::new_keymap_set();
+    Map base = pipeline::new_keymap_set();
     apply_snapshot(till, base.get());
     sim::Memory programmed = full_write(sim::new_keypad_memory(), *base);
     gKeymapSet = *base;
@@ -247,7 +248,7 @@ TEST(WritePlan, EveryChangeToAKeyOfAFullTillMapLeavesTheMemoryOfAFullWrite) {
         Map wanted;
         // The map with this key to be changed.
         auto key_to_change = [&] {
-            wanted = cli::new_keymap_set();
+            wanted = pipeline::new_keymap_set();
             *wanted = *base;
             return &wanted->key[cell_row(c)][cell_col(c)];
         };

@@ -14,7 +14,7 @@ namespace app {
 // What stands in for the PC's keyboard controller, as the command line chose it.
 struct BackendOptions {
     std::string sim_memory;  // memory file of the simulated keypad (a default when not given)
-    sim::Fault sim_fault;    // its fault; the n of nak:N, silent:N and cut:N
+    sim::Fault sim_fault;    // its fault; the n of nak:N, silent:N, cut:N and drop:N
     std::string device;      // serio_raw device of a real keypad; empty for the simulated one
     std::string trace;       // log of the bytes on the keypad link; empty for none
 };

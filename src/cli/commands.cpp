@@ -11,12 +11,12 @@
 #include "cli/attach_command.h"
 #include "cli/backup_commands.h"
 #include "cli/keypad_commands.h"
-#include "cli/keypad_link.h"
 #include "cli/legend.h"
 #include "cli/map_files.h"
 #include "cli/outcome.h"
 #include "cli/ports_command.h"
 #include "files/keymap_text.h"
+#include "pipeline/keypad_link.h"
 #include "platform/clock.h"
 #include "platform/ports.h"
 #include "platform/safe_path.h"
@@ -50,7 +50,8 @@ void lint_command(const Arguments& args, const Options&, Outcome* outcome) {
     std::vector<std::string> mistakes = map_mistakes(args[0]);
     std::string error;
     KeyMapSnapshot map;
-    if (mistakes.empty() && load_map(args[0], &map, &error) && !keypad_can_hold(map, &error)) {
+    if (mistakes.empty() && load_map(args[0], &map, &error) &&
+        !pipeline::keypad_can_hold(map, &error)) {
         // Lint sends nothing, so what keypad_can_hold adds about it does not belong here.
         error = error.substr(0, error.find("; nothing was sent"));
         mistakes.push_back(shown_name(args[0], false) + ": " + error);
@@ -121,12 +122,12 @@ constexpr CommandOption kCommandOptions[] = {
     {&Options::check, kCheck, nullptr, true, "say what would change and send nothing"},
     {&Options::show_diff, kDiff, nullptr, true,
      "show the keys that differ, the keypad's side first"},
-    {&Options::no_verify, kNoVerify, nullptr, true, "no read-back after programming"},
+    {&Options::no_verify, kNoVerify, nullptr, true, "no read-back after programming (Alt+W too)"},
     {&Options::no_backup, kNoBackup, nullptr, true,
-     "no copy of what the keypad held (backups are kept in\n"
+     "no copy of what the keypad held (Alt+W too; backups are kept in\n"
      "$XDG_STATE_HOME/vrn718/backups, else ~/.local/state/vrn718/backups)"},
     {&Options::backup_name_given, kBackupName, "NAME", true,
-     "the backup's name before its time (default: host-device)"},
+     "the backup's name before its time (default: host-device;\nAlt+W too)"},
     {&Options::json, kJson, nullptr, false, "the result as one JSON object on stdout"},
     {&Options::quiet, kQuiet, nullptr, false, "nothing on stderr but the reason of a failure"},
     {&Options::pitch_given, kPitch, "MM", true, nullptr},
@@ -158,6 +159,8 @@ struct CommandDef {
 };
 
 constexpr unsigned kProgramming = kNoVerify | kNoBackup | kBackupName | kJson | kQuiet;
+// What the screen takes of them, for its Alt+W.
+constexpr unsigned kScreenOptions = kNoVerify | kNoBackup | kBackupName;
 
 // In the order the usage text lists them.
 constexpr CommandDef kCommands[] = {
@@ -322,7 +325,7 @@ long run_on_keypad(const CommandDef& command, const Arguments& args, const Optio
              error);
         return 0;
     }
-    CountingPorts counter(platform::port_backend());
+    pipeline::CountingPorts counter(platform::port_backend());
     platform::set_port_backend(&counter);
     command.run(args, options, outcome);
     long sent = counter.sent();
@@ -349,7 +352,7 @@ std::vector<CommandSpelling> command_spellings() {
 }
 
 std::string misplaced_option(const Options& options) {
-    return misplaced_among(options, 0);
+    return misplaced_among(options, kScreenOptions);
 }
 
 bool is_command_name(const std::string& name) {

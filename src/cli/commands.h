@@ -34,7 +34,8 @@ struct CommandSpelling {
 std::vector<CommandSpelling> command_spellings();
 
 // For the full-screen program: "--json goes with ..." for the first option given that belongs to
-// a command; empty when there is none.
+// the commands alone (the screen's Alt+W takes --no-verify, --no-backup and --backup-name);
+// empty when there is none.
 std::string misplaced_option(const Options& options);
 
 }  // namespace cli

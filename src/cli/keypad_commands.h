@@ -7,13 +7,14 @@
 
 #include "cli/options.h"
 #include "cli/outcome.h"
+#include "pipeline/write.h"
 
 namespace cli {
 
 using Arguments = std::vector<std::string>;
 
 // The word that names what the keypad holds where a command takes a map.
-constexpr const char* kKeypadWord = "keypad";
+constexpr const char* kKeypadWord = pipeline::kKeypadSide;
 
 void apply_command(const Arguments& args, const Options& options, Outcome* outcome);
 void write_command(const Arguments& args, const Options& options, Outcome* outcome);

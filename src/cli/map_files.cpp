@@ -13,6 +13,7 @@
 #include "files/keymap_text.h"
 #include "files/load.h"
 #include "files/text_form.h"
+#include "pipeline/keymap_sets.h"
 #include "platform/file_replace.h"
 #include "platform/printable_name.h"
 #include "platform/safe_path.h"
@@ -30,7 +31,7 @@ bool load_image_file(FILE* file, const std::string& name, KeyMapSnapshot* snapsh
                      std::string* error) {
     uint8_t image[DISK_BUFF_SIZE];
     if (read_disk_image(file, image) == DISK_READ_OK) {
-        *snapshot = snapshot_from_image(image, DISK_BUFF_SIZE, FILE_SCAN_LIMIT, false);
+        *snapshot = pipeline::snapshot_from_image(image, DISK_BUFF_SIZE, FILE_SCAN_LIMIT, false);
         return true;
     }
     if (ferror(file))
@@ -106,7 +107,7 @@ class MapFile {
 std::string map_bytes(const std::string& name, MapForm form, const KeyMapSnapshot& snapshot,
                       std::string* error) {
     if (form == MapForm::kText) return format_keymap_text(snapshot);
-    std::unique_ptr<KEYMAP_SET> map = keymap_set_of(snapshot);
+    std::unique_ptr<KEYMAP_SET> map = pipeline::keymap_set_of(snapshot);
     uint8_t image[DISK_BUFF_SIZE];
     int length = sort_disk_buff(image, DISK_BUFF_SIZE, *map);
     if (length >= 0) return std::string(reinterpret_cast<const char*>(image), length);
@@ -133,25 +134,6 @@ std::string what_the_form_drops(const KeyMapSnapshot& snapshot, MapForm form,
     return name + ": a key map file holds no captions; " +
            (count == 1 ? "the caption of " + keys + " was" : "those of " + keys + " were") +
            " left out";
-}
-
-std::unique_ptr<KEYMAP_SET> new_keymap_set() {
-    auto map = std::make_unique<KEYMAP_SET>();
-    empty_keymap_set(map.get());
-    return map;
-}
-
-std::unique_ptr<KEYMAP_SET> keymap_set_of(const KeyMapSnapshot& snapshot) {
-    std::unique_ptr<KEYMAP_SET> map = new_keymap_set();
-    apply_snapshot(snapshot, map.get());
-    return map;
-}
-
-KeyMapSnapshot snapshot_from_image(const uint8_t* image, int size, int scan_limit,
-                                   bool readout_conversion) {
-    std::unique_ptr<KEYMAP_SET> map = new_keymap_set();
-    parse_disk_buff(image, size, scan_limit, readout_conversion, *map);
-    return take_snapshot(*map);
 }
 
 bool load_map(const std::string& path, KeyMapSnapshot* snapshot, std::string* error,

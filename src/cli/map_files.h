@@ -4,8 +4,6 @@
 // standard input or output.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,13 +40,5 @@ bool save_map(const std::string& path, MapForm form, const KeyMapSnapshot& snaps
 // file holds no captions; those of A0, B3 were left out"); empty when it loses nothing.
 std::string what_the_form_drops(const KeyMapSnapshot& snapshot, MapForm form,
                                 const std::string& name);
-
-// A key map of the command's own, apart from the screen's: empty, as a new program's.
-std::unique_ptr<KEYMAP_SET> new_keymap_set();
-// A key map of the command's own that holds `snapshot`.
-std::unique_ptr<KEYMAP_SET> keymap_set_of(const KeyMapSnapshot& snapshot);
-// The map an image describes, parsed into an empty key map of its own.
-KeyMapSnapshot snapshot_from_image(const uint8_t* image, int size, int scan_limit,
-                                   bool readout_conversion);
 
 }  // namespace cli

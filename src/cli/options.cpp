@@ -15,7 +15,7 @@ const char kOptionsUsage[] =
     "  --sim-memory FILE  memory file of the simulated keypad\n"
     "                     (default: $XDG_STATE_HOME/vrn718/keypad.mem, else "
     "~/.local/state/vrn718/keypad.mem)\n"
-    "  --sim-fault FAULT  absent | stuck | nak:N | silent:N | cut:N\n"
+    "  --sim-fault FAULT  absent | stuck | nak:N | silent:N | cut:N | drop:N\n"
     "  --device DEV       the real keypad behind a serio_raw device, e.g. /dev/serio_raw0\n"
     "  --trace FILE       one line per byte on the keypad link: \"> EB\" sent, \"< FA\" received,\n"
     "                     \"< timeout\" for a wait that ran out\n"
@@ -47,8 +47,10 @@ const struct {
 const struct {
     std::string_view prefix;
     sim::Fault::Kind kind;
-} kCountedFaults[] = {
-    {"nak:", sim::Fault::kNak}, {"silent:", sim::Fault::kSilent}, {"cut:", sim::Fault::kCut}};
+} kCountedFaults[] = {{"nak:", sim::Fault::kNak},
+                      {"silent:", sim::Fault::kSilent},
+                      {"cut:", sim::Fault::kCut},
+                      {"drop:", sim::Fault::kDrop}};
 
 bool parse_fault(std::string_view text, Options* options) {
     for (const auto& plain : kPlainFaults) {
@@ -219,8 +221,9 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
                 break;
             case Flag::kSimFault:
                 if (!parse_fault(value, options))
-                    return usage_error(error, "bad fault '" + std::string(value) +
-                                                  "' (absent, stuck, nak:N, silent:N or cut:N)");
+                    return usage_error(error,
+                                       "bad fault '" + std::string(value) +
+                                           "' (absent, stuck, nak:N, silent:N, cut:N or drop:N)");
                 break;
             case Flag::kDevice:
                 options->device = value;

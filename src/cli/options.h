@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "app/backends.h"
+#include "pipeline/write.h"
 
 namespace cli {
 
-struct Options : app::BackendOptions {
-    bool no_verify = false;          // write or apply without reading the keypad back
+// The back ends' options, what is checked around a write (--no-verify, --no-backup,
+// --backup-name), and the commands' own.
+struct Options : app::BackendOptions, pipeline::WriteChecks {
     bool no_mouse = false;           // the screen asks the terminal for no mouse clicks
-    bool no_backup = false;          // write or apply without saving what the keypad held
     bool check = false;              // apply: say what would change, send nothing
     bool show_diff = false;          // apply: show the key-by-key difference
     bool json = false;               // one JSON object on standard output with the result
@@ -23,7 +24,6 @@ struct Options : app::BackendOptions {
     bool force = false;              // attach: even the only keyboard of a local login
     bool once = false;               // read: one read-out, not two that must agree
     bool backup_name_given = false;  // write, apply: --backup-name was given
-    std::string backup_name;         // what a backup's name begins with instead of host and device
     bool keep_given = false;         // backups prune: --keep was given
     long keep = 0;                   // the backups of each keypad that prune keeps
     // A command without the screen and its arguments ("write", "shop.kmp"); empty for the

@@ -44,12 +44,6 @@ std::string json_object(const Outcome& outcome, const char* command, long bytes_
 
 }  // namespace
 
-void fail(Outcome* outcome, Status status, const std::string& msg) {
-    outcome->status = status;
-    outcome->failed = true;
-    outcome->msg = msg;
-}
-
 int report(const Outcome& outcome, const Options& options, const char* command, long bytes_sent,
            double seconds) {
     if (options.json)

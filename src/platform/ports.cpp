@@ -12,7 +12,6 @@ UnconnectedPorts unconnected;
 PortBackend* current_backend = &unconnected;
 FILE* trace_file = nullptr;
 int trace_errno = 0;
-long data_bytes_out = 0;
 
 [[gnu::format(printf, 1, 2)]] void trace_line(const char* format, ...) {
     if (!trace_file) return;
@@ -78,10 +77,6 @@ bool wait_for_quiet(int ms) {
     return current_backend->wait_byte(ms);
 }
 
-long bytes_sent_to_keypad() {
-    return data_bytes_out;
-}
-
 std::string link_failure() {
     return current_backend->failure();
 }
@@ -115,6 +110,5 @@ void outportb(uint16_t port, uint8_t value) {
     platform::PortBackend& backend = platform::port_backend();
     backend.out(port, value);
     if (port != platform::kPortData || !backend.last_write_went_out()) return;
-    ++platform::data_bytes_out;
     platform::trace_line("> %02X\n", value);
 }

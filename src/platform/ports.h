@@ -66,8 +66,6 @@ void trace_timeout();
 bool wait_for_byte(int ms);
 // The back end's wait_byte, for a wait that is expected to run out (no timeout is logged).
 bool wait_for_quiet(int ms);
-// How many bytes went to the keypad (written to the data port of a working link) since start.
-long bytes_sent_to_keypad();
 // The back end's failure, if any.
 std::string link_failure();
 // The back end's take_lost_bytes, take_restart, device and other_readers.

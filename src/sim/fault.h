@@ -11,6 +11,8 @@ struct Fault {
         kNak,     // the n-th byte received is answered with 0xFE
         kSilent,  // from the n-th byte received on, nothing is answered
         kCut,     // a read-out stream stops after n transfer bytes
+        kDrop,    // the n-th byte received is answered with 0xFA but lost: neither stored nor
+                  // acted on
     };
     Kind kind = kNone;
     long n = 0;

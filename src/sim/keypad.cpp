@@ -38,6 +38,7 @@ std::optional<uint8_t> Keypad::receive(uint8_t byte) {
         state_ = State::kCommand;  // the byte is refused and the command it belonged to dropped
         return KBD_RESEND;
     }
+    if (fault_.kind == Fault::kDrop && received_ == fault_.n) return KBD_ACK;
     return take(byte);
 }
 

@@ -37,8 +37,9 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
     Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(kUsageStart, 0), 0u) << help.out;
-    EXPECT_NE(help.out.find("  --sim-fault FAULT  absent | stuck | nak:N | silent:N | cut:N\n"),
-              std::string::npos);
+    EXPECT_NE(
+        help.out.find("  --sim-fault FAULT  absent | stuck | nak:N | silent:N | cut:N | drop:N\n"),
+        std::string::npos);
     EXPECT_EQ(help.err, "");
 
     Result version = run("--version");
@@ -53,7 +54,7 @@ TEST(CommandLine, ABadOptionIsOneLineAndAPointerToHelp) {
         EXPECT_EQ(bad.status, 2);
         EXPECT_EQ(bad.out, "") << "nothing may reach the screen";
         EXPECT_EQ(bad.err,
-                  "vrn718: bad fault 'nak:zero' (absent, stuck, nak:N, silent:N or cut:N)\n"
+                  "vrn718: bad fault 'nak:zero' (absent, stuck, nak:N, silent:N, cut:N or drop:N)\n"
                   "Try 'vrn718 --help' for more information.\n");
     }
     EXPECT_EQ(run("-h").out, run("--help").out);

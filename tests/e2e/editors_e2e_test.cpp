@@ -59,14 +59,16 @@ TEST(EditorsEndToEnd, TheScanCodeEditorTakesTabAndEnterAndTellsOfTheCapture) {
     ASSERT_TRUE(session.wait_for_text("A0 (Scan code)")) << session.text();
 }
 
-// A refused byte: the outcome, then why, as the command line says it.
+// A refused byte: the outcome, then why, as the command line says it (without a backup, whose
+// name would follow).
 TEST(EditorsEndToEnd, AFailedWriteSaysWhyAfterTheNextKey) {
     e2e::ProgramRun run;
-    run.arguments = "--sim-fault nak:7";
+    run.arguments = "--sim-fault nak:7 --no-backup";
     TmuxSession session(run);
     ASSERT_TRUE(session.wait_for_text(kIdleText)) << session.text();
     session.send_keys({"M-w", "y"});
-    ASSERT_TRUE(session.wait_for_text("Program error!  | Press any key to continue", 10000))
+    ASSERT_TRUE(session.wait_for_text(
+        "Program error! programming failed | Press any key to continue", 10000))
         << session.text();
     session.send_keys({"x"});
     const std::string why =

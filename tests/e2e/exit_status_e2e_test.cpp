@@ -28,7 +28,7 @@ TEST(ExitStatus, TheScreenEndsWithZeroAfterAProgramErrorAsTheReadmeSays) {
               std::string::npos);
 
     ProgramRun run;
-    run.arguments = "--sim-fault nak:5";
+    run.arguments = "--sim-fault nak:5 --no-backup";
     TmuxSession session(run);
     ASSERT_TRUE(session.wait_for_text("Press 'ALT+X' to quit")) << session.text();
     session.send_keys({"M-w"});

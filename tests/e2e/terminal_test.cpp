@@ -147,7 +147,7 @@ TEST(Terminal, ASignalDuringAltWStopsTheRunAndSaysWhatItLeft) {
         return lines;
     };
     ProgramRun run;
-    run.arguments = "--trace " + trace;
+    run.arguments = "--no-backup --trace " + trace;
     {
         TmuxSession session(run);
         ASSERT_TRUE(started(session)) << session.text();
@@ -158,7 +158,8 @@ TEST(Terminal, ASignalDuringAltWStopsTheRunAndSaysWhatItLeft) {
         ASSERT_EQ(kill(session.program_pid(), SIGTERM), 0);
         ASSERT_TRUE(session.wait_for_text("EXIT=143", 10000)) << session.text();
         std::string text = session.text();
-        EXPECT_NE(text.find("vrn718: writing to the keypad (Alt+W) was stopped by SIGTERM after "),
+        EXPECT_NE(text.find("vrn718: writing to the keypad (Alt+W): programming was stopped by "
+                            "SIGTERM"),
                   std::string::npos)
             << text;
         EXPECT_EQ(text.find("VRN-718"), std::string::npos) << text;

@@ -108,8 +108,9 @@ TmuxSession::TmuxSession(const ProgramRun& run) {
     std::string term = run.term.empty() ? best_term() : run.term;
     // No core file from the tests that end the program with a fatal signal.
     std::string program = "ulimit -c 0; echo $$ >" + quote(folder_ + "/pid") +
-                          "; exec env TERM=" + term + " LC_ALL=" + run.locale + " " +
-                          run.environment + " " + quote(VRN718_BINARY) + " --sim-memory " +
+                          "; exec env TERM=" + term + " LC_ALL=" + run.locale +
+                          " XDG_STATE_HOME=" + quote(folder_ + "/state") + " " + run.environment +
+                          " " + quote(VRN718_BINARY) + " --sim-memory " +
                           quote(folder_ + "/keypad.mem") + " " + run.arguments;
     std::string pane = "sh -c " + quote(program) + "; echo EXIT=$?; sleep 60";
     tmux("new-session -d -x " + std::to_string(run.width) + " -y " + std::to_string(run.height) +

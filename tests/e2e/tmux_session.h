@@ -41,8 +41,8 @@ struct ProgramRun {
 
 class TmuxSession {
   public:
-    // Starts vrn718 (with a memory file of its own) in a pane; when it ends the pane shows
-    // "EXIT=<status>".
+    // Starts vrn718 (with a memory file and a state folder of its own, state/ in folder(): Alt+W's
+    // backups go there) in a pane; when it ends the pane shows "EXIT=<status>".
     explicit TmuxSession(const ProgramRun& run = {});
     ~TmuxSession();
     TmuxSession(const TmuxSession&) = delete;
@@ -65,6 +65,8 @@ class TmuxSession {
     // The cursor's screen position, 1-based.
     std::pair<int, int> cursor();
     pid_t program_pid();
+    // The session's own folder: its keypad's memory file, keypad.mem, and its state folder.
+    const std::string& folder() const { return folder_; }
 
     // Polls `done` every few milliseconds; false if it has not come true within the deadline.
     bool wait_until(const std::function<bool()>& done, int timeout_ms = 3000);

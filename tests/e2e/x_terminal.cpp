@@ -139,10 +139,11 @@ XTerminal::XTerminal(const XServer& server, const XRun& run) : server_(server) {
     if (!mkdtemp(folder)) return;
     folder_ = folder;
     std::string term = run.term.empty() ? "" : "export TERM=" + quote(run.term) + "\n";
-    write_script(folder_ + "/program.sh", term + "echo \"$TERM\" >" + quote(folder_ + "/term") +
-                                              "\nLC_ALL=C.UTF-8 " + quote(VRN718_BINARY) +
-                                              " --sim-memory " + quote(memory_file()) +
-                                              "\necho $? >" + quote(folder_ + "/status") + "\n");
+    write_script(folder_ + "/program.sh",
+                 term + "echo \"$TERM\" >" + quote(folder_ + "/term") +
+                     "\nLC_ALL=C.UTF-8 XDG_STATE_HOME=" + quote(folder_ + "/state") + " " +
+                     quote(VRN718_BINARY) + " --sim-memory " + quote(memory_file()) +
+                     "\necho $? >" + quote(folder_ + "/status") + "\n");
     write_script(folder_ + "/run.sh", "exec script -q -f -I " + quote(folder_ + "/in.log") +
                                           " -O " + quote(folder_ + "/out.log") + " -c " +
                                           quote(folder_ + "/program.sh") + "\n");

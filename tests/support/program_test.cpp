@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/model/keymap.h"
+#include "core/navigator/keypad_commands.h"
 #include "core/navigator/navigator.h"
 #include "files/name_prompt.h"
 #include "platform/console.h"
@@ -20,6 +21,11 @@ void ProgramTest::SetUp() {
     platform::tone_log().clear();
     platform::set_frontend(&keys_);
     platform::set_clock(&clock_);
+    // Alt+W reads back as at program start, but writes no backup unless a test asks for one
+    // (with a state folder of its own).
+    pipeline::WriteChecks checks;
+    checks.no_backup = true;
+    set_write_checks(checks);
 }
 
 void ProgramTest::TearDown() {

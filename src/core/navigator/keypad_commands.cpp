@@ -1,16 +1,17 @@
 #include "core/navigator/keypad_commands.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/model/keymap.h"
 #include "core/panel/panel.h"
 #include "files/image.h"
-#include "link/channel.h"
 #include "link/program.h"
 #include "link/readout.h"
+#include "pipeline/compare.h"
+#include "pipeline/write.h"
 #include "platform/keypad_protocol.h"
-#include "platform/ports.h"
 #include "platform/stop.h"
 #include "screen/draw.h"
 #include "screen/input.h"
@@ -18,10 +19,35 @@
 
 namespace {
 
+pipeline::WriteChecks write_checks;
+
+// Room for a progress text of Alt+W.
+constexpr int PROGRESS_TEXT_SIZE = 80;
+
+// The name of the screen's map in the pipeline's messages and difference report.
+constexpr const char* SCREEN_MAP_NAME = "the map";
+
+// Each phase of Alt+W with its progress; the status line is written only when its text changes.
 // The status and counter lines put the user's cursor back themselves.
-void show_write_progress(unsigned tmpcounter) {
-    char text[40];
-    snprintf(text, sizeof text, "Write key code : %u...", tmpcounter);
+void show_write_progress(void* context, const pipeline::ProgressStep& step) {
+    char* shown = static_cast<char*>(context);
+    char text[PROGRESS_TEXT_SIZE];
+    switch (step.phase) {
+        case pipeline::Phase::kBackup:
+            snprintf(text, sizeof text, "Backup ...  %d%%  %ld s left", step.percent,
+                     step.seconds_left);
+            break;
+        case pipeline::Phase::kWrite:
+            snprintf(text, sizeof text, "Write key code : %u...  %d%%  %ld s left", step.key_codes,
+                     step.percent, step.seconds_left);
+            break;
+        case pipeline::Phase::kVerify:
+            snprintf(text, sizeof text, "Verify ...  %d%%  %ld s left", step.percent,
+                     step.seconds_left);
+            break;
+    }
+    if (strcmp(text, shown) == 0) return;
+    snprintf(shown, PROGRESS_TEXT_SIZE, "%s", text);
     set_status_bar(text, main_win_handler);
 }
 
@@ -40,6 +66,21 @@ const KEYMAP* key_of_unstorable_kind() {
     return nullptr;
 }
 
+// Why Alt+W failed: the first key that reads back otherwise and the backup that holds the
+// keypad's old map, or the pipeline's reason (the backup, the link, the keypad's answer).
+std::string why_not_written(const pipeline::Outcome& outcome) {
+    // The backup by its file name, which `vrn718 backups` lists with its folder: the whole path
+    // would not fit on the status line.
+    std::string backup = "backup " + outcome.backup.substr(outcome.backup.find_last_of('/') + 1);
+    if (outcome.status == pipeline::Status::kDiffer)
+        return pipeline::first_difference(outcome.differences) +
+               (outcome.backup.empty() ? "" : "; the old map is in " + backup);
+    std::string why = outcome.msg;
+    if (size_t at = why.find(outcome.backup); !outcome.backup.empty() && at != std::string::npos)
+        why.replace(at, outcome.backup.size(), backup);
+    return why;
+}
+
 // Tells the outcome and its reason, if any, waits for a key, and leaves the idle text and the
 // cursor where it stood.
 void end_write(const char* outcome, const char* reason, const SAVED_CURSOR& entry) {
@@ -49,6 +90,10 @@ void end_write(const char* outcome, const char* reason, const SAVED_CURSOR& entr
 }
 
 }  // namespace
+
+void set_write_checks(const pipeline::WriteChecks& checks) {
+    write_checks = checks;
+}
 
 void write_keyboard_data() {
     SAVED_CURSOR entry = save_cursor(main_win_handler);
@@ -76,26 +121,22 @@ void write_keyboard_data() {
         return;
     }
     set_status_bar("Program ...", main_win_handler);
-    long before = platform::bytes_sent_to_keypad();
-    int echo = send_keymap(gKeymapSet, show_write_progress);
-    if (int sig = platform::stop_signal()) {
-        // The program ends at the next key wait; this is said once the terminal is back.
-        platform::note_stopped_run(
-            "writing to the keypad (Alt+W) was " +
-            describe_stopped_programming(sig, platform::bytes_sent_to_keypad() - before,
-                                         programming_length(gKeymapSet)));
-    }
+    char shown[PROGRESS_TEXT_SIZE] = "";
+    pipeline::Outcome outcome;
+    pipeline::write_map(take_snapshot(gKeymapSet), SCREEN_MAP_NAME, write_checks,
+                        {show_write_progress, shown}, &outcome);
+    // The program ends at the next key wait; this is said once the terminal is back.
+    if (platform::stop_signal())
+        platform::note_stopped_run("writing to the keypad (Alt+W): " + outcome.msg);
     beep_ok();
-    if (echo == KBD_ACK) {
+    if (!outcome.failed) {
         note_keymap_kept();
-        end_write("Program OK!  | Press any key to continue", "", entry);
+        const char* unchecked = outcome.verified ? "" : "not read back (--no-verify)";
+        end_write("Program OK!  | Press any key to continue", unchecked, entry);
         return;
     }
-    // The keypad's refusal as the command line gives it.
-    char reason[REASON_SIZE];
-    describe_programming_failure("the keypad", echo, platform::bytes_sent_to_keypad() - before,
-                                 programming_length(gKeymapSet), reason, REASON_SIZE);
-    end_write("Program error!  | Press any key to continue", reason, entry);
+    end_write("Program error!  | Press any key to continue", why_not_written(outcome).c_str(),
+              entry);
 }
 
 int read_keyboard_data() {

@@ -1,4 +1,4 @@
-#include "cli/compare.h"
+#include "pipeline/compare.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "files/keymap_text.h"
 #include "platform/keypad_protocol.h"
 
-namespace cli {
+namespace pipeline {
 namespace {
 
 // A content as the keypad gives it back: KEYPAD_PRTSC after a stored 0xE0 reads out as
@@ -64,6 +64,27 @@ std::string compare_keymaps(const KeyMapSnapshot& a, const std::string& a_name,
     return report;
 }
 
+std::string first_difference(const std::string& report) {
+    size_t end = report.find('\n');
+    std::string first = report.substr(0, end);
+    size_t colon = first.find(": ");
+    if (colon == std::string::npos) return first;
+    // "options beep: keypad yes, the map no"
+    if (first.starts_with("options "))
+        return "option " + first.substr(8, colon - 8) + " differs" + first.substr(colon);
+    if (end == std::string::npos) return first;
+    // "B2 keypad: no content" and "B2 the map: scan 1C 32  # (A) (B)", the labels left out.
+    auto side = [](const std::string& line) {
+        std::string text = line.substr(line.find(' ') + 1);
+        size_t named = text.find(": ");
+        std::string described = text.substr(named + 2);
+        return text.substr(0, named) + " " + described.substr(0, described.find("  # "));
+    };
+    std::string second = report.substr(end + 1, report.find('\n', end + 1) - end - 1);
+    return "key " + first.substr(0, first.find(' ')) + " differs: " + side(first) + ", " +
+           side(second);
+}
+
 KeyMapSnapshot as_read_back(const KeyMapSnapshot& map) {
     KeyMapSnapshot back = map;
     back.sysctrl &= OPTION_BYTE_BITS;
@@ -72,4 +93,4 @@ KeyMapSnapshot as_read_back(const KeyMapSnapshot& map) {
     return back;
 }
 
-}  // namespace cli
+}  // namespace pipeline

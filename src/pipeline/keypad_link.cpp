@@ -1,75 +1,100 @@
-#include "cli/keypad_link.h"
+#include "pipeline/keypad_link.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "cli/map_files.h"
 #include "core/model/keymap.h"
 #include "files/image.h"
 #include "link/channel.h"
 #include "link/program.h"
 #include "link/readout.h"
 #include "link/write_plan.h"
+#include "pipeline/compare.h"
+#include "pipeline/keymap_sets.h"
 #include "platform/clock.h"
 #include "platform/keypad_protocol.h"
 #include "platform/ports.h"
 #include "platform/stop.h"
 
-namespace cli {
+namespace pipeline {
 namespace {
 
-// Draws a bar on standard error as the bytes go to the keypad.
+unsigned key_codes_taken = 0;  // of the programming run under way
+
+void note_key_codes(unsigned tmpcounter) {
+    key_codes_taken = tmpcounter;
+}
+
+// Tells `progress` how far a phase got: the bytes sent while programming, the bytes received
+// while reading out.
 class ProgressPorts : public CountingPorts {
   public:
-    ProgressPorts(platform::PortBackend& inner, long total, bool show)
-        : CountingPorts(inner), total_(total), show_(show), start_us_(platform::clock().now_us()) {}
-    ~ProgressPorts() override {
-        if (show_ && drawn_) fputc('\n', stderr);
+    ProgressPorts(platform::PortBackend& inner, const Tracking& tracking)
+        : CountingPorts(inner), tracking_(tracking), start_us_(platform::clock().now_us()) {
+        key_codes_taken = 0;
+    }
+
+    uint8_t in(uint16_t port) override {
+        uint8_t value = CountingPorts::in(port);
+        if (port == platform::kPortData && reading()) {
+            ++received_;
+            tell(received_, received_);
+        }
+        return value;
+    }
+
+    // A read-out's length shows at its end, where its estimate gives way to what came.
+    void tell_ended() {
+        ended_ = true;
+        tracking_.total = received_;
+        tell(received_, received_);
     }
 
   private:
+    bool reading() const { return tracking_.phase != Phase::kWrite; }
+    // A byte sent is told before its answer: the pace is that of the bytes before it.
     void on_sent() override {
-        if (show_) draw();
+        if (!reading()) tell(sent(), sent() - 1);
     }
-    void draw() {
-        int64_t now = platform::clock().now_us();
-        if (sent() != total_ && now - last_draw_us_ < 100000) return;
-        last_draw_us_ = now;
-        drawn_ = true;
-        constexpr int kWidth = 30;
-        long done = sent() < total_ ? sent() : total_;
-        int filled = static_cast<int>(done * kWidth / total_);
-        double left_s = static_cast<double>(now - start_us_) / 1e6 *
-                        static_cast<double>(total_ - done) / static_cast<double>(done);
-        fprintf(stderr, "\rwriting [%.*s%*s] %5ld/%ld bytes, %3.0f s left", filled,
-                "##############################", kWidth - filled, "", done, total_, left_s);
-        fflush(stderr);
+    void tell(long done, long completed) {
+        const Progress* progress = tracking_.progress;
+        if (!progress || !progress->report || tracking_.total <= 0 || completed <= 0) return;
+        long total = tracking_.total;
+        ProgressStep step = {tracking_.phase, done, total, key_codes_taken, 0, 0};
+        long most = reading() && !ended_ ? 99 : 100;
+        step.percent = static_cast<int>(std::min(most, done * 100 / total));
+        double elapsed_s = static_cast<double>(platform::clock().now_us() - start_us_) / 1e6;
+        long left = std::max(0L, total - completed);
+        step.seconds_left =
+            std::lround(elapsed_s * static_cast<double>(left) / static_cast<double>(completed));
+        progress->report(progress->context, step);
     }
 
-    long total_;
-    bool show_;
+    Tracking tracking_;
     int64_t start_us_;
-    int64_t last_draw_us_ = 0;
-    bool drawn_ = false;
+    long received_ = 0;
+    bool ended_ = false;
 };
 
 // Keeps the bytes the keypad sent since the last read-out request, to tell a keypad that never
 // answered from one that broke off.
-class ReceivedBytes : public CountingPorts {
+class ReceivedBytes : public ProgressPorts {
   public:
-    using CountingPorts::CountingPorts;
+    using ProgressPorts::ProgressPorts;
 
     uint8_t in(uint16_t port) override {
-        uint8_t value = CountingPorts::in(port);
+        uint8_t value = ProgressPorts::in(port);
         if (port == platform::kPortData) received.push_back(value);
         return value;
     }
     void out(uint16_t port, uint8_t value) override {
         if (port == platform::kPortData && value == CMD_READ_DATA) received.clear();
-        CountingPorts::out(port, value);
+        ProgressPorts::out(port, value);
     }
 
     std::vector<uint8_t> received;
@@ -124,19 +149,19 @@ std::string readout_failure(int status, const READOUT_FAULT& fault,
            " bytes, before its end marker (the keypad fell silent)" + other_readers_hint();
 }
 
-// Runs `send` (a programming run of `total` bytes) with the progress bar; false, with `error`
+// Runs `send` (a programming run of `total` bytes), telling `progress`; false, with `error`
 // saying why, unless the keypad took every byte.
-bool send_counted(const std::function<int(PROGRAM_OUTCOME*)>& send, long total, bool show_progress,
-                  std::string* error, bool* closing_refused) {
+bool send_counted(const std::function<int(PROGRAM_OUTCOME*)>& send, long total,
+                  const Progress& progress, std::string* error, bool* closing_refused) {
     platform::PortBackend& link = platform::port_backend();
     PROGRAM_OUTCOME outcome = {};
     int echo;
     long sent;
     {
-        ProgressPorts progress(link, total, show_progress);
-        platform::set_port_backend(&progress);
+        ProgressPorts counted(link, {&progress, Phase::kWrite, total});
+        platform::set_port_backend(&counted);
         echo = send(&outcome);
-        sent = progress.sent();
+        sent = counted.sent();
     }
     platform::set_port_backend(&link);
     if (closing_refused) *closing_refused = false;
@@ -178,8 +203,10 @@ void CountingPorts::out(uint16_t port, uint8_t value) {
 namespace {
 
 // The map as the programming sequence sends it; null, and `error` set, when the keypad cannot
-// hold it.
-std::unique_ptr<KEYMAP_SET> set_for_keypad(const KeyMapSnapshot& map, std::string* error) {
+// hold it: a kind its key table cannot keep, contents past its last address, and with
+// `as_loaded` contents over the memory that a load of the map counts.
+std::unique_ptr<KEYMAP_SET> set_for_keypad(const KeyMapSnapshot& map, bool as_loaded,
+                                           std::string* error) {
     for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
         uint8_t kind = map.cells[cell].attr;
         if (entry_holds_kind(kind)) continue;
@@ -190,7 +217,7 @@ std::unique_ptr<KEYMAP_SET> set_for_keypad(const KeyMapSnapshot& map, std::strin
         return nullptr;
     }
     std::unique_ptr<KEYMAP_SET> set = keymap_set_of(map);
-    if (int left = content_memory_left(*set); left < 0) {
+    if (int left = content_memory_left(*set); as_loaded && left < 0) {
         *error = "the key map does not fit the keypad: keyboard memory left " +
                  std::to_string(left) + "; nothing was sent";
         return nullptr;
@@ -207,21 +234,22 @@ std::unique_ptr<KEYMAP_SET> set_for_keypad(const KeyMapSnapshot& map, std::strin
 }  // namespace
 
 bool keypad_can_hold(const KeyMapSnapshot& map, std::string* error) {
-    return set_for_keypad(map, error) != nullptr;
+    return set_for_keypad(map, true, error) != nullptr;
 }
 
-bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* error,
+bool program_keypad(const KeyMapSnapshot& map, const Progress& progress, std::string* error,
                     bool* closing_refused) {
-    std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, error);
+    std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, false, error);
     if (!set) return false;
     return send_counted(
-        [&](PROGRAM_OUTCOME* outcome) { return send_keymap(*set, nullptr, outcome); },
-        programming_length(*set), show_progress, error, closing_refused);
+        [&](PROGRAM_OUTCOME* outcome) { return send_keymap(*set, note_key_codes, outcome); },
+        programming_length(*set), progress, error, closing_refused);
 }
 
-bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map, bool show_progress,
-                         long* planned, long* whole, std::string* error, bool* closing_refused) {
-    std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, error);
+bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map,
+                         const Progress& progress, long* planned, long* whole, std::string* error,
+                         bool* closing_refused) {
+    std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, false, error);
     if (!set) return false;
     *whole = programming_length(*set);
     auto wanted = std::make_unique<KEYPAD_IMAGE>();
@@ -237,21 +265,31 @@ bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map, 
         [&](PROGRAM_OUTCOME* outcome) {
             return send_runs(*wanted, plan->runs, plan->count, nullptr, outcome);
         },
-        *planned, show_progress, error, closing_refused);
+        *planned, progress, error, closing_refused);
+}
+
+long readout_length(const KeyMapSnapshot& map) {
+    uint8_t image[DISK_BUFF_SIZE];
+    int length = sort_disk_buff(image, DISK_BUFF_SIZE, *keymap_set_of(as_read_back(map)));
+    long stream = 2;  // the answers to the request
+    for (int i = 0; i < length; ++i) stream += is_transfer_marker(image[i]) ? 1 : 2;
+    return stream;
 }
 
 namespace {
 
-// One read-out (`read_out` given the image buffer and its fault), turned into `map`.
+// One read-out (`read_out` given the image buffer and its fault), turned into `map`, telling
+// `tracking` of each byte received.
 bool take_readout(const std::function<int(uint8_t*, READOUT_FAULT*)>& read_out, KeyMapSnapshot* map,
-                  std::string* error, std::vector<uint8_t>* kept) {
+                  std::string* error, const Tracking& tracking, std::vector<uint8_t>* kept) {
     uint8_t image[READOUT_BUFF_SIZE];
     platform::PortBackend& link = platform::port_backend();
-    ReceivedBytes counted(link);
+    ReceivedBytes counted(link, tracking);
     platform::set_port_backend(&counted);
     READOUT_FAULT fault = {};
     int status = read_out(image, &fault);
     platform::set_port_backend(&link);
+    if (status == READOUT_OK) counted.tell_ended();
     if (status != READOUT_OK && platform::stop_signal()) {
         *error =
             "reading the keypad was stopped by " + platform::signal_name(platform::stop_signal());
@@ -270,10 +308,11 @@ bool take_readout(const std::function<int(uint8_t*, READOUT_FAULT*)>& read_out, 
 
 }  // namespace
 
-bool read_keypad(KeyMapSnapshot* map, std::string* error, std::vector<uint8_t>* image) {
+bool read_keypad(KeyMapSnapshot* map, std::string* error, const Tracking& tracking,
+                 std::vector<uint8_t>* image) {
     return take_readout(
         [](uint8_t* buff, READOUT_FAULT* fault) { return load_pos_data(buff, nullptr, fault); },
-        map, error, image);
+        map, error, tracking, image);
 }
 
 bool confirm_read(const std::vector<uint8_t>& first, KeyMapSnapshot* map, std::string* error) {
@@ -281,7 +320,7 @@ bool confirm_read(const std::vector<uint8_t>& first, KeyMapSnapshot* map, std::s
         [&](uint8_t* buff, READOUT_FAULT* fault) {
             return confirm_pos_data(first.data(), buff, fault);
         },
-        map, error, nullptr);
+        map, error, {}, nullptr);
 }
 
-}  // namespace cli
+}  // namespace pipeline

@@ -1,5 +1,5 @@
-// The keypad, for the commands that run without the screen: programming it by the same byte
-// sequence as Alt+W, and reading it out as Alt+R does.
+// The keypad reached for a KeyMapSnapshot: programming it by the link's own sequence, whole or in
+// the runs that differ, and reading it out as Alt+R does, each telling its progress.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "files/snapshot.h"
+#include "pipeline/progress.h"
 #include "platform/ports.h"
 
-namespace cli {
+namespace pipeline {
 
 // Counts the bytes written to the keypad on their way to the back end it wraps.
 class CountingPorts : public platform::PortBackend {
@@ -35,25 +36,36 @@ class CountingPorts : public platform::PortBackend {
     long sent_ = 0;
 };
 
+// Which phase a run on the link is and how long it is, for `progress` (none when null).
+struct Tracking {
+    const Progress* progress = nullptr;
+    Phase phase = Phase::kVerify;
+    long total = 0;
+};
+
 // False, with `error` saying why, for a map the keypad cannot hold; Alt+W refuses the same maps.
 bool keypad_can_hold(const KeyMapSnapshot& map, std::string* error);
-// Programs the keypad with the map, unless keypad_can_hold() refuses it. With show_progress a
-// bar on standard error follows the bytes sent. A run that a stop signal ended fails, however
-// far it got. When the keypad took every byte but refused the closing pair, it fails with
-// `closing_refused` set, for a read-back to tell whether the map is there.
-bool program_keypad(const KeyMapSnapshot& map, bool show_progress, std::string* error,
+// Programs the keypad with the map, telling `progress` of each byte sent; refuses only what the
+// keypad cannot keep at all (a kind, contents past its last address), so the caller checks
+// keypad_can_hold() or its own count of the memory left first. A run that a stop signal ended
+// fails, however far it got. When the keypad took every byte but refused the closing pair, it
+// fails with `closing_refused` set, for a read-back to tell whether the map is there.
+bool program_keypad(const KeyMapSnapshot& map, const Progress& progress, std::string* error,
                     bool* closing_refused = nullptr);
 // Programs only what makes the keypad's memory, as a full write of `held` left it, into what a
 // full write of `map` leaves: the runs of bytes that differ (none when nothing does). `planned`
-// gets the bytes this run sends, `whole` those a full write would. Unless keypad_can_hold()
-// refuses the map.
-bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map, bool show_progress,
-                         long* planned, long* whole, std::string* error,
+// gets the bytes this run sends, `whole` those a full write would. Refuses as program_keypad().
+bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map,
+                         const Progress& progress, long* planned, long* whole, std::string* error,
                          bool* closing_refused = nullptr);
-// Reads the keypad's key map out, once; `image`, if given, gets the read-out's image.
-bool read_keypad(KeyMapSnapshot* map, std::string* error, std::vector<uint8_t>* image = nullptr);
+// The bytes a read-out of a keypad that holds `map` takes, the answers to its request included.
+long readout_length(const KeyMapSnapshot& map);
+// Reads the keypad's key map out, once, telling `tracking` of each byte received; `image`, if
+// given, gets the read-out's image.
+bool read_keypad(KeyMapSnapshot* map, std::string* error, const Tracking& tracking = {},
+                 std::vector<uint8_t>* image = nullptr);
 // Takes more read-outs until one agrees byte for byte with an earlier one (`first` included),
 // three in all at most; `map` gets the one that agrees.
 bool confirm_read(const std::vector<uint8_t>& first, KeyMapSnapshot* map, std::string* error);
 
-}  // namespace cli
+}  // namespace pipeline
