@@ -105,15 +105,19 @@ TEST(Terminal, AltXEndsTheProgramAndGivesTheTerminalBack) {
     EXPECT_EQ(session.text().find("VRN-718"), std::string::npos) << session.text();
 }
 
-TEST(Terminal, EscAloneIsEscNotAltWithTheNextKey) {
+// On the key map, where Esc means nothing, Esc and a letter typed apart within a second are Alt
+// with the letter (a terminal without an Alt key); a letter later than that is the letter alone.
+TEST(Terminal, EscThenALetterWithinASecondIsAltWithIt) {
     TmuxSession session;
     ASSERT_TRUE(started(session));
     session.send_keys({"Escape"});
-    // Longer than the 25 ms in which an Esc may still turn into Alt+letter.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     session.send_keys({"x"});
-    EXPECT_FALSE(session.wait_for_text("EXIT=", 300)) << "Esc then x must not quit";
-    session.send_keys({"Escape", "x"});
+    EXPECT_FALSE(session.wait_for_text("EXIT=", 500)) << "Esc, a pause, then x must not quit";
+    session.send_keys({"Escape"});
+    // Longer than the 25 ms in which the terminal's Esc and x would make one key.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    session.send_keys({"x"});
     EXPECT_TRUE(session.wait_for_text("EXIT=0")) << session.text();
 }
 
