@@ -98,6 +98,17 @@ TEST_P(NavigatorUnknownKeys, BeepAndLeaveTheCurrentKey) {
 INSTANTIATE_TEST_SUITE_P(Each, NavigatorUnknownKeys,
                          ::testing::Values("Alt+D", "Alt+E", "q", "Tab"));
 
+// On the key map Esc means nothing: Esc and then a letter are Alt with it (a VT220 has no Alt
+// key), Esc and a letter with a pause between them only the letter.
+TEST_F(Navigator, EscThenALetterIsAltWithItUnlessAPauseComesBetween) {
+    press({"Esc"});
+    keys_.add_pause();
+    press({"x", "Esc", "Right"});
+    then([] { EXPECT_EQ(panel_label(), "B0"); });
+    press({"Esc", "x"});
+    run_program();
+}
+
 // A terminal that sends Meta as bit 7 in UTF-8 (xterm's defaults under a multiplexer) makes
 // Alt+a the character 0xE1, CP437 0xA0: the navigator, which takes no text, reads it as Alt+A.
 // Having seen that, the editor it opens takes it as its own Alt+A too, and keeps a Meta character
