@@ -143,17 +143,31 @@ XTerminal::XTerminal(const XServer& server, const XRun& run) : server_(server) {
                                               "\nLC_ALL=C.UTF-8 " + quote(VRN718_BINARY) +
                                               " --sim-memory " + quote(memory_file()) +
                                               "\necho $? >" + quote(folder_ + "/status") + "\n");
-    write_script(folder_ + "/run.sh", "exec script -q -f -I " + quote(folder_ + "/in.log") +
-                                          " -O " + quote(folder_ + "/out.log") + " -c " +
-                                          quote(folder_ + "/program.sh") + "\n");
-    std::vector<std::string> argv = {run.emulator.name};
+    std::string logged = "script -q -f -I " + quote(folder_ + "/in.log") + " -O " +
+                         quote(folder_ + "/out.log") + " -c " + quote(folder_ + "/program.sh");
+    std::string name = std::filesystem::path(folder_).filename();
+    std::string home = folder_ + "/home";
+    std::filesystem::create_directory(home);
+    std::string run_sh = "exec " + logged + "\n";
+    if (run.multiplexer == Multiplexer::kTmux) {
+        run_sh = "exec tmux -L " + name + " new-session " + quote(logged) + "\n";
+        multiplexer_stop_ = "HOME=" + quote(home) + " tmux -L " + name + " kill-server";
+    } else if (run.multiplexer == Multiplexer::kScreen) {
+        run_sh = "exec screen -S " + name + " " + logged + "\n";
+        multiplexer_stop_ = "HOME=" + quote(home) + " screen -S " + name + " -X quit";
+    }
+    write_script(folder_ + "/run.sh", run_sh);
+    std::vector<std::string> argv;
+    if (run.emulator.session_bus) argv = {"dbus-run-session", "--"};
+    argv.push_back(run.emulator.name);
     argv.insert(argv.end(), run.emulator.extra.begin(), run.emulator.extra.end());
     std::vector<std::string> size = run.emulator.size(run.width, run.height);
     argv.insert(argv.end(), size.begin(), size.end());
     argv.insert(argv.end(), {"-e", folder_ + "/run.sh"});
     pid_ = spawn(argv,
                  {"DISPLAY=" + server_.display(), "LC_ALL=C.UTF-8", "LANG=C.UTF-8", "COLUMNS",
-                  "LINES", "TMUX"},
+                  "LINES", "TMUX", "STY", "HOME=" + home, "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                  "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"},
                  folder_ + "/emulator.log");
     if (pid_ < 0) return;
     std::string xdotool = "DISPLAY=" + server_.display() + " xdotool ";
@@ -180,6 +194,7 @@ XTerminal::XTerminal(const XServer& server, const XRun& run) : server_(server) {
 
 XTerminal::~XTerminal() {
     stop(pid_);
+    if (!multiplexer_stop_.empty()) system((multiplexer_stop_ + " >/dev/null 2>&1").c_str());
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
 }
 

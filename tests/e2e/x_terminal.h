@@ -1,5 +1,7 @@
 // The built program in a real X terminal emulator on an X server of the test's own (Xvfb), with
-// key presses made by xdotool, so that the emulator encodes them itself. The program runs under
+// key presses made by xdotool, so that the emulator encodes them itself. The emulator, and a
+// multiplexer in it, run with a HOME of their own (a temporary folder), so that nothing they
+// write lands in the user's. The program runs under
 // script(1), which passes the bytes on unchanged and logs both ways: the log of what came in
 // shows that a key has arrived, the log of what went out shows the program's answer (text, a
 // bell) and what it left the terminal with.
@@ -42,13 +44,19 @@ struct Emulator {
     // The keypad's operators arrive as the characters they type, application keypad or not, so
     // that nothing tells them from the main keyboard's.
     bool keypad_as_text = false;
+    // It runs on a D-Bus session bus (xfce4-terminal, konsole): one of its own, ended with it.
+    bool session_bus = false;
 };
+
+// A terminal multiplexer between the emulator and the program, with its defaults.
+enum class Multiplexer { kNone, kTmux, kScreen };
 
 struct XRun {
     Emulator emulator;
     int width = 80;
     int height = 25;
     std::string term;  // TERM for the program; empty for the emulator's own
+    Multiplexer multiplexer = Multiplexer::kNone;
 };
 
 class XTerminal {
@@ -88,6 +96,7 @@ class XTerminal {
   private:
     const XServer& server_;
     std::string folder_;
+    std::string multiplexer_stop_;  // the command that ends a multiplexer left running
     pid_t pid_ = -1;
     bool ready_ = false;
 };

@@ -16,6 +16,7 @@
 namespace {
 
 using e2e::Emulator;
+using e2e::Multiplexer;
 using e2e::XRun;
 using e2e::XServer;
 using e2e::XTerminal;
@@ -39,6 +40,14 @@ std::vector<std::string> kitty_size(int columns, int rows) {
             "-o", "initial_window_height=" + std::to_string(rows) + "c"};
 }
 
+std::vector<std::string> xfce_geometry(int columns, int rows) {
+    return {"--geometry=" + columns_by_rows(columns, rows)};
+}
+std::vector<std::string> konsole_size(int columns, int rows) {
+    return {"-p", "TerminalColumns=" + std::to_string(columns), "-p",
+            "TerminalRows=" + std::to_string(rows)};
+}
+
 const Emulator kXterm = {"xterm", "xterm", x_geometry, {}};
 const Emulator kXtermMetaSendsEscape = {
     "xterm", "xterm", x_geometry, {"-xrm", "XTerm*metaSendsEscape: true"}};
@@ -50,6 +59,11 @@ const Emulator kPterm = {"pterm", "pterm", x_geometry, {}};
 // operators (kitty would only in its own protocol's mode that reports every key as a sequence).
 const Emulator kAlacritty = {"alacritty", "Alacritty", alacritty_size, {}, true};
 const Emulator kKitty = {"kitty", "kitty", kitty_size, {"--config", "NONE"}, true};
+// Each on a session bus of its own: xfce4-terminal as a window of its own process
+// (--disable-server), konsole in the foreground (--nofork).
+const Emulator kXfce4Terminal = {
+    "xfce4-terminal", "Xfce4-terminal", xfce_geometry, {"--disable-server"}, false, true};
+const Emulator kKonsole = {"konsole", "konsole", konsole_size, {"--nofork"}, false, true};
 
 // The line of `key` in the text form of what the simulated keypad holds.
 std::string keypad_line(const std::string& memory, const std::string& key) {
@@ -164,9 +178,14 @@ void check_the_keys(const XServer& server, const XRun& run) {
     }
 }
 
+XServer& the_server() {
+    static XServer server;
+    return server;
+}
+
 // Each emulator with its own TERM at 80x25, and under TERM=vt100 at 80x24.
 void check_family(const Emulator& emulator, std::vector<XRun> more = {}) {
-    static XServer server;
+    const XServer& server = the_server();
     if (!server.missing().empty()) GTEST_SKIP() << server.missing();
     if (system(("command -v " + std::string(emulator.name) + " >/dev/null 2>&1").c_str()) != 0)
         GTEST_SKIP() << emulator.name << " is not installed (tools/ensure-deps test installs it)";
@@ -180,6 +199,114 @@ void check_family(const Emulator& emulator, std::vector<XRun> more = {}) {
                      (run.term.empty() ? "" : " TERM=" + run.term));
         check_the_keys(server, run);
     }
+}
+
+// How a person types Alt with a letter there: Alt+letter, or Esc and then the letter at a
+// person's pace where the emulator keeps Alt with that letter for itself (its menu bar).
+struct Person {
+    XTerminal& terminal;
+    std::string letters_taken;
+    void alt(char letter) const {
+        if (letters_taken.find(letter) == std::string::npos) {
+            terminal.press(std::string("alt+") + letter);
+            return;
+        }
+        terminal.press("Escape", 400);
+        terminal.press(std::string(1, letter));
+    }
+};
+
+constexpr char kIdleText[] = "'ALT+X' to quit";
+
+// A person opens and leaves every window: the ASCII editor, storing x, a delay and a layer
+// separator on A0; the scan-code editor, capturing F5 three times on B0 with Esc 0.3 s before
+// it; the special-code editor, setting Caps Lock on C0; the options window; then writes the
+// keypad and quits.
+void check_every_window(const XServer& server, const XRun& run, const std::string& letters_taken) {
+    XTerminal terminal(server, run);
+    ASSERT_TRUE(terminal.ready()) << run.emulator.name << ": no window with the focus\n"
+                                  << terminal.emulator_log();
+    ASSERT_TRUE(terminal.wait_for_output("Keyboard", 0, 15000)) << "the program did not start:\n"
+                                                                << terminal.output();
+    terminal.press_for_the_emulator("alt");
+    Person person{terminal, letters_taken};
+    auto opens = [&](char letter, const char* text, const char* what) {
+        size_t mark = terminal.output().size();
+        person.alt(letter);
+        return terminal.wait_for_output(text, mark) ? testing::AssertionSuccess()
+                                                    : testing::AssertionFailure() << what;
+    };
+    auto back_on_the_map = [&](size_t mark) { return terminal.wait_for_output(kIdleText, mark); };
+
+    ASSERT_TRUE(opens('a', "Edit ASCII code mode", "Alt+A opened no editor"));
+    terminal.press("x");
+    person.alt('d');
+    person.alt('e');
+    size_t mark = terminal.output().size();
+    person.alt('a');
+    ASSERT_TRUE(back_on_the_map(mark)) << "Alt+A did not end the ASCII editor";
+
+    terminal.press("Right");
+    ASSERT_TRUE(opens('n', "Edit scan code mode", "Alt+N opened no editor"));
+    for (int i = 0; i < 3; ++i) {
+        terminal.press("Escape", 300);
+        terminal.press("F5");
+    }
+    mark = terminal.output().size();
+    person.alt('n');
+    ASSERT_TRUE(back_on_the_map(mark)) << "Alt+N did not end the scan-code editor";
+
+    terminal.press("Right");
+    ASSERT_TRUE(opens('p', "Caps(ALT+C)", "Alt+P opened no editor"));
+    person.alt('c');
+    mark = terminal.output().size();
+    terminal.press("Escape");
+    ASSERT_TRUE(back_on_the_map(mark)) << "Esc did not end the special-code editor";
+
+    ASSERT_TRUE(opens('g', "Spacebar key to change", "Alt+G opened no options window"));
+    mark = terminal.output().size();
+    terminal.press("Escape");
+    ASSERT_TRUE(back_on_the_map(mark)) << "Esc did not end the options window";
+
+    mark = terminal.output().size();
+    person.alt('w');
+    ASSERT_TRUE(terminal.wait_for_output("Y/N", mark)) << "Alt+W asked nothing";
+    terminal.press("y");
+    ASSERT_TRUE(terminal.wait_for_output("OK!", mark)) << "the keypad was not written";
+    terminal.press("space");
+    person.alt('x');
+    EXPECT_EQ(terminal.wait_for_exit(10000), 0) << "Alt+X did not end the program";
+
+    EXPECT_EQ(keypad_line(terminal.memory_file(), "A0"), "A0 ascii \"x\\d\\l\"");
+    EXPECT_EQ(keypad_line(terminal.memory_file(), "B0"), "B0 scan 03 03 03  # F5. F5. F5.");
+    EXPECT_EQ(keypad_line(terminal.memory_file(), "C0"), "C0 special Caps");
+}
+
+void check_every_window_in(const Emulator& emulator, Multiplexer multiplexer,
+                           const std::string& letters_taken = "") {
+    const XServer& server = the_server();
+    if (!server.missing().empty()) GTEST_SKIP() << server.missing();
+    for (const char* program : {emulator.name, multiplexer == Multiplexer::kTmux     ? "tmux"
+                                               : multiplexer == Multiplexer::kScreen ? "screen"
+                                                                                     : "true"})
+        if (system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << program << " is not installed (tools/ensure-deps test installs it)";
+    XRun run = {emulator, 80, 25, ""};
+    run.multiplexer = multiplexer;
+    check_every_window(server, run, letters_taken);
+}
+
+TEST(XTerminals, TmuxInXterm) {
+    check_every_window_in(kXterm, Multiplexer::kTmux);
+}
+
+TEST(XTerminals, GnuScreenInXterm) {
+    check_every_window_in(kXterm, Multiplexer::kScreen);
+}
+
+// Its menu bar takes Alt+A, Alt+E and Alt+V (File, Edit, View, Terminal, Tabs, Help).
+TEST(XTerminals, Xfce4Terminal) {
+    check_every_window_in(kXfce4Terminal, Multiplexer::kNone, "aefvth");
 }
 
 TEST(XTerminals, Xterm) {
