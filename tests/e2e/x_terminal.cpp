@@ -183,6 +183,7 @@ XTerminal::XTerminal(const XServer& server, const XRun& run) : server_(server) {
         },
         30000);
     if (window.empty()) return;
+    window_ = window;
     ready_ = poll_until(
         [&] {
             system((xdotool + "windowfocus " + window + " >/dev/null 2>&1").c_str());
@@ -240,6 +241,39 @@ bool XTerminal::wait_for_output(const std::string& text, size_t from, int timeou
             return written.size() > from && written.find(text, from) != std::string::npos;
         },
         timeout_ms);
+}
+
+std::vector<uint32_t> XTerminal::pixels(int* width) const {
+    std::string image = folder_ + "/window.xwd";
+    std::string command = "DISPLAY=" + server_.display() + " xwd -silent -id " + window_ +
+                          " -out " + quote(image) + " 2>/dev/null";
+    if (window_.empty() || system(command.c_str()) != 0) return {};
+    std::string xwd = read_text(image);
+    // The header's fields are 32-bit big-endian numbers; the pixels follow the window's name and
+    // the colour map (12 bytes an entry).
+    auto field = [&xwd](size_t i) {
+        uint32_t value = 0;
+        for (size_t b = 0; b < 4; ++b) value = value << 8 | static_cast<uint8_t>(xwd[i * 4 + b]);
+        return value;
+    };
+    if (xwd.size() < 100 || field(11) != 32) return {};  // 32 bits a pixel: a TrueColor screen
+    uint32_t header = field(0), columns = field(4), rows = field(5), line = field(12);
+    size_t start = header + field(19) * 12;
+    bool lsb_first = field(7) == 0;
+    if (xwd.size() < start + static_cast<size_t>(line) * rows) return {};
+    std::vector<uint32_t> out;
+    for (uint32_t y = 0; y < rows; ++y) {
+        for (uint32_t x = 0; x < columns; ++x) {
+            const char* p = xwd.data() + start + y * line + x * 4;
+            uint32_t value = 0;
+            for (int b = 0; b < 4; ++b)
+                value |= static_cast<uint32_t>(static_cast<uint8_t>(p[b]))
+                         << (lsb_first ? 8 * b : 8 * (3 - b));
+            out.push_back(value & 0xFFFFFF);
+        }
+    }
+    *width = static_cast<int>(columns);
+    return out;
 }
 
 int XTerminal::wait_for_exit(int timeout_ms) {

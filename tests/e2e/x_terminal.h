@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -84,6 +86,9 @@ class XTerminal {
     std::string emulator_log() const;
     // Bells the program has rung.
     int bells() const;
+    // The colours of the window's pixels (0xRRGGBB, row by row) and its width, as xwd reads them;
+    // empty where it cannot.
+    std::vector<uint32_t> pixels(int* width) const;
 
     // Waits until `text` shows in what the program wrote from byte `from` on.
     bool wait_for_output(const std::string& text, size_t from, int timeout_ms = 8000) const;
@@ -96,7 +101,8 @@ class XTerminal {
   private:
     const XServer& server_;
     std::string folder_;
-    std::string multiplexer_stop_;  // the command that ends a multiplexer left running
+    std::string multiplexer_stop_;
+    std::string window_;  // the command that ends a multiplexer left running
     pid_t pid_ = -1;
     bool ready_ = false;
 };

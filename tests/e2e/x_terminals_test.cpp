@@ -4,7 +4,13 @@
 // strings carry padding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -222,12 +228,14 @@ constexpr char kIdleText[] = "'ALT+X' to quit";
 // separator on A0; the scan-code editor, capturing F5 three times on B0 with Esc 0.3 s before
 // it; the special-code editor, setting Caps Lock on C0; the options window; then writes the
 // keypad and quits.
-void check_every_window(const XServer& server, const XRun& run, const std::string& letters_taken) {
+void check_every_window(const XServer& server, const XRun& run, const std::string& letters_taken,
+                        const std::function<void(XTerminal&)>& at_start) {
     XTerminal terminal(server, run);
     ASSERT_TRUE(terminal.ready()) << run.emulator.name << ": no window with the focus\n"
                                   << terminal.emulator_log();
     ASSERT_TRUE(terminal.wait_for_output("Keyboard", 0, 15000)) << "the program did not start:\n"
                                                                 << terminal.output();
+    if (at_start) at_start(terminal);
     terminal.press_for_the_emulator("alt");
     Person person{terminal, letters_taken};
     auto opens = [&](char letter, const char* text, const char* what) {
@@ -283,7 +291,8 @@ void check_every_window(const XServer& server, const XRun& run, const std::strin
 }
 
 void check_every_window_in(const Emulator& emulator, Multiplexer multiplexer,
-                           const std::string& letters_taken = "") {
+                           const std::string& letters_taken = "",
+                           const std::function<void(XTerminal&)>& at_start = {}) {
     const XServer& server = the_server();
     if (!server.missing().empty()) GTEST_SKIP() << server.missing();
     for (const char* program : {emulator.name, multiplexer == Multiplexer::kTmux     ? "tmux"
@@ -293,7 +302,7 @@ void check_every_window_in(const Emulator& emulator, Multiplexer multiplexer,
             GTEST_SKIP() << program << " is not installed (tools/ensure-deps test installs it)";
     XRun run = {emulator, 80, 25, ""};
     run.multiplexer = multiplexer;
-    check_every_window(server, run, letters_taken);
+    check_every_window(server, run, letters_taken, at_start);
 }
 
 TEST(XTerminals, TmuxInXterm) {
@@ -302,6 +311,55 @@ TEST(XTerminals, TmuxInXterm) {
 
 TEST(XTerminals, GnuScreenInXterm) {
     check_every_window_in(kXterm, Multiplexer::kScreen);
+}
+
+// The relative luminance of an sRGB colour and the contrast ratio of two, as WCAG defines them.
+double luminance(uint32_t rgb) {
+    double sum = 0;
+    const double weights[3] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+        double c = ((rgb >> (16 - 8 * i)) & 0xFF) / 255.0;
+        c = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        sum += weights[i] * c;
+    }
+    return sum;
+}
+double contrast(uint32_t a, uint32_t b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The middle of the key map, where the most frequent colour is the keys' background and every
+// other one that covers a good part of it is the labels' or the frame's: each reads against the
+// background at a contrast of at least 4.5:1.
+void check_label_contrast(XTerminal& terminal) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the whole screen drawn
+    int width = 0;
+    std::vector<uint32_t> pixels = terminal.pixels(&width);
+    ASSERT_FALSE(pixels.empty()) << "no picture of the window (xwd)";
+    int height = static_cast<int>(pixels.size()) / width;
+    std::map<uint32_t, int> counts;
+    int total = 0;
+    for (int y = height * 22 / 100; y < height * 42 / 100; ++y)
+        for (int x = width * 25 / 100; x < width * 70 / 100; ++x, ++total)
+            ++counts[pixels[static_cast<size_t>(y * width + x)]];
+    uint32_t background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                              return a.second < b.second;
+                          })->first;
+    int others = 0;
+    for (const auto& [colour, count] : counts) {
+        if (colour == background || count * 100 < total) continue;  // edges of glyphs
+        ++others;
+        EXPECT_GE(contrast(background, colour), 4.5)
+            << std::hex << colour << " on " << background << " (" << std::dec
+            << count * 100 / total << "% of the key map)";
+    }
+    EXPECT_GE(others, 2) << "no labels and frame found in the key map";
+}
+
+// Its default colour scheme redefines the palette's first sixteen colours.
+TEST(XTerminals, Konsole) {
+    check_every_window_in(kKonsole, Multiplexer::kNone, "", check_label_contrast);
 }
 
 // Its menu bar takes Alt+A, Alt+E and Alt+V (File, Edit, View, Terminal, Tabs, Help).
