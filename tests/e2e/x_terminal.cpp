@@ -88,6 +88,17 @@ void write_script(const std::string& path, const std::string& text) {
 
 }  // namespace
 
+std::string keypad_line(const std::string& memory, const std::string& key) {
+    std::string map = memory + ".txt";
+    std::string command = std::string("'") + VRN718_BINARY + "' read '" + map + "' --sim-memory '" +
+                          memory + "' >/dev/null 2>&1";
+    if (system(command.c_str()) != 0) return "(the keypad could not be read)";
+    std::ifstream in(map);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + " ", 0) == 0) return line;
+    return "";
+}
+
 bool poll_until(const std::function<bool()>& done, int timeout_ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {

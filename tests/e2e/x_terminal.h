@@ -107,6 +107,10 @@ class XTerminal {
     bool ready_ = false;
 };
 
+// The line of `key` in the text form of what the simulated keypad with memory file `memory`
+// holds.
+std::string keypad_line(const std::string& memory, const std::string& key);
+
 // Runs `done` every few milliseconds until it is true or `timeout_ms` has passed.
 bool poll_until(const std::function<bool()>& done, int timeout_ms);
 

@@ -22,6 +22,7 @@
 namespace {
 
 using e2e::Emulator;
+using e2e::keypad_line;
 using e2e::Multiplexer;
 using e2e::XRun;
 using e2e::XServer;
@@ -70,18 +71,6 @@ const Emulator kKitty = {"kitty", "kitty", kitty_size, {"--config", "NONE"}, tru
 const Emulator kXfce4Terminal = {
     "xfce4-terminal", "Xfce4-terminal", xfce_geometry, {"--disable-server"}, false, true};
 const Emulator kKonsole = {"konsole", "konsole", konsole_size, {"--nofork"}, false, true};
-
-// The line of `key` in the text form of what the simulated keypad holds.
-std::string keypad_line(const std::string& memory, const std::string& key) {
-    std::string map = memory + ".txt";
-    std::string command = std::string("'") + VRN718_BINARY + "' read '" + map + "' --sim-memory '" +
-                          memory + "' >/dev/null 2>&1";
-    if (system(command.c_str()) != 0) return "(the keypad could not be read)";
-    std::ifstream in(map);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key + " ", 0) == 0) return line;
-    return "";
-}
 
 // What the users met: in the navigator Alt+Right beeps and A0 stays current, Alt+A opens
 // its ASCII editor, where Alt+Left does not move the cursor and the keypad's + - * / Enter type as
