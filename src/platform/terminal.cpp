@@ -40,13 +40,15 @@ constexpr char kKeypadOff[] = "\033>";
 constexpr char kPasteOn[] = "\033[?2004h";
 constexpr char kPasteOff[] = "\033[?2004l";
 // Alt as Esc before the key (xterm's metaSendsEscape), where it would otherwise set bit 7 of a
-// character; the setting the terminal had is saved first and put back at the end (XTSAVE and
+// character, and the keypad's own sequences whatever Num Lock says (xterm's numLock off: in
+// application keypad mode keypad 1 sends SS3 q, not 1, so that a raw capture tells it from the
+// main 1). The settings the terminal had are saved first and put back at the end (XTSAVE and
 // XTRESTORE). Terminals without these ignore them.
-constexpr char kMetaEscapeOn[] = "\033[?1036s\033[?1036h";
+constexpr char kXtermModesOn[] = "\033[?1036s\033[?1036h\033[?1035s\033[?1035l";
+constexpr char kXtermModesRestore[] = "\033[?1035r\033[?1036r";
 // DECSCUSR's cursor shapes; terminfo's Se gives the terminal's own shape back.
 constexpr int kBlinkingBlockShape = 1;
 constexpr int kBlinkingUnderlineShape = 3;
-constexpr char kMetaEscapeRestore[] = "\033[?1036r";
 // Asks what the terminal is (the secondary device attributes); the decoder reads the answer.
 constexpr char kWhichTerminal[] = "\033[>c";
 constexpr long kSpeakerClockHz = 1193180;  // the PC timer that drives the speaker
@@ -127,7 +129,7 @@ void prepare_restore_sequence(bool reports_on) {
     if (!capability("rmkx")) sequence += kKeypadOff;
     if (!capability("rmcup"))
         if (const char* clear = capability("clear")) sequence += padded(clear);
-    sequence += kMetaEscapeRestore;
+    sequence += kXtermModesRestore;
     restore_length = std::min(sequence.size(), sizeof restore_sequence);
     memcpy(restore_sequence, sequence.data(), restore_length);
 }
@@ -267,10 +269,10 @@ bool TerminalFrontEnd::start(std::string* error) {
     install_signal_handlers();
     // Before curses takes the screen: in a terminal that takes the mode's save for the cursor's
     // (st), the cursor saved is the shell's own.
-    write_all(kMetaEscapeOn);
+    write_all(kXtermModesOn);
     the_screen = newterm(nullptr, stdout, stdin);
     if (!the_screen) {
-        write_all(kMetaEscapeRestore);
+        write_all(kXtermModesRestore);
         restore_signal_handlers();
         close(signal_pipe[0]);
         close(signal_pipe[1]);
@@ -341,7 +343,7 @@ void TerminalFrontEnd::stop() {
     // Without a screen of its own the terminal is cleared, the cursor at the top left.
     if (!alternate_screen_)
         if (const char* clear = capability("clear")) write_all(padded(clear));
-    write_all(kMetaEscapeRestore);
+    write_all(kXtermModesRestore);
     terminal_taken = 0;
     delscreen(the_screen);
     the_screen = nullptr;

@@ -215,6 +215,19 @@ void XTerminal::press_for_the_emulator(const std::string& key) {
                .c_str());
 }
 
+bool XTerminal::set_num_lock(bool on) {
+    std::string query = "DISPLAY=" + server_.display() + " xset q 2>/dev/null";
+    for (int tries = 0; tries < 2; ++tries) {
+        std::string state = run_command(query);
+        size_t at = state.find("Num Lock:");
+        if (at == std::string::npos) return false;
+        bool is_on = state.compare(state.find_first_not_of(' ', at + 9), 2, "on") == 0;
+        if (is_on == on) return true;
+        press_for_the_emulator("Num_Lock");
+    }
+    return false;
+}
+
 void XTerminal::press(const std::string& key, int answer_ms) {
     size_t in = size_of(folder_ + "/in.log");
     size_t out = size_of(folder_ + "/out.log");

@@ -43,9 +43,11 @@ struct Emulator {
     const char* window_class;        // as xdotool's --class finds it
     SizeOptions size;                // the program comes after them, behind -e
     std::vector<std::string> extra;  // more options before the size
-    // The keypad's operators arrive as the characters they type, application keypad or not, so
-    // that nothing tells them from the main keyboard's.
+    // With Num Lock on the keypad arrives as the characters it types, application keypad or not,
+    // so that nothing tells it from the main keyboard.
     bool keypad_as_text = false;
+    // Its keypad sends its own sequences only with Num Lock off (urxvt).
+    bool keypad_with_num_lock_off = false;
     // It runs on a D-Bus session bus (xfce4-terminal, konsole): one of its own, ended with it.
     bool session_bus = false;
 };
@@ -76,6 +78,9 @@ class XTerminal {
     void press(const std::string& key, int answer_ms = 3000);
     // A key the emulator keeps for itself (st's Ctrl+Shift+Num_Lock): nothing to wait for.
     void press_for_the_emulator(const std::string& key);
+    // Turns the X server's Num Lock on or off (the keyboard's, for every window); false when
+    // its state cannot be read (xset).
+    bool set_num_lock(bool on);
 
     // Everything the program has written so far.
     std::string output() const;
@@ -110,6 +115,15 @@ class XTerminal {
 // The line of `key` in the text form of what the simulated keypad with memory file `memory`
 // holds.
 std::string keypad_line(const std::string& memory, const std::string& key);
+
+// The X key codes of the keypad's keys (the server's usual keymap), which xdotool presses as they
+// are, whatever Num Lock says; by their key names xdotool would press Num Lock around them.
+constexpr char kKeypad1[] = "87";
+constexpr char kKeypadEnter[] = "104";
+constexpr char kKeypadPlus[] = "86";
+constexpr char kKeypadMinus[] = "82";
+constexpr char kKeypadStar[] = "63";
+constexpr char kKeypadSlash[] = "106";
 
 // Runs `done` every few milliseconds until it is true or `timeout_ms` has passed.
 bool poll_until(const std::function<bool()>& done, int timeout_ms);

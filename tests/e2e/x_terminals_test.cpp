@@ -58,7 +58,7 @@ std::vector<std::string> konsole_size(int columns, int rows) {
 const Emulator kXterm = {"xterm", "xterm", x_geometry, {}};
 const Emulator kXtermMetaSendsEscape = {
     "xterm", "xterm", x_geometry, {"-xrm", "XTerm*metaSendsEscape: true"}};
-const Emulator kUrxvt = {"urxvt", "URxvt", x_geometry, {}};
+const Emulator kUrxvt = {"urxvt", "URxvt", x_geometry, {}, false, true};
 const Emulator kSt = {"st", "st", st_geometry, {}};
 const Emulator kPterm = {"pterm", "pterm", x_geometry, {}};
 // Both draw with OpenGL, which Mesa's software renderer gives them under Xvfb; kitty is run
@@ -69,8 +69,8 @@ const Emulator kKitty = {"kitty", "kitty", kitty_size, {"--config", "NONE"}, tru
 // Each on a session bus of its own: xfce4-terminal as a window of its own process
 // (--disable-server), konsole in the foreground (--nofork).
 const Emulator kXfce4Terminal = {
-    "xfce4-terminal", "Xfce4-terminal", xfce_geometry, {"--disable-server"}, false, true};
-const Emulator kKonsole = {"konsole", "konsole", konsole_size, {"--nofork"}, false, true};
+    "xfce4-terminal", "Xfce4-terminal", xfce_geometry, {"--disable-server"}, true, false, true};
+const Emulator kKonsole = {"konsole", "konsole", konsole_size, {"--nofork"}, true, false, true};
 
 // What the users met: in the navigator Alt+Right beeps and A0 stays current, Alt+A opens
 // its ASCII editor, where Alt+Left does not move the cursor and the keypad's + - * / Enter type as
@@ -81,9 +81,11 @@ void check_the_keys(const XServer& server, const XRun& run) {
                                   << terminal.emulator_log();
     ASSERT_TRUE(terminal.wait_for_output("Keyboard", 0, 15000)) << "the program did not start:\n"
                                                                 << terminal.output();
-    // st sends its keypad as plain characters until its own Num Lock mode is turned off.
+    // st sends its keypad as plain characters until its own Num Lock mode is turned off; the
+    // key that does it also switches the keyboard's Num Lock, turned on again below.
     if (std::string(run.emulator.name) == "st")
         terminal.press_for_the_emulator("ctrl+shift+Num_Lock");
+    ASSERT_TRUE(terminal.set_num_lock(!run.emulator.keypad_with_num_lock_off)) << "no xset";
 
     // A lone Alt first: an emulator may take the modifiers of its very first key press from a
     // keyboard state it has not been told yet. The terminal sends nothing for it.
@@ -101,7 +103,9 @@ void check_the_keys(const XServer& server, const XRun& run) {
     terminal.press("a");
     terminal.press("b");
     terminal.press("alt+Left", 300);  // the editor takes no Alt+arrow: no answer to wait for
-    for (const char* key : {"c", "KP_Add", "KP_Subtract", "KP_Multiply", "KP_Divide", "KP_Enter"})
+    for (const char* key :
+         {"c", e2e::kKeypadPlus, e2e::kKeypadMinus, e2e::kKeypadStar, e2e::kKeypadSlash,
+          e2e::kKeypadEnter})
         terminal.press(key);
     mark = terminal.output().size();
     terminal.press("alt+a");
@@ -111,7 +115,8 @@ void check_the_keys(const XServer& server, const XRun& run) {
     mark = terminal.output().size();
     terminal.press("alt+n");
     ASSERT_TRUE(terminal.wait_for_output("scan", mark)) << "Alt+N opened no editor";
-    for (const char* key : {"KP_Subtract", "KP_Divide", "KP_Multiply"}) {
+    for (const char* key :
+         {e2e::kKeypadMinus, e2e::kKeypadSlash, e2e::kKeypadStar, e2e::kKeypad1}) {
         // The capture starts once Esc has been read alone (the cursor turns into a block); a key
         // within the Esc time-out would make one Alt key with it.
         terminal.press("Escape", 1000);
@@ -139,8 +144,8 @@ void check_the_keys(const XServer& server, const XRun& run) {
     // Where the keypad's operators come as characters, a capture takes them for the main
     // keyboard's keys that type them: - and /, and for * the Shift it is typed with.
     EXPECT_EQ(keypad_line(terminal.memory_file(), "B0"),
-              run.emulator.keypad_as_text ? "B0 scan 4E 4A 12  # (-) (/) LSH"
-                                          : "B0 scan 7B E0 4A 7C  # (-) 0E0 (/) (*)");
+              run.emulator.keypad_as_text ? "B0 scan 4E 4A 12 16  # (-) (/) LSH (1)"
+                                          : "B0 scan 7B E0 4A 7C 69  # (-) 0E0 (/) (*) END");
 
     std::string output = terminal.output();
     EXPECT_EQ(output.find("$<"), std::string::npos) << "terminfo padding was written as text";
@@ -215,7 +220,7 @@ constexpr char kIdleText[] = "'ALT+X' to quit";
 
 // A person opens and leaves every window: the ASCII editor, storing x, a delay and a layer
 // separator on A0; the scan-code editor, capturing F5 three times on B0 with Esc 0.3 s before
-// it; the special-code editor, setting Caps Lock on C0; the options window; then writes the
+// it, and keypad 1; the special-code editor, setting Caps Lock on C0; the options window; then writes the
 // keypad and quits.
 void check_every_window(const XServer& server, const XRun& run, const std::string& letters_taken,
                         const std::function<void(XTerminal&)>& at_start) {
@@ -225,6 +230,7 @@ void check_every_window(const XServer& server, const XRun& run, const std::strin
     ASSERT_TRUE(terminal.wait_for_output("Keyboard", 0, 15000)) << "the program did not start:\n"
                                                                 << terminal.output();
     if (at_start) at_start(terminal);
+    ASSERT_TRUE(terminal.set_num_lock(true)) << "no xset";
     terminal.press_for_the_emulator("alt");
     Person person{terminal, letters_taken};
     auto opens = [&](char letter, const char* text, const char* what) {
@@ -249,6 +255,9 @@ void check_every_window(const XServer& server, const XRun& run, const std::strin
         terminal.press("Escape", 300);
         terminal.press("F5");
     }
+    // Keypad 1 with Num Lock on: the keypad's own key only where the terminal sends it so.
+    terminal.press("Escape", 1000);
+    terminal.press(e2e::kKeypad1);
     mark = terminal.output().size();
     person.alt('n');
     ASSERT_TRUE(back_on_the_map(mark)) << "Alt+N did not end the scan-code editor";
@@ -275,7 +284,10 @@ void check_every_window(const XServer& server, const XRun& run, const std::strin
     EXPECT_EQ(terminal.wait_for_exit(10000), 0) << "Alt+X did not end the program";
 
     EXPECT_EQ(keypad_line(terminal.memory_file(), "A0"), "A0 ascii \"x\\d\\l\"");
-    EXPECT_EQ(keypad_line(terminal.memory_file(), "B0"), "B0 scan 03 03 03  # F5. F5. F5.");
+    bool keypad_as_text = run.emulator.keypad_as_text || run.multiplexer != Multiplexer::kNone;
+    EXPECT_EQ(keypad_line(terminal.memory_file(), "B0"),
+              keypad_as_text ? "B0 scan 03 03 03 16  # F5. F5. F5. (1)"
+                             : "B0 scan 03 03 03 69  # F5. F5. F5. END");
     EXPECT_EQ(keypad_line(terminal.memory_file(), "C0"), "C0 special Caps");
 }
 
