@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     cli::Command command =
         cli::parse_options(static_cast<int>(words.size()), argv.data(), &options, &error);
-    if (command == cli::Command::kUsageError)
-        fuzz::require(!error.empty());
+    if (command == cli::Command::kUsageError) fuzz::require(!error.empty());
     fuzz::require(options.arguments.size() < words.size());
     return 0;
 }

@@ -488,10 +488,10 @@ bool TerminalFrontEnd::take_key(int timeout_ms, KeyEvent* key) {
         if (input_.empty()) {
             int left = -1;
             if (timeout_ms >= 0)
-                left = static_cast<int>(std::max<long>(
-                    0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                           deadline - std::chrono::steady_clock::now())
-                           .count()));
+                left = static_cast<int>(
+                    std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          deadline - std::chrono::steady_clock::now())
+                                          .count()));
             if (!read_input(left)) return false;
         }
         KeyDecoder::Decoded decoded = decoder_->decode(input_, true);

@@ -233,7 +233,8 @@ TEST(Terminal, TerminfoStringsOfAnotherShapeAreLeftUnused) {
     std::string source = std::string(folder) + "/hostile.src";
     std::ofstream(source) << "hostile|a description with hostile strings,\n"
                              "\tSs=\\E[%p1%s q, Se=\\E[%p1%s q, cnorm=\\E[%p1%s h,\n"
-                             "\tuse=" << e2e::best_term() << ",\n";
+                             "\tuse="
+                          << e2e::best_term() << ",\n";
     ASSERT_EQ(system(("tic -x -o " + e2e::quote(folder) + " " + e2e::quote(source)).c_str()), 0);
     ProgramRun run;
     run.term = "hostile";
@@ -254,7 +255,8 @@ TEST(Terminal, ASizeThatCannotBeUsedIsToldAsASize) {
     ProgramRun run;
     run.environment = "LINES=99999";
     TmuxSession session(run);
-    EXPECT_TRUE(session.wait_for_text("vrn718: cannot use a terminal of 80x99999")) << session.text();
+    EXPECT_TRUE(session.wait_for_text("vrn718: cannot use a terminal of 80x99999"))
+        << session.text();
     EXPECT_TRUE(session.wait_for_text("EXIT=2")) << session.text();
 }
 

@@ -8,12 +8,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
-#include <thread>
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/tmux_session.h"
@@ -103,9 +103,8 @@ void check_the_keys(const XServer& server, const XRun& run) {
     terminal.press("a");
     terminal.press("b");
     terminal.press("alt+Left", 300);  // the editor takes no Alt+arrow: no answer to wait for
-    for (const char* key :
-         {"c", e2e::kKeypadPlus, e2e::kKeypadMinus, e2e::kKeypadStar, e2e::kKeypadSlash,
-          e2e::kKeypadEnter})
+    for (const char* key : {"c", e2e::kKeypadPlus, e2e::kKeypadMinus, e2e::kKeypadStar,
+                            e2e::kKeypadSlash, e2e::kKeypadEnter})
         terminal.press(key);
     mark = terminal.output().size();
     terminal.press("alt+a");
@@ -220,8 +219,8 @@ constexpr char kIdleText[] = "'ALT+X' to quit";
 
 // A person opens and leaves every window: the ASCII editor, storing x, a delay and a layer
 // separator on A0; the scan-code editor, capturing F5 three times on B0 with Esc 0.3 s before
-// it, and keypad 1; the special-code editor, setting Caps Lock on C0; the options window; then writes the
-// keypad and quits.
+// it, and keypad 1; the special-code editor, setting Caps Lock on C0; the options window; then
+// writes the keypad and quits.
 void check_every_window(const XServer& server, const XRun& run, const std::string& letters_taken,
                         const std::function<void(XTerminal&)>& at_start) {
     XTerminal terminal(server, run);
@@ -352,8 +351,8 @@ void check_label_contrast(XTerminal& terminal) {
         if (colour == background || count * 100 < total) continue;  // edges of glyphs
         ++others;
         EXPECT_GE(contrast(background, colour), 4.5)
-            << std::hex << colour << " on " << background << " (" << std::dec
-            << count * 100 / total << "% of the key map)";
+            << std::hex << colour << " on " << background << " (" << std::dec << count * 100 / total
+            << "% of the key map)";
     }
     EXPECT_GE(others, 2) << "no labels and frame found in the key map";
 }
