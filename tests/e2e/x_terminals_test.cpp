@@ -72,6 +72,38 @@ const Emulator kXfce4Terminal = {
     "xfce4-terminal", "Xfce4-terminal", xfce_geometry, {"--disable-server"}, true, false, true};
 const Emulator kKonsole = {"konsole", "konsole", konsole_size, {"--nofork"}, true, false, true};
 
+// How a person types Alt with a letter there: Alt+letter, or Esc and then the letter at a
+// person's pace where the emulator keeps Alt with that letter for itself (its menu bar).
+struct Person {
+    XTerminal& terminal;
+    std::string letters_taken;
+    void alt(char letter) const {
+        if (letters_taken.find(letter) == std::string::npos) {
+            terminal.press(std::string("alt+") + letter);
+            return;
+        }
+        terminal.press("Escape", 400);
+        terminal.press(std::string(1, letter));
+    }
+};
+
+// Alt+W, Y, writes the keypad; Alt+X ends the program (Y where it asks first).
+void write_the_keypad_and_quit(XTerminal& terminal, const Person& person) {
+    size_t mark = terminal.output().size();
+    person.alt('w');
+    ASSERT_TRUE(terminal.wait_for_output("Y/N", mark)) << "Alt+W asked nothing";
+    terminal.press("y");
+    ASSERT_TRUE(terminal.wait_for_output("OK!", mark)) << "the keypad was not written";
+    terminal.press("space");
+    person.alt('x');
+    int status = terminal.wait_for_exit(3000);
+    if (status < 0) {  // a question before the end
+        terminal.press("y");
+        status = terminal.wait_for_exit(10000);
+    }
+    EXPECT_EQ(status, 0) << "Alt+X did not end the program";
+}
+
 // What the users met: in the navigator Alt+Right beeps and A0 stays current, Alt+A opens
 // its ASCII editor, where Alt+Left does not move the cursor and the keypad's + - * / Enter type as
 // themselves; Alt+N on B0 captures keypad - / * raw; Alt+W writes the keypad, Alt+X ends.
@@ -125,19 +157,7 @@ void check_the_keys(const XServer& server, const XRun& run) {
     terminal.press("alt+n");
     ASSERT_TRUE(terminal.wait_for_output("quit", mark)) << "Alt+N did not end the editor";
 
-    mark = terminal.output().size();
-    terminal.press("alt+w");
-    ASSERT_TRUE(terminal.wait_for_output("Y/N", mark)) << "Alt+W asked nothing";
-    terminal.press("y");
-    ASSERT_TRUE(terminal.wait_for_output("OK!", mark)) << "the keypad was not written";
-    terminal.press("space");
-    terminal.press("alt+x");
-    int status = terminal.wait_for_exit(3000);
-    if (status < 0) {  // a question before the end
-        terminal.press("y");
-        status = terminal.wait_for_exit(10000);
-    }
-    EXPECT_EQ(status, 0) << "Alt+X did not end the program";
+    write_the_keypad_and_quit(terminal, Person{terminal, ""});
 
     EXPECT_EQ(keypad_line(terminal.memory_file(), "A0"), "A0 ascii \"abc+-*/\\r\"");
     // Where the keypad's operators come as characters, a capture takes them for the main
@@ -200,21 +220,6 @@ void check_family(const Emulator& emulator, std::vector<XRun> more = {}) {
     }
 }
 
-// How a person types Alt with a letter there: Alt+letter, or Esc and then the letter at a
-// person's pace where the emulator keeps Alt with that letter for itself (its menu bar).
-struct Person {
-    XTerminal& terminal;
-    std::string letters_taken;
-    void alt(char letter) const {
-        if (letters_taken.find(letter) == std::string::npos) {
-            terminal.press(std::string("alt+") + letter);
-            return;
-        }
-        terminal.press("Escape", 400);
-        terminal.press(std::string(1, letter));
-    }
-};
-
 constexpr char kIdleText[] = "'ALT+X' to quit";
 
 // A person opens and leaves every window: the ASCII editor, storing x, a delay and a layer
@@ -273,14 +278,7 @@ void check_every_window(const XServer& server, const XRun& run, const std::strin
     terminal.press("Escape");
     ASSERT_TRUE(back_on_the_map(mark)) << "Esc did not end the options window";
 
-    mark = terminal.output().size();
-    person.alt('w');
-    ASSERT_TRUE(terminal.wait_for_output("Y/N", mark)) << "Alt+W asked nothing";
-    terminal.press("y");
-    ASSERT_TRUE(terminal.wait_for_output("OK!", mark)) << "the keypad was not written";
-    terminal.press("space");
-    person.alt('x');
-    EXPECT_EQ(terminal.wait_for_exit(10000), 0) << "Alt+X did not end the program";
+    write_the_keypad_and_quit(terminal, person);
 
     EXPECT_EQ(keypad_line(terminal.memory_file(), "A0"), "A0 ascii \"x\\d\\l\"");
     bool keypad_as_text = run.emulator.keypad_as_text || run.multiplexer != Multiplexer::kNone;
