@@ -192,7 +192,7 @@ int nearest_palette_colour(int rgb) {
 int colour_number(int pc_colour, int colours) {
     if (colours <= 16) return curses_colour(pc_colour);
     if (colours == 256) return nearest_palette_colour(kCgaRgb[pc_colour]);
-    return std::max(kCgaRgb[pc_colour], 0x010101);
+    return kCgaRgb[pc_colour] < 8 ? 0x010101 : kCgaRgb[pc_colour];
 }
 
 // Grey on black, the PC's own colours, is pair 0, which curses lets only assume_default_colors

@@ -192,6 +192,29 @@ TEST(Terminal, SmallTerminalGetsAMessageUntilItIsLargeEnough) {
     EXPECT_EQ(session.pc_attr_at(20, 5), BLINKING_BLUE_ON_CYAN);
 }
 
+// With 256 colours (the usual TERM in tmux) and with direct colour, every colour is the CGA's,
+// drawn as the nearest of the fixed colours from 16 up or as its own value.
+TEST(Terminal, ManyColoursDrawTheCgaColours) {
+    ProgramRun with_256, direct;
+    direct.term = "xterm-direct";
+    for (const ProgramRun& run : {with_256, direct}) {
+        SCOPED_TRACE(run.term);
+        TmuxSession session(run);
+        ASSERT_TRUE(started(session));
+        auto cells = session.cells();
+        ASSERT_GE(cells.size(), 5u);
+        ASSERT_GE(cells[4].size(), 23u);
+        // B0's blue: not the palette's (a theme's) blue, 4.
+        int blue = cells[4][22].bg;
+        EXPECT_TRUE(run.term.empty() ? blue >= 16 && blue < 256 : blue >= 1 << 24) << blue;
+        EXPECT_EQ(session.pc_attr_at(39, 1), YELLOW_ON_BLACK);
+        EXPECT_EQ(session.pc_attr_at(1, 2), WHITE_ON_GREEN);
+        EXPECT_EQ(session.pc_attr_at(23, 5), LIGHT_CYAN_ON_BLUE);
+        EXPECT_EQ(session.pc_attr_at(20, 5), BLINKING_BLUE_ON_CYAN);
+        EXPECT_EQ(session.pc_attr_at(1, 25), WHITE_ON_GREEN);
+    }
+}
+
 TEST(Terminal, EightColourTerminalShowsBrightColoursInBold) {
     ProgramRun run;
     run.term = "screen";  // 8 colours, 64 pairs
