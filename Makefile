@@ -74,9 +74,10 @@ fuzz-build: fuzz-deps $(FUZZ_DIR)/build.ninja
 # The longest inputs hold an image that fills the whole buffer: as a file, and in transfer form.
 # A text key map of every key fits in 20000 bytes; a programming run of a full keypad in 5000.
 FUZZ_TARGETS := fuzz_image_file fuzz_readout_stream fuzz_keymap_text fuzz_sim_keypad fuzz_write_plan \
-	fuzz_escaping
+	fuzz_escaping fuzz_terminfo fuzz_key_decoder fuzz_options
 fuzz: fuzz-build
-	@mkdir -p $(addprefix $(FUZZ_DIR)/corpus-,image readout text keypad plan escape)
+	@mkdir -p $(addprefix $(FUZZ_DIR)/corpus-,image readout text keypad plan escape terminfo keys \
+		options)
 	$(FUZZ_DIR)/fuzz_image_file $(FUZZ_RUN) -dict=fuzz/image.dict -max_len=10000 \
 		$(FUZZ_DIR)/corpus-image fuzz/seeds/image
 	$(FUZZ_DIR)/fuzz_readout_stream $(FUZZ_RUN) -dict=fuzz/image.dict -max_len=20000 \
@@ -87,6 +88,11 @@ fuzz: fuzz-build
 		$(FUZZ_DIR)/corpus-keypad fuzz/seeds/keypad
 	$(FUZZ_DIR)/fuzz_write_plan $(FUZZ_RUN) -max_len=5000 $(FUZZ_DIR)/corpus-plan fuzz/seeds/plan
 	$(FUZZ_DIR)/fuzz_escaping $(FUZZ_RUN) -max_len=4096 $(FUZZ_DIR)/corpus-escape fuzz/seeds/escape
+	$(FUZZ_DIR)/fuzz_terminfo $(FUZZ_RUN) -dict=fuzz/terminfo.dict -max_len=4096 \
+		$(FUZZ_DIR)/corpus-terminfo fuzz/seeds/terminfo
+	$(FUZZ_DIR)/fuzz_key_decoder $(FUZZ_RUN) -dict=fuzz/keys.dict -max_len=1024 \
+		$(FUZZ_DIR)/corpus-keys fuzz/seeds/keys
+	$(FUZZ_DIR)/fuzz_options $(FUZZ_RUN) -max_len=1024 $(FUZZ_DIR)/corpus-options fuzz/seeds/options
 
 # The tests through the real Linux driver, in QEMU (tools/vm-test): the cases, then the time per
 # exchange.

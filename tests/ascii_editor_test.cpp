@@ -60,4 +60,17 @@ TEST_P(AsciiEditorCharacters, WhichCharactersAreStored) {
 
 INSTANTIATE_TEST_SUITE_P(Each, AsciiEditorCharacters, ::testing::ValuesIn(kCharacterCases));
 
+// A terminal without an Alt key: Esc and then a letter are Alt with it, however the two are typed
+// apart, but not after a longer pause; Esc alone still stores nothing, and Esc before a key that
+// is no letter leaves that key as it is.
+TEST_F(AsciiEditor, EscThenALetterIsAltWithItUnlessAPauseComesBetween) {
+    press({"Alt+A", "x", "Esc", "d", "Esc", "e", "Esc", "Esc", "Space", "Esc"});
+    keys_.add_pause();
+    press({"a", "Esc", "A"});
+    quit(true);
+    run_program();
+    EXPECT_EQ(content_of(0, 0), (std::vector<uint8_t>{'x', DELAY_CODE, LAYER_SEP, ' ', 'a'}));
+    EXPECT_EQ(beeps(), 0);
+}
+
 }  // namespace

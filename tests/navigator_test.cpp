@@ -98,10 +98,22 @@ TEST_P(NavigatorUnknownKeys, BeepAndLeaveTheCurrentKey) {
 INSTANTIATE_TEST_SUITE_P(Each, NavigatorUnknownKeys,
                          ::testing::Values("Alt+D", "Alt+E", "q", "Tab"));
 
-// A terminal that sends Meta as bit 7 in UTF-8 (xterm's defaults) makes Alt+a the character
-// 0xE1, CP437 0xA0: the navigator, which takes no text, reads it as Alt+A; the editor it opens
-// keeps the character as typed.
-TEST_F(Navigator, MetaAsBitSevenReadsAsAltHereAndAsTheCharacterInTheEditor) {
+// On the key map Esc means nothing: Esc and then a letter are Alt with it (a VT220 has no Alt
+// key), Esc and a letter with a pause between them only the letter.
+TEST_F(Navigator, EscThenALetterIsAltWithItUnlessAPauseComesBetween) {
+    press({"Esc"});
+    keys_.add_pause();
+    press({"x", "Esc", "Right"});
+    then([] { EXPECT_EQ(panel_label(), "B0"); });
+    press({"Esc", "x"});
+    run_program();
+}
+
+// A terminal that sends Meta as bit 7 in UTF-8 (xterm's defaults under a multiplexer) makes
+// Alt+a the character 0xE1, CP437 0xA0: the navigator, which takes no text, reads it as Alt+A.
+// Having seen that, the editor it opens takes it as its own Alt+A too, and keeps a Meta character
+// that is none of its commands (Meta+i, 0xE9, CP437 0x82) as typed.
+TEST_F(Navigator, MetaAsBitSevenReadsAsAltHereAndThenAsTheEditorsAltCommands) {
     auto from_terminal = [](const std::string& bytes) {
         platform::KeyDecoder decoder(true);
         std::vector<uint8_t> input(bytes.begin(), bytes.end());
@@ -110,12 +122,14 @@ TEST_F(Navigator, MetaAsBitSevenReadsAsAltHereAndAsTheCharacterInTheEditor) {
         return d.key;
     };
     platform::KeyEvent meta_a = from_terminal("\xc3\xa1");
+    platform::KeyEvent meta_i = from_terminal("\xc3\xa9");
     platform::KeyEvent meta_x = from_terminal("\xc3\x98");  // Ø, no glyph: the Alt+X alone
     keys_.add_key(meta_a);
+    press({"b"});
+    keys_.add_key(meta_i);
     keys_.add_key(meta_a);
-    press({"b", "Alt+A"});
     then([] {
-        EXPECT_EQ(content_of(0, 0), (std::vector<uint8_t>{0xA0, 'b'}));
+        EXPECT_EQ(content_of(0, 0), (std::vector<uint8_t>{'b', 0x82}));
         EXPECT_EQ(gKey[0][0].attr, ASCII_CODE);
     });
     keys_.add_key(meta_x);

@@ -103,6 +103,11 @@ const TypedCase kTypedCases[] = {
     {"Alt+X", {}},
     {"0x81", {}},
     {"0xE2", {}},
+    // Alt with a key the editor has no use for: Esc and that key typed together (tmux within
+    // its escape-time), the capture of the key.
+    {"Alt+F5", {0x03}},
+    {"Alt+Up", {0xE0, 0x75}},
+    {"Alt+Q", {0x15}},
 };
 
 class ScanEditorTyped : public ScanEditor, public ::testing::WithParamInterface<TypedCase> {};

@@ -5,6 +5,7 @@
 #include "core/model/keymap.h"
 #include "editor_fixture.h"
 #include "editors/special_editor.h"
+#include "platform/terminal_keys.h"
 #include "screen/colours.h"
 
 namespace {
@@ -159,6 +160,31 @@ TEST_F(SpecialEditor, OtherKeysBeepAndChangeNothing) {
     EXPECT_EQ(beeps(), 5);
     EXPECT_EQ(content_of(0, 0), std::vector<uint8_t>{NUM_LOCK_CODE});
     EXPECT_EQ(gKey[0][0].attr, SPECIAL_CODE);
+}
+
+// Esc returns here, so the letters alone do what Alt with them does, in either case; a terminal
+// that sends Alt as Meta (once it has shown so) gives the Alt commands as Meta characters.
+TEST_F(SpecialEditor, TheLettersAloneAndAsMetaCharactersAreItsCommands) {
+    press({"Alt+P", "c"});
+    then([] { EXPECT_EQ(edit_line(), "Caps."); });
+    press({"U"});
+    then([] { EXPECT_EQ(edit_line(), "Num."); });
+    press({"o"});
+    then([] { EXPECT_EQ(edit_line(), "Scroll."); });
+    press({"M", "m"});
+    then([] {
+        EXPECT_EQ(edit_line(), "<M2>");
+        con::expect_alt_as_meta();
+    });
+    platform::KeyDecoder decoder(true);
+    const uint8_t meta_c[] = {0xC3, 0xA3};  // U+00E3, Meta+c from xterm in UTF-8
+    keys_.add_key(decoder.decode(meta_c, false).key);
+    then([] { EXPECT_EQ(edit_line(), "Caps."); });
+    press({"Esc"});
+    quit(true);
+    run_program();
+    EXPECT_EQ(content_of(0, 0), std::vector<uint8_t>{CAPS_LOCK_CODE});
+    EXPECT_EQ(beeps(), 0);
 }
 
 }  // namespace

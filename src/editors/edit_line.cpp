@@ -202,8 +202,12 @@ void run_line_editor(const LINE_EDITOR& editor, int row, int col) {
     memcpy(line.buffer, key.keyvalue, static_cast<size_t>(line.ptr));
     redraw(line, editor);
 
+    // The Alt keys act_on_key knows, also read from a Meta character where the terminal sends Alt
+    // so.
+    const uint16_t alt_keys[] = {editor.return_key, KEY_ALT_D, KEY_ALT_E};
+    ALT_COMMANDS commands = {alt_keys, 3, !editor.esc_is_a_key};
     while (!line.exit) {
-        line.keycode = get_key();
+        line.keycode = get_key(commands);
         act_on_key(line, editor);
     }
 

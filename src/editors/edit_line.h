@@ -40,6 +40,9 @@ struct LINE_EDITOR {
     // Acts on a key that the shared keys do not name, usually by storing bytes.
     void (*content_key)(EDIT_LINE& line, const LINE_EDITOR& editor);
     void (*draw)(char* buffer, int head, int cur);
+    // Esc is a key of the editor's own (the scan-code editor's raw capture); otherwise Esc and a
+    // letter soon after it are Alt with that letter.
+    bool esc_is_a_key = false;
 };
 
 // What became of a byte to store.

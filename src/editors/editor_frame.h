@@ -37,9 +37,12 @@ struct MODAL_KEY {
 template <typename STATE, int KEY_COUNT>
 void run_modal_keys(const MODAL_KEY<STATE> (&keys)[KEY_COUNT], STATE& state,
                     void (*show)(const STATE& state)) {
+    // Its Alt keys are also read from a Meta character where the terminal sends Alt so.
+    uint16_t keycodes[KEY_COUNT];
+    for (int i = 0; i < KEY_COUNT; ++i) keycodes[i] = keys[i].keycode;
     show(state);
     for (;;) {
-        uint16_t keycode = get_key();
+        uint16_t keycode = get_key(ALT_COMMANDS{keycodes, KEY_COUNT, false});
         const MODAL_KEY<STATE>* found = nullptr;
         for (const MODAL_KEY<STATE>& key : keys)
             if (key.keycode == keycode) found = &key;

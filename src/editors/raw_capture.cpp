@@ -8,6 +8,8 @@ namespace {
 
 // The extra Shift that the keyboard sends before some extended keys.
 constexpr int FAKE_SHIFT = platform::kExtendedPrefix << 8 | 0x2A;
+constexpr int LEFT_ALT = 0x38;
+constexpr int RIGHT_ALT = platform::kExtendedPrefix << 8 | LEFT_ALT;
 
 // Break codes, also after E0, and the controller's own bytes such as 0xFA have bit 7 set; a 0
 // byte would become a content terminator.
@@ -40,6 +42,20 @@ int get_scan_code() {
     } while (!ends_capture(code) && platform::link_failure().empty());
     unmask_irq1();
     return ends_capture(code) ? code : NO_KEY;
+}
+
+int scan_code_with_alt(const platform::KeyEvent& key) {
+    bool alt_held = false;
+    for (int i = 0; i < key.set1_length; ++i) {
+        int code = key.set1[i];
+        if (code == platform::kExtendedPrefix && i + 1 < key.set1_length)
+            code = platform::kExtendedPrefix << 8 | key.set1[++i];
+        if (code == LEFT_ALT || code == RIGHT_ALT)
+            alt_held = true;
+        else if (ends_capture(code))
+            return alt_held ? code : NO_KEY;
+    }
+    return NO_KEY;
 }
 
 // Stands in for the video BIOS cursor call (interrupt 0x10, function 0x01).

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/key_event.h"
 #include "platform/scan_codes.h"
 
 // The raw code of the next key press: a set-1 make code 0x01 to 0x7F; the prefix 0xE0 in the high
@@ -14,6 +15,9 @@ int get_scan_code();
 constexpr int NO_KEY = 0;
 constexpr int PAUSE_SCAN = 0x68;
 constexpr int PAUSE_CODE = platform::kPausePrefix << 8 | PAUSE_SCAN;
+// The raw code, as get_scan_code gives it, of the key that `key` pressed with Alt; NO_KEY when it
+// was pressed without Alt or is Alt alone.
+int scan_code_with_alt(const platform::KeyEvent& key);
 // The next byte from the controller; waits for it without a time limit (0 once the link failed).
 uint8_t get_kk();
 // The text cursor's shapes, as cursor() takes them.

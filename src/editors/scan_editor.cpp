@@ -7,6 +7,7 @@
 #include "editors/edit_line.h"
 #include "editors/raw_capture.h"
 #include "editors/scan_tables.h"
+#include "platform/console.h"
 #include "platform/scan_codes.h"
 #include "screen/input.h"
 #include "screen/screen_keys.h"
@@ -47,8 +48,16 @@ int bytes_of_capture(int scancode, uint8_t bytes[2]) {
 }
 
 // Each byte of an extended key passes the checks on its own, so one byte of room keeps the
-// prefix; once memory runs out, the second byte is not tried. The status line says that the next
-// key is taken, whatever it is, and the editor's own text comes back after it.
+// prefix; once memory runs out, the second byte is not tried.
+void store_capture(EDIT_LINE& line, const LINE_EDITOR& editor, int scancode) {
+    uint8_t bytes[2];
+    int count = bytes_of_capture(scancode, bytes);
+    if (store_byte(line, editor, bytes[0]) != STORE_RESULT::NO_MEMORY && count == 2)
+        store_byte(line, editor, bytes[1]);
+}
+
+// The status line says that the next key is taken, whatever it is, and the editor's own text
+// comes back after it.
 void capture_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
     set_status_bar(CAPTURE_TEXT, enter_box_handler);
     cursor(CURSOR_BLOCK);
@@ -60,10 +69,7 @@ void capture_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
         beep();
         return;
     }
-    uint8_t bytes[2];
-    int count = bytes_of_capture(scancode, bytes);
-    if (store_byte(line, editor, bytes[0]) != STORE_RESULT::NO_MEMORY && count == 2)
-        store_byte(line, editor, bytes[1]);
+    store_capture(line, editor, scancode);
 }
 
 // Tab and Enter are typed keys like any other: they store the codes of the Tab and Enter keys,
@@ -73,6 +79,15 @@ void scan_content_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
     if (line.keycode == KEY_ESC) {
         capture_key(line, editor);
         return;
+    }
+    // Esc and a key soon after it, which a terminal may send as one Alt key (tmux within its
+    // escape-time): the capture of that key, as Esc and the key apart would have been.
+    if (line.keycode < 0x100) {
+        int scancode = scan_code_with_alt(con::last_key());
+        if (scancode != NO_KEY) {
+            store_capture(line, editor, scancode);
+            return;
+        }
     }
     uint8_t ch1 = static_cast<uint8_t>(line.keycode >> 8);
     // Extended codes have no character; characters from 0x80 up have no key on the US layout.
@@ -92,6 +107,7 @@ const LINE_EDITOR SCAN_EDITOR = {
     },
     scan_content_key,
     show_scan_str,
+    true,
 };
 
 }  // namespace

@@ -84,9 +84,16 @@ void show_code(const SPECIAL_RUN& run) {
     show_special(static_cast<signed char>(run.key->keyvalue[0]));
 }
 
+// The letters alone do what Alt with them does: Esc returns here, so a terminal without an Alt
+// key has no Esc and letter to send for Alt.
 constexpr MODAL_KEY<SPECIAL_RUN> SPECIAL_KEYS[] = {
-    {KEY_ALT_C, set_caps_lock}, {KEY_ALT_U, set_num_lock},  {KEY_ALT_O, set_scroll_lock},
-    {KEY_ALT_M, step_level},    {KEY_BACKSPACE, step_back},
+    {KEY_ALT_C, set_caps_lock},       {KEY_ALT_U, set_num_lock},
+    {KEY_ALT_O, set_scroll_lock},     {KEY_ALT_M, step_level},
+    {KEY_BACKSPACE, step_back},       {char_key('C'), set_caps_lock},
+    {char_key('c'), set_caps_lock},   {char_key('U'), set_num_lock},
+    {char_key('u'), set_num_lock},    {char_key('O'), set_scroll_lock},
+    {char_key('o'), set_scroll_lock}, {char_key('M'), step_level},
+    {char_key('m'), step_level},
 };
 
 }  // namespace

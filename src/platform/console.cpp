@@ -26,6 +26,8 @@ Screen the_screen = fresh_screen();
 // The scan code of an extended key, handed out on the read after its 0.
 int pending_scan = -1;
 bool mouse_clicks_taken = false;
+bool alt_as_meta = false;  // the terminal has shown that it sends Alt as Meta
+platform::KeyEvent last_read = {};
 int last_click_x = 0;
 int last_click_y = 0;
 
@@ -67,6 +69,8 @@ void reset() {
     the_screen = fresh_screen();
     pending_scan = -1;
     mouse_clicks_taken = false;
+    alt_as_meta = false;
+    last_read = {};
 }
 
 void set_window(int left, int top, int right, int bottom) {
@@ -162,14 +166,50 @@ void printf(const char* format, ...) {
 
 namespace {
 
-int read_key_byte(bool meta_as_alt) {
+bool is_char(const platform::KeyEvent& key, uint8_t c) {
+    return key.mouse == platform::MouseClick::kNone && key.dos_length == 1 && key.dos[0] == c;
+}
+
+bool is_letter(const platform::KeyEvent& key) {
+    uint8_t c = key.dos[0] | 0x20;
+    return key.mouse == platform::MouseClick::kNone && key.dos_length == 1 && c >= 'a' && c <= 'z';
+}
+
+// The next key; Esc and a letter soon after it as one Alt+letter where the reader asks for that.
+platform::KeyEvent next_key(const AltReading& reading) {
+    platform::KeyEvent key = platform::frontend().next_key();
+    while (reading.esc_then_letter && is_char(key, 0x1B)) {
+        platform::KeyEvent after;
+        if (!platform::frontend().next_key_within(kEscLetterMs, &after)) break;
+        if (is_letter(after)) return platform::key_for_alt_letter(after.dos[0]);
+        key = after;  // Esc meant nothing; the key is taken alone, or waits again if it is Esc
+    }
+    return key;
+}
+
+bool meta_is_command(const platform::KeyEvent& key, const AltReading& reading) {
+    if (!key.meta_scan) return false;
+    if (reading.every_meta) {
+        alt_as_meta = true;
+        return true;
+    }
+    if (!alt_as_meta) return false;
+    for (int i = 0; i < reading.meta_count; ++i)
+        if (reading.meta_scans[i] == key.meta_scan) return true;
+    return false;
+}
+
+}  // namespace
+
+int read_char(const AltReading& reading) {
     if (pending_scan >= 0) {
         int scan = pending_scan;
         pending_scan = -1;
         return scan;
     }
     for (;;) {
-        platform::KeyEvent key = platform::frontend().next_key();
+        platform::KeyEvent key = next_key(reading);
+        last_read = key;
         if (key.mouse != platform::MouseClick::kNone && mouse_clicks_taken) {
             last_click_x = key.mouse_x;
             last_click_y = key.mouse_y;
@@ -177,7 +217,7 @@ int read_key_byte(bool meta_as_alt) {
                 key.mouse == platform::MouseClick::kClick ? kClickScan : kDoubleClickScan;
             return 0;
         }
-        if (meta_as_alt && key.meta_scan) {
+        if (meta_is_command(key, reading)) {
             pending_scan = key.meta_scan;
             return 0;
         }
@@ -187,14 +227,19 @@ int read_key_byte(bool meta_as_alt) {
     }
 }
 
-}  // namespace
-
-int read_char() {
-    return read_key_byte(false);
+int read_command_char() {
+    AltReading reading;
+    reading.esc_then_letter = true;
+    reading.every_meta = true;
+    return read_char(reading);
 }
 
-int read_command_char() {
-    return read_key_byte(true);
+void expect_alt_as_meta() {
+    alt_as_meta = true;
+}
+
+const platform::KeyEvent& last_key() {
+    return last_read;
 }
 
 void take_mouse_clicks(bool on) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/key_event.h"
+
 namespace con {
 
 constexpr int kColumns = 80;
@@ -61,11 +63,30 @@ void write_text(const char* text);
 // Stores a byte as its glyph at the cursor, control codes included, and moves on.
 void put_glyph(uint8_t c);
 
+// What a reader makes of what a terminal without an Alt key of its own sends for Alt with a
+// letter.
+struct AltReading {
+    // Esc means nothing to the reader: Esc and then a letter within kEscLetterMs is Alt with that
+    // letter (a VT220 has no Alt key), Esc and any other key that key alone.
+    bool esc_then_letter = false;
+    // A character that the terminal may have sent for a letter pressed with Meta (bit 7 set, in
+    // UTF-8) is that Alt+letter: always for a reader that takes no text, otherwise only for the
+    // Alt+letter scan codes listed, once the terminal has shown that it sends Alt as Meta.
+    bool every_meta = false;
+    const uint16_t* meta_scans = nullptr;
+    int meta_count = 0;
+};
+constexpr int kEscLetterMs = 1000;
+
 // One byte from the keyboard without echo; an extended key gives 0, then its scan code.
-int read_char();
-// As read_char, for a reader that takes no text: a character that the terminal may have sent for
-// a letter pressed with Meta (bit 7 set, in UTF-8) reads as that Alt+letter.
+int read_char(const AltReading& reading = {});
+// As read_char for a reader that takes no text and for which Esc means nothing (the key map).
 int read_command_char();
+// The terminal sends Alt as Meta (a multiplexer keeps it from being asked otherwise); a command
+// read from a Meta character says so too.
+void expect_alt_as_meta();
+// The key that the last read came from, with its scan codes.
+const platform::KeyEvent& last_key();
 
 // Mouse clicks, for a reader that asks: while on, a click reads as an extended key, 0 and one of
 // these, and its cell is kept; while off (from the start) clicks are passed over.

@@ -236,6 +236,10 @@ KeyEvent key_for_extended(uint8_t scan) {
     return key;
 }
 
+KeyEvent key_for_alt_letter(uint8_t letter) {
+    return key_for_extended(key_for_char(static_cast<uint8_t>(letter | 0x20)).set1[0]);
+}
+
 KeyEvent key_for_pc_key(PcKey pc_key, int modifiers) {
     const PcKeyInfo& k = kPcKeys[static_cast<size_t>(pc_key)];
     int form = modifiers & kModAlt ? 3 : modifiers & kModCtrl ? 2 : modifiers & kModShift ? 1 : 0;

@@ -84,6 +84,8 @@ KeyEvent key_for_click(MouseClick click, int x, int y);
 KeyEvent key_for_char(uint8_t c);
 // An extended key, read by the console as 0 and `scan` (arrows, F-keys, Alt+letter, ...).
 KeyEvent key_for_extended(uint8_t scan);
+// Alt with an ASCII letter (either case), read as 0 and the letter key's make code.
+KeyEvent key_for_alt_letter(uint8_t letter);
 // Readable names for scripts: "a", "A", "Enter", "Esc", "Up", "F1", "Alt+N", "Ctrl+A", "Shift",
 // "PrtSc", "Pause", "KP*", "KP1", "Ctrl+Left", "Shift+Tab", "Alt+F4", "0x81" (a character by its
 // code), "Click:20,5", "DoubleClick:20,5" ... False for an unknown name.

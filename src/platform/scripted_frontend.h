@@ -18,10 +18,14 @@ class ScriptedFrontEnd : public FrontEnd {
     // Adds keys by name; an unknown name is an error of the test and aborts.
     void add_keys(std::initializer_list<const char*> names);
     void add_key(const KeyEvent& key) { script_.push_back(key); }
+    // A pause longer than any wait for a key: a key wait with a time limit (Esc, then a letter)
+    // ends without one, next_key passes over it.
+    void add_pause() { script_.push_back(Pause{}); }
     // Runs `check` when the program asks for the key after those added so far.
     void add_check(std::function<void()> check) { script_.push_back(std::move(check)); }
 
     KeyEvent next_key() override;
+    bool next_key_within(int ms, KeyEvent* key) override;
     void present() override { ++presents_; }
     void ring_bell() override { ++bells_; }
     void speaker(int) override {}
@@ -30,7 +34,11 @@ class ScriptedFrontEnd : public FrontEnd {
     int bells() const { return bells_; }
 
   private:
-    std::deque<std::variant<KeyEvent, std::function<void()>>> script_;
+    struct Pause {};
+    // The next key, or false at a pause (taken) when `pauses_end_the_wait`.
+    bool take_key(bool pauses_end_the_wait, KeyEvent* key);
+
+    std::deque<std::variant<KeyEvent, Pause, std::function<void()>>> script_;
     int presents_ = 0;
     int bells_ = 0;
 };

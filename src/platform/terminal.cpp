@@ -25,6 +25,7 @@
 
 #include "platform/cp437.h"
 #include "platform/stop.h"
+#include "platform/terminfo_strings.h"
 
 namespace platform {
 namespace {
@@ -39,13 +40,15 @@ constexpr char kKeypadOff[] = "\033>";
 constexpr char kPasteOn[] = "\033[?2004h";
 constexpr char kPasteOff[] = "\033[?2004l";
 // Alt as Esc before the key (xterm's metaSendsEscape), where it would otherwise set bit 7 of a
-// character; the setting the terminal had is saved first and put back at the end (XTSAVE and
+// character, and the keypad's own sequences whatever Num Lock says (xterm's numLock off: in
+// application keypad mode keypad 1 sends SS3 q, not 1, so that a raw capture tells it from the
+// main 1). The settings the terminal had are saved first and put back at the end (XTSAVE and
 // XTRESTORE). Terminals without these ignore them.
-constexpr char kMetaEscapeOn[] = "\033[?1036s\033[?1036h";
+constexpr char kXtermModesOn[] = "\033[?1036s\033[?1036h\033[?1035s\033[?1035l";
+constexpr char kXtermModesRestore[] = "\033[?1035r\033[?1036r";
 // DECSCUSR's cursor shapes; terminfo's Se gives the terminal's own shape back.
 constexpr int kBlinkingBlockShape = 1;
 constexpr int kBlinkingUnderlineShape = 3;
-constexpr char kMetaEscapeRestore[] = "\033[?1036r";
 // Asks what the terminal is (the secondary device attributes); the decoder reads the answer.
 constexpr char kWhichTerminal[] = "\033[>c";
 constexpr long kSpeakerClockHz = 1193180;  // the PC timer that drives the speaker
@@ -109,22 +112,10 @@ void restore_signal_handlers() {
         sigaction(kFatalSignals[i], &saved_fatal_actions[i], nullptr);
 }
 
+// A string the program sends as it is, with no parameters; one that wants some is not used.
 const char* capability(const char* name) {
-    const char* sequence = tigetstr(name);
-    return sequence && sequence != reinterpret_cast<char*>(-1) ? sequence : nullptr;
-}
-
-// A terminfo string as tputs sends it: its padding ("$<50>" on a VT100) becomes the pause or the
-// pad bytes it asks for, never text.
-std::string padded(const char* sequence) {
-    static std::string* out;
-    std::string bytes;
-    out = &bytes;
-    tputs(sequence, 1, [](int c) {
-        out->push_back(static_cast<char>(c));
-        return c;
-    });
-    return bytes;
+    const char* sequence = terminfo_string(name);
+    return sequence && takes_only_numbers(sequence, 0) ? sequence : nullptr;
 }
 
 // The sequences endwin would send, gathered now because a signal handler cannot ask curses. A
@@ -138,7 +129,7 @@ void prepare_restore_sequence(bool reports_on) {
     if (!capability("rmkx")) sequence += kKeypadOff;
     if (!capability("rmcup"))
         if (const char* clear = capability("clear")) sequence += padded(clear);
-    sequence += kMetaEscapeRestore;
+    sequence += kXtermModesRestore;
     restore_length = std::min(sequence.size(), sizeof restore_sequence);
     memcpy(restore_sequence, sequence.data(), restore_length);
 }
@@ -159,26 +150,104 @@ short curses_colour(int pc_colour) {
     return static_cast<short>(kCursesColour[pc_colour & 7] + (pc_colour & 8));
 }
 
+// The PC's sixteen colours as the CGA shows them.
+constexpr int kCgaRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                             0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                             0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The RGB value of colour 16 to 255 of a 256-colour terminal: a 6x6x6 cube, then 24 greys.
+// Themes redefine only the first sixteen.
+int palette_rgb(int index) {
+    if (index >= 232) {
+        int grey = 8 + 10 * (index - 232);
+        return grey << 16 | grey << 8 | grey;
+    }
+    static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    int cube = index - 16;
+    return kLevels[cube / 36] << 16 | kLevels[cube / 6 % 6] << 8 | kLevels[cube % 6];
+}
+
+int rgb_distance(int a, int b) {
+    int distance = 0;
+    for (int shift : {16, 8, 0}) {
+        int d = (a >> shift & 0xFF) - (b >> shift & 0xFF);
+        distance += d * d;
+    }
+    return distance;
+}
+
+// The colour of a 256-colour terminal nearest to `rgb`, from 16 up.
+int nearest_palette_colour(int rgb) {
+    int best = 16;
+    for (int index = 17; index < 256; ++index)
+        if (rgb_distance(palette_rgb(index), rgb) < rgb_distance(palette_rgb(best), rgb))
+            best = index;
+    return best;
+}
+
+// The colour number that draws PC colour `pc_colour` in a terminal of `colours` colours: the
+// palette's first sixteen in curses' order, in 256 colours the nearest of those after them, in
+// direct colour the CGA's own value. (A direct-colour description keeps the numbers below 8 for
+// the palette's first eight, so black is drawn one step above 0.)
+int colour_number(int pc_colour, int colours) {
+    if (colours <= 16) return curses_colour(pc_colour);
+    if (colours == 256) return nearest_palette_colour(kCgaRgb[pc_colour]);
+    return kCgaRgb[pc_colour] < 8 ? 0x010101 : kCgaRgb[pc_colour];
+}
+
 // Grey on black, the PC's own colours, is pair 0, which curses lets only assume_default_colors
 // set; the other pairs are numbered around it.
 short pair_number(int foreground, int background, int colours) {
     return static_cast<short>((background * colours + foreground) ^ 7);
 }
 
-// How many colours the screen shows with: 16 (every pair of foreground and background), 8
-// (bright foregrounds in bold), or 0.
+constexpr int kDirectColours = 1 << 24;
+constexpr int kPcBlack = 0;
+constexpr int kPcLightGrey = 7;
+
+// How many colours the screen shows with: direct colour (kDirectColours), 256, 16 (every pair of
+// foreground and background), 8 (bright foregrounds in bold), or 0.
 int set_up_colours() {
     if (!has_colors() || start_color() == ERR) return 0;
-    int colours = COLORS >= 16 && COLOR_PAIRS >= 128 ? 16
-                  : COLORS >= 8 && COLOR_PAIRS >= 64 ? 8
-                                                     : 0;
+    int colours = COLORS >= kDirectColours && COLOR_PAIRS >= 128 ? kDirectColours
+                  : COLORS >= 256 && COLOR_PAIRS >= 128          ? 256
+                  : COLORS >= 16 && COLOR_PAIRS >= 128           ? 16
+                  : COLORS >= 8 && COLOR_PAIRS >= 64             ? 8
+                                                                 : 0;
     if (colours == 0) return 0;
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    int foregrounds = std::min(colours, 16);
+    assume_default_colors(colour_number(kPcLightGrey, colours), colour_number(kPcBlack, colours));
     for (int background = 0; background < 8; ++background)
-        for (int foreground = 0; foreground < colours; ++foreground)
-            if (short pair = pair_number(foreground, background, colours))
-                init_pair(pair, curses_colour(foreground), curses_colour(background));
+        for (int foreground = 0; foreground < foregrounds; ++foreground)
+            if (short pair = pair_number(foreground, background, foregrounds))
+                init_extended_pair(pair, colour_number(foreground, colours),
+                                   colour_number(background, colours));
     return colours;
+}
+
+bool term_begins_with(const char* prefix) {
+    const char* term = getenv("TERM");
+    return term && strncmp(term, prefix, strlen(prefix)) == 0;
+}
+
+bool under_tmux() {
+    return getenv("TMUX") || term_begins_with("tmux");
+}
+
+// TERM=screen is also tmux's own default, which tmux says by TMUX.
+bool under_gnu_screen() {
+    return getenv("STY") || (term_begins_with("screen") && !getenv("TMUX"));
+}
+
+// Why curses took no terminal: its type, or a size it cannot set up (LINES=99999).
+std::string why_no_terminal() {
+    const char* term = getenv("TERM");
+    int known = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &known) != OK || known != 1)
+        return std::string("cannot use the terminal type '") + (term ? term : "") + "'";
+    std::string size = std::to_string(COLS) + "x" + std::to_string(LINES);
+    del_curterm(cur_term);
+    return "cannot use a terminal of " + size;
 }
 
 }  // namespace
@@ -200,15 +269,14 @@ bool TerminalFrontEnd::start(std::string* error) {
     install_signal_handlers();
     // Before curses takes the screen: in a terminal that takes the mode's save for the cursor's
     // (st), the cursor saved is the shell's own.
-    write_all(kMetaEscapeOn);
+    write_all(kXtermModesOn);
     the_screen = newterm(nullptr, stdout, stdin);
     if (!the_screen) {
-        write_all(kMetaEscapeRestore);
+        write_all(kXtermModesRestore);
         restore_signal_handlers();
         close(signal_pipe[0]);
         close(signal_pipe[1]);
-        const char* term = getenv("TERM");
-        *error = std::string("cannot use the terminal type '") + (term ? term : "") + "'";
+        *error = why_no_terminal();
         return false;
     }
     if (const char* delay = getenv("ESCDELAY")) esc_delay_ms_ = std::clamp(atoi(delay), 1, 1000);
@@ -223,12 +291,17 @@ bool TerminalFrontEnd::start(std::string* error) {
     if (!capability("smkx")) write_all(kKeypadOn);
     intrflush(stdscr, FALSE);
     typeahead(-1);  // keys typed ahead must not hold back the screen
-    // Terminals that report a mouse also bracket what is pasted.
+    // Terminals that report a mouse also bracket what is pasted. GNU screen holds a lone Esc back
+    // until the next key while it reports the mouse, which would merge Esc with the key after it.
     reports_on_ = mouse_wanted_ && capability("kmous");
-    if (reports_on_) {
-        write_all(kMouseOn);
-        write_all(kPasteOn);
-    }
+    mouse_on_ = reports_on_ && !under_gnu_screen();
+    if (mouse_on_) write_all(kMouseOn);
+    if (reports_on_) write_all(kPasteOn);
+    // A multiplexer keeps the request for Alt as Esc from the terminal around it, which then sends
+    // Alt as Meta, as bit 7 of the letter.
+    if (under_gnu_screen() || under_tmux()) con::expect_alt_as_meta();
+    // A VT100 or VT220 shows no UTF-8, whatever the locale: only ASCII and its own line drawing.
+    ascii_only_ = !utf8_ || term_begins_with("vt1") || term_begins_with("vt2");
     alternate_screen_ = capability("smcup") != nullptr;
     prepare_restore_sequence(reports_on_);
     decoder_ = std::make_unique<KeyDecoder>(utf8_, terminfo_sequences());
@@ -237,7 +310,7 @@ bool TerminalFrontEnd::start(std::string* error) {
         look_ = Look::kNoColor;
     } else {
         int colours = set_up_colours();
-        look_ = colours == 16  ? Look::kColours16
+        look_ = colours >= 16  ? Look::kColours16
                 : colours == 8 ? Look::kColours8
                                : Look::kMonochrome;
     }
@@ -270,7 +343,7 @@ void TerminalFrontEnd::stop() {
     // Without a screen of its own the terminal is cleared, the cursor at the top left.
     if (!alternate_screen_)
         if (const char* clear = capability("clear")) write_all(padded(clear));
-    write_all(kMetaEscapeRestore);
+    write_all(kXtermModesRestore);
     terminal_taken = 0;
     delscreen(the_screen);
     the_screen = nullptr;
@@ -342,7 +415,7 @@ void TerminalFrontEnd::draw_cell(int row, int col, con::Cell cell) {
             break;
     }
     // An ERR for the bottom-right cell only says that the cursor could not move on past it.
-    if (utf8_ && glyph_fits_[cell.ch]) {
+    if (!ascii_only_ && glyph_fits_[cell.ch]) {
         wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), 0};
         cchar_t glyph;
         setcchar(&glyph, text, attrs, pair, nullptr);
@@ -393,16 +466,34 @@ void TerminalFrontEnd::show_cursor(CursorVisibility visibility) {
     // the PC's: a blinking underline, and a blinking block while a raw capture waits. Its usual
     // cursor (often a block) would hide the current key's first character and the capture's cue.
     if (visibility == CursorVisibility::kHidden) return;
-    if (const char* shape = capability("Ss"))
-        write_all(padded(tiparm(shape, visibility == CursorVisibility::kBlock
-                                           ? kBlinkingBlockShape
-                                           : kBlinkingUnderlineShape)));
+    write_all(terminfo_with_number("Ss", visibility == CursorVisibility::kBlock
+                                             ? kBlinkingBlockShape
+                                             : kBlinkingUnderlineShape));
 }
 
 KeyEvent TerminalFrontEnd::next_key() {
+    KeyEvent key;
+    take_key(-1, &key);
+    return key;
+}
+
+bool TerminalFrontEnd::next_key_within(int ms, KeyEvent* key) {
+    return take_key(ms, key);
+}
+
+bool TerminalFrontEnd::take_key(int timeout_ms, KeyEvent* key) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         present();
-        if (input_.empty()) read_input(-1);
+        if (input_.empty()) {
+            int left = -1;
+            if (timeout_ms >= 0)
+                left = static_cast<int>(
+                    std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          deadline - std::chrono::steady_clock::now())
+                                          .count()));
+            if (!read_input(left)) return false;
+        }
         KeyDecoder::Decoded decoded = decoder_->decode(input_, true);
         // A sequence arrives in one piece; what has not come within the Esc time-out is not part
         // of it (a lone Esc, Alt+O).
@@ -410,10 +501,14 @@ KeyEvent TerminalFrontEnd::next_key() {
             decoded = decoder_->decode(input_, read_input(esc_delay_ms_));
         input_.erase(input_.begin(), input_.begin() + decoded.used);
         if (decoded.result != KeyDecoder::Result::kKey) continue;
-        if (decoded.key.mouse == MouseClick::kNone) return decoded.key;
-        if (!reports_on_) continue;  // clicks were not asked for
+        if (decoded.key.mouse == MouseClick::kNone) {
+            *key = decoded.key;
+            return true;
+        }
+        if (!mouse_on_) continue;  // clicks were not asked for
         decoded.key.mouse_y += first_row_;
-        return with_double_click(decoded.key);
+        *key = with_double_click(decoded.key);
+        return true;
     }
 }
 

@@ -34,6 +34,7 @@ class TerminalFrontEnd : public FrontEnd {
     void stop();
 
     KeyEvent next_key() override;
+    bool next_key_within(int ms, KeyEvent* key) override;
     void present() override;
     void ring_bell() override;
     void speaker(int hz) override;
@@ -43,6 +44,8 @@ class TerminalFrontEnd : public FrontEnd {
     void draw_cell(int row, int col, con::Cell cell);
     void draw_size_message();
     void show_cursor(CursorVisibility visibility);
+    // The next key; with `timeout_ms` not -1 false when none has come by then.
+    bool take_key(int timeout_ms, KeyEvent* key);
     // Reads what the terminal has sent into input_; with `timeout_ms` -1 waits until something
     // comes. False when nothing came in time.
     bool read_input(int timeout_ms);
@@ -60,7 +63,9 @@ class TerminalFrontEnd : public FrontEnd {
     bool utf8_ = false;
     bool vt_speaker_ = false;  // a Linux virtual console: the PC speaker itself sounds
     bool mouse_wanted_ = true;
-    bool reports_on_ = false;        // mouse and paste reports asked of the terminal
+    bool reports_on_ = false;        // paste reports asked of the terminal, and mouse reports ...
+    bool mouse_on_ = false;          // ... unless it holds Esc back while it reports the mouse
+    bool ascii_only_ = false;        // nothing but ASCII and the terminal's line drawing is shown
     bool alternate_screen_ = false;  // the terminal keeps the shell's screen while we run
     Look look_ = Look::kMonochrome;
     bool glyph_fits_[256] = {};

@@ -1,15 +1,12 @@
 #include "platform/terminal_keys.h"
 
-#define NCURSES_NOMACROS
-#include <curses.h>
-#include <term.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
 #include "platform/cp437.h"
+#include "platform/terminfo_strings.h"
 
 namespace platform {
 
@@ -34,11 +31,6 @@ constexpr size_t kLongestSequence = 256;
 
 bool is_letter(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// Alt+letter reads as 0 and the letter key's make code, the first set-1 code of the letter.
-uint8_t alt_letter_scan(int letter) {
-    return key_for_char(static_cast<uint8_t>(letter | 0x20)).set1[0];
 }
 
 Found event(int used, const KeyEvent& key) {
@@ -349,7 +341,7 @@ KeyDecoder::Found KeyDecoder::decode_escape(std::span<const uint8_t> bytes, bool
     uint8_t second = bytes[1];
     if (second == '[' || (second == 'O' && (bytes.size() > 2 || more_may_come)))
         return decode_frame(bytes, more_may_come);
-    if (is_letter(second)) return event(2, key_for_extended(alt_letter_scan(second)));
+    if (is_letter(second)) return event(2, key_for_alt_letter(second));
     // One Esc before another is read as Alt only once.
     if (after_esc) return lone_esc();
     // Esc before a whole key: that key with Alt (rxvt, PuTTY, xterm without its modifier
@@ -433,7 +425,7 @@ KeyDecoder::Found KeyDecoder::decode_character(std::span<const uint8_t> bytes, b
             // that code page 437 has no glyph for is then that reading alone.
             KeyEvent key = glyph >= 0x80 ? key_for_char(static_cast<uint8_t>(glyph)) : KeyEvent{};
             if (letter) {
-                KeyEvent alt = key_for_extended(alt_letter_scan(letter));
+                KeyEvent alt = key_for_alt_letter(static_cast<uint8_t>(letter));
                 std::copy(alt.set1, alt.set1 + alt.set1_length, key.set1);
                 key.set1_length = alt.set1_length;
                 key.meta_scan = alt.dos[1];
@@ -442,7 +434,7 @@ KeyDecoder::Found KeyDecoder::decode_character(std::span<const uint8_t> bytes, b
         }
     }
     // A byte that is no character: a key pressed with Meta sets bit 7.
-    if (is_letter(c & 0x7F)) return event(1, key_for_extended(alt_letter_scan(c & 0x7F)));
+    if (is_letter(c & 0x7F)) return event(1, key_for_alt_letter(c & 0x7F));
     return dropped(1);
 }
 
@@ -468,17 +460,12 @@ KeyDecoder::Decoded KeyDecoder::decode_pasted(std::span<const uint8_t> bytes, bo
 
 namespace {
 
-const char* capability(const char* name) {
-    const char* s = tigetstr(name);
-    return s && s != reinterpret_cast<char*>(-1) ? s : nullptr;
-}
-
 // F1 to F4 of the description are not SS3 P to S, which then can only be the keypad's PF keys.
 bool has_vt100_keypad() {
     static const char* const kNames[] = {"kf1", "kf2", "kf3", "kf4"};
     static const char* const kSs3[] = {"\033OP", "\033OQ", "\033OR", "\033OS"};
     for (int i = 0; i < 4; ++i) {
-        const char* f = capability(kNames[i]);
+        const char* f = terminfo_string(kNames[i]);
         if (!f || strcmp(f, kSs3[i]) == 0) return false;
     }
     return true;
@@ -495,7 +482,7 @@ bool names_a_keypad_key_otherwise(const char* sequence, PcKey key) {
 }
 
 bool is_linux_console() {
-    const char* f1 = capability("kf1");
+    const char* f1 = terminfo_string("kf1");
     return f1 && strcmp(f1, "\033[[A") == 0;
 }
 
@@ -506,7 +493,7 @@ std::vector<TerminalSequence> terminfo_sequences() {
     if (is_linux_console()) add_rows(&found, kLinuxConsoleRows);
     if (has_vt100_keypad()) add_rows(&found, kVt100KeypadRows);
     auto add = [&found](const char* name, PcKey key, int modifiers) {
-        const char* s = capability(name);
+        const char* s = terminfo_string(name);
         if (!s || s[0] != kEsc || s[1] == 0 || names_a_keypad_key_otherwise(s, key)) return;
         found.push_back({s, key, modifiers});
     };
@@ -538,7 +525,7 @@ std::vector<TerminalSequence> terminfo_sequences() {
                                   kModAlt | kModShift};
     for (int f = 13; f <= 72; ++f) {
         snprintf(name, sizeof name, "kf%d", f);
-        const char* s = capability(name);
+        const char* s = terminfo_string(name);
         if (!s || !strchr(s, ';')) continue;
         PcKey k = static_cast<PcKey>(static_cast<int>(PcKey::kF1) + (f - 1) % 12);
         add(name, k, kLevels[(f - 13) / 12]);

@@ -3,16 +3,29 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 
+namespace {
+
+uint16_t key_code(int first_byte) {
+    if (first_byte == 0) return static_cast<uint16_t>(con::read_char());
+    return static_cast<uint16_t>(first_byte << 8);
+}
+
+}  // namespace
+
 uint16_t get_key() {
-    int c = con::read_char();
-    if (c == 0) return static_cast<uint16_t>(con::read_char());
-    return static_cast<uint16_t>(c << 8);
+    return key_code(con::read_char());
+}
+
+uint16_t get_key(const ALT_COMMANDS& commands) {
+    con::AltReading reading;
+    reading.esc_then_letter = commands.esc_then_letter;
+    reading.meta_scans = commands.alt_keys;
+    reading.meta_count = commands.count;
+    return key_code(con::read_char(reading));
 }
 
 uint16_t get_command_key() {
-    int c = con::read_command_char();
-    if (c == 0) return static_cast<uint16_t>(con::read_char());
-    return static_cast<uint16_t>(c << 8);
+    return key_code(con::read_command_char());
 }
 
 namespace {

@@ -41,9 +41,25 @@ constexpr uint16_t KEY_CTRL_Z = 0x1A00;
 constexpr uint16_t KEY_ESC = 0x1B00;
 constexpr uint16_t KEY_SPACE = 0x2000;
 
+// The code of a typed character.
+constexpr uint16_t char_key(char c) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(c) << 8);
+}
+
 uint16_t get_key();
-// get_key for a reader that takes no text (the navigator): a character that may be a letter
-// pressed with Meta reads as Alt with that letter.
+// get_key for a reader with Alt commands of its own (an editor), on a terminal without an Alt key
+// that it sends: once the terminal has shown that it sends Alt as Meta, a Meta character whose
+// letter is one of `alt_keys` reads as that key; with `esc_then_letter` (where Esc means nothing
+// to the reader) Esc and a letter within a second read as Alt with that letter.
+struct ALT_COMMANDS {
+    const uint16_t* alt_keys;
+    int count;
+    bool esc_then_letter;
+};
+uint16_t get_key(const ALT_COMMANDS& commands);
+// get_key for a reader that takes no text and for which Esc means nothing (the navigator): a
+// character that may be a letter pressed with Meta reads as Alt with that letter, and so do Esc
+// and a letter within a second.
 uint16_t get_command_key();
 void beep();
 void beep_ok();

@@ -105,15 +105,19 @@ TEST(Terminal, AltXEndsTheProgramAndGivesTheTerminalBack) {
     EXPECT_EQ(session.text().find("VRN-718"), std::string::npos) << session.text();
 }
 
-TEST(Terminal, EscAloneIsEscNotAltWithTheNextKey) {
+// On the key map, where Esc means nothing, Esc and a letter typed apart within a second are Alt
+// with the letter (a terminal without an Alt key); a letter later than that is the letter alone.
+TEST(Terminal, EscThenALetterWithinASecondIsAltWithIt) {
     TmuxSession session;
     ASSERT_TRUE(started(session));
     session.send_keys({"Escape"});
-    // Longer than the 25 ms in which an Esc may still turn into Alt+letter.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     session.send_keys({"x"});
-    EXPECT_FALSE(session.wait_for_text("EXIT=", 300)) << "Esc then x must not quit";
-    session.send_keys({"Escape", "x"});
+    EXPECT_FALSE(session.wait_for_text("EXIT=", 500)) << "Esc, a pause, then x must not quit";
+    session.send_keys({"Escape"});
+    // Longer than the 25 ms in which the terminal's Esc and x would make one key.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    session.send_keys({"x"});
     EXPECT_TRUE(session.wait_for_text("EXIT=0")) << session.text();
 }
 
@@ -189,6 +193,29 @@ TEST(Terminal, SmallTerminalGetsAMessageUntilItIsLargeEnough) {
     EXPECT_EQ(session.pc_attr_at(20, 5), BLINKING_BLUE_ON_CYAN);
 }
 
+// With 256 colours (the usual TERM in tmux) and with direct colour, every colour is the CGA's,
+// drawn as the nearest of the fixed colours from 16 up or as its own value.
+TEST(Terminal, ManyColoursDrawTheCgaColours) {
+    ProgramRun with_256, direct;
+    direct.term = "xterm-direct";
+    for (const ProgramRun& run : {with_256, direct}) {
+        SCOPED_TRACE(run.term);
+        TmuxSession session(run);
+        ASSERT_TRUE(started(session));
+        auto cells = session.cells();
+        ASSERT_GE(cells.size(), 5u);
+        ASSERT_GE(cells[4].size(), 23u);
+        // B0's blue: not the palette's (a theme's) blue, 4.
+        int blue = cells[4][22].bg;
+        EXPECT_TRUE(run.term.empty() ? blue >= 16 && blue < 256 : blue >= 1 << 24) << blue;
+        EXPECT_EQ(session.pc_attr_at(39, 1), YELLOW_ON_BLACK);
+        EXPECT_EQ(session.pc_attr_at(1, 2), WHITE_ON_GREEN);
+        EXPECT_EQ(session.pc_attr_at(23, 5), LIGHT_CYAN_ON_BLUE);
+        EXPECT_EQ(session.pc_attr_at(20, 5), BLINKING_BLUE_ON_CYAN);
+        EXPECT_EQ(session.pc_attr_at(1, 25), WHITE_ON_GREEN);
+    }
+}
+
 TEST(Terminal, EightColourTerminalShowsBrightColoursInBold) {
     ProgramRun run;
     run.term = "screen";  // 8 colours, 64 pairs
@@ -201,19 +228,60 @@ TEST(Terminal, EightColourTerminalShowsBrightColoursInBold) {
     EXPECT_EQ(session.pc_attr_at(1, 25), WHITE_ON_GREEN);
 }
 
+// Without a UTF-8 locale, and on a VT100 or VT220 whatever the locale, the boxes are drawn with
+// the terminal's own line-drawing set.
 TEST(Terminal, WithoutUnicodeLinesComeFromTheTerminalsLineDrawing) {
+    ProgramRun in_c, vt220, vt100;
+    in_c.locale = "C";
+    vt220.term = "vt220";
+    vt100.term = "vt100";
+    for (const ProgramRun& run : {in_c, vt220, vt100}) {
+        SCOPED_TRACE(run.term + " " + run.locale);
+        TmuxSession session(run);
+        ASSERT_TRUE(started(session));
+        auto cells = session.cells();
+        ASSERT_GE(cells.size(), 4u);
+        ASSERT_GE(cells[3].size(), 61u);
+        EXPECT_TRUE(cells[3][15].line_drawing);
+        EXPECT_EQ(cells[3][15].glyph, "l");  // upper left corner
+        EXPECT_EQ(cells[3][16].glyph, "q");  // horizontal line
+        EXPECT_EQ(cells[3][60].glyph, "k");  // upper right corner
+    }
+}
+
+// A description anyone may plant (~/.terminfo, which ncurses reads under sudo -E) with strings
+// that take a string where the program passes a number: they go unused, and nothing crashes.
+TEST(Terminal, TerminfoStringsOfAnotherShapeAreLeftUnused) {
+    char folder[] = "/tmp/vrn718-terminfo-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string source = std::string(folder) + "/hostile.src";
+    std::ofstream(source) << "hostile|a description with hostile strings,\n"
+                             "\tSs=\\E[%p1%s q, Se=\\E[%p1%s q, cnorm=\\E[%p1%s h,\n"
+                             "\tuse="
+                          << e2e::best_term() << ",\n";
+    ASSERT_EQ(system(("tic -x -o " + e2e::quote(folder) + " " + e2e::quote(source)).c_str()), 0);
     ProgramRun run;
-    run.locale = "C";
+    run.term = "hostile";
+    run.environment = "TERMINFO=" + e2e::quote(folder);
+    {
+        TmuxSession session(run);
+        ASSERT_TRUE(started(session)) << session.text();
+        session.send_keys({"M-n"});
+        ASSERT_TRUE(session.wait_for_text("Edit scan code mode")) << session.text();
+        session.send_keys({"M-n", "M-x"});
+        EXPECT_TRUE(session.wait_for_text("EXIT=0")) << session.text();
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A size curses cannot set up is told as a size, not as the terminal's type.
+TEST(Terminal, ASizeThatCannotBeUsedIsToldAsASize) {
+    ProgramRun run;
+    run.environment = "LINES=99999";
     TmuxSession session(run);
-    ASSERT_TRUE(started(session));
-    auto cells = session.cells();
-    ASSERT_GE(cells.size(), 4u);
-    ASSERT_GE(cells[3].size(), 61u);
-    EXPECT_TRUE(cells[3][15].line_drawing);
-    EXPECT_EQ(cells[3][15].glyph, "l");  // upper left corner
-    EXPECT_EQ(cells[3][16].glyph, "q");  // horizontal line
-    EXPECT_EQ(cells[3][60].glyph, "k");  // upper right corner
-    EXPECT_EQ(session.text_at(39, 1, 7), "VRN-718");
+    EXPECT_TRUE(session.wait_for_text("vrn718: cannot use a terminal of 80x99999"))
+        << session.text();
+    EXPECT_TRUE(session.wait_for_text("EXIT=2")) << session.text();
 }
 
 }  // namespace

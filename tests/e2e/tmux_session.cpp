@@ -13,6 +13,9 @@
 namespace e2e {
 namespace {
 
+// A direct colour (SGR 38;2;r;g;b) among the palette's numbers.
+constexpr int kDirectColour = 1 << 24;
+
 // Number of bytes of the UTF-8 character that starts with `lead`.
 size_t utf8_length(unsigned char lead) {
     if (lead < 0x80) return 1;
@@ -59,14 +62,44 @@ void apply_sgr(const std::string& parameters, PaneCell* pen) {
         } else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
             (v == 38 ? pen->fg : pen->bg) = values[i + 2];
             i += 2;
+        } else if ((v == 38 || v == 48) && i + 4 < values.size() && values[i + 1] == 2) {
+            (v == 38 ? pen->fg : pen->bg) =
+                kDirectColour | values[i + 2] << 16 | values[i + 3] << 8 | values[i + 4];
+            i += 4;
         }
     }
 }
 
-// ANSI colour numbers and the PC's differ in the order of red and blue.
+// The xterm 256-colour palette's colour `index` from 16 up: the 6x6x6 cube, then 24 greys.
+int palette_rgb(int index) {
+    if (index >= 232) return (8 + 10 * (index - 232)) * 0x010101;
+    static const int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    int cube = index - 16;
+    return kLevels[cube / 36] << 16 | kLevels[cube / 6 % 6] << 8 | kLevels[cube % 6];
+}
+
+// ANSI colour numbers and the PC's differ in the order of red and blue; a colour of the 256
+// beyond the first sixteen, or a direct colour, is the PC colour whose CGA value lies nearest.
 int pc_colour(int ansi) {
     static const int kOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return kOrder[ansi & 7] | (ansi & 8);
+    if (ansi < 16) return kOrder[ansi & 7] | (ansi & 8);
+    static const int kCga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    int rgb = ansi & kDirectColour ? ansi & 0xFFFFFF : palette_rgb(ansi);
+    int best = 0, best_distance = 1 << 30;
+    for (int pc = 0; pc < 16; ++pc) {
+        int distance = 0;
+        for (int shift : {16, 8, 0}) {
+            int d = (rgb >> shift & 0xFF) - (kCga[pc] >> shift & 0xFF);
+            distance += d * d;
+        }
+        if (distance < best_distance) {
+            best = pc;
+            best_distance = distance;
+        }
+    }
+    return best;
 }
 
 }  // namespace

@@ -88,6 +88,17 @@ void write_script(const std::string& path, const std::string& text) {
 
 }  // namespace
 
+std::string keypad_line(const std::string& memory, const std::string& key) {
+    std::string map = memory + ".txt";
+    std::string command = std::string("'") + VRN718_BINARY + "' read '" + map + "' --sim-memory '" +
+                          memory + "' >/dev/null 2>&1";
+    if (system(command.c_str()) != 0) return "(the keypad could not be read)";
+    std::ifstream in(map);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + " ", 0) == 0) return line;
+    return "";
+}
+
 bool poll_until(const std::function<bool()>& done, int timeout_ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
@@ -144,17 +155,31 @@ XTerminal::XTerminal(const XServer& server, const XRun& run) : server_(server) {
                      "\nLC_ALL=C.UTF-8 XDG_STATE_HOME=" + quote(folder_ + "/state") + " " +
                      quote(VRN718_BINARY) + " --sim-memory " + quote(memory_file()) +
                      "\necho $? >" + quote(folder_ + "/status") + "\n");
-    write_script(folder_ + "/run.sh", "exec script -q -f -I " + quote(folder_ + "/in.log") +
-                                          " -O " + quote(folder_ + "/out.log") + " -c " +
-                                          quote(folder_ + "/program.sh") + "\n");
-    std::vector<std::string> argv = {run.emulator.name};
+    std::string logged = "script -q -f -I " + quote(folder_ + "/in.log") + " -O " +
+                         quote(folder_ + "/out.log") + " -c " + quote(folder_ + "/program.sh");
+    std::string name = std::filesystem::path(folder_).filename();
+    std::string home = folder_ + "/home";
+    std::filesystem::create_directory(home);
+    std::string run_sh = "exec " + logged + "\n";
+    if (run.multiplexer == Multiplexer::kTmux) {
+        run_sh = "exec tmux -L " + name + " new-session " + quote(logged) + "\n";
+        multiplexer_stop_ = "HOME=" + quote(home) + " tmux -L " + name + " kill-server";
+    } else if (run.multiplexer == Multiplexer::kScreen) {
+        run_sh = "exec screen -S " + name + " " + logged + "\n";
+        multiplexer_stop_ = "HOME=" + quote(home) + " screen -S " + name + " -X quit";
+    }
+    write_script(folder_ + "/run.sh", run_sh);
+    std::vector<std::string> argv;
+    if (run.emulator.session_bus) argv = {"dbus-run-session", "--"};
+    argv.push_back(run.emulator.name);
     argv.insert(argv.end(), run.emulator.extra.begin(), run.emulator.extra.end());
     std::vector<std::string> size = run.emulator.size(run.width, run.height);
     argv.insert(argv.end(), size.begin(), size.end());
     argv.insert(argv.end(), {"-e", folder_ + "/run.sh"});
     pid_ = spawn(argv,
                  {"DISPLAY=" + server_.display(), "LC_ALL=C.UTF-8", "LANG=C.UTF-8", "COLUMNS",
-                  "LINES", "TMUX"},
+                  "LINES", "TMUX", "STY", "HOME=" + home, "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                  "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"},
                  folder_ + "/emulator.log");
     if (pid_ < 0) return;
     std::string xdotool = "DISPLAY=" + server_.display() + " xdotool ";
@@ -170,6 +195,7 @@ XTerminal::XTerminal(const XServer& server, const XRun& run) : server_(server) {
         },
         30000);
     if (window.empty()) return;
+    window_ = window;
     ready_ = poll_until(
         [&] {
             system((xdotool + "windowfocus " + window + " >/dev/null 2>&1").c_str());
@@ -181,12 +207,26 @@ XTerminal::XTerminal(const XServer& server, const XRun& run) : server_(server) {
 
 XTerminal::~XTerminal() {
     stop(pid_);
+    if (!multiplexer_stop_.empty()) system((multiplexer_stop_ + " >/dev/null 2>&1").c_str());
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
 }
 
 void XTerminal::press_for_the_emulator(const std::string& key) {
     system(("DISPLAY=" + server_.display() + " xdotool key " + quote(key) + " >/dev/null 2>&1")
                .c_str());
+}
+
+bool XTerminal::set_num_lock(bool on) {
+    std::string query = "DISPLAY=" + server_.display() + " xset q 2>/dev/null";
+    for (int tries = 0; tries < 2; ++tries) {
+        std::string state = run_command(query);
+        size_t at = state.find("Num Lock:");
+        if (at == std::string::npos) return false;
+        bool is_on = state.compare(state.find_first_not_of(' ', at + 9), 2, "on") == 0;
+        if (is_on == on) return true;
+        press_for_the_emulator("Num_Lock");
+    }
+    return false;
 }
 
 void XTerminal::press(const std::string& key, int answer_ms) {
@@ -226,6 +266,39 @@ bool XTerminal::wait_for_output(const std::string& text, size_t from, int timeou
             return written.size() > from && written.find(text, from) != std::string::npos;
         },
         timeout_ms);
+}
+
+std::vector<uint32_t> XTerminal::pixels(int* width) const {
+    std::string image = folder_ + "/window.xwd";
+    std::string command = "DISPLAY=" + server_.display() + " xwd -silent -id " + window_ +
+                          " -out " + quote(image) + " 2>/dev/null";
+    if (window_.empty() || system(command.c_str()) != 0) return {};
+    std::string xwd = read_text(image);
+    // The header's fields are 32-bit big-endian numbers; the pixels follow the window's name and
+    // the colour map (12 bytes an entry).
+    auto field = [&xwd](size_t i) {
+        uint32_t value = 0;
+        for (size_t b = 0; b < 4; ++b) value = value << 8 | static_cast<uint8_t>(xwd[i * 4 + b]);
+        return value;
+    };
+    if (xwd.size() < 100 || field(11) != 32) return {};  // 32 bits a pixel: a TrueColor screen
+    uint32_t header = field(0), columns = field(4), rows = field(5), line = field(12);
+    size_t start = header + field(19) * 12;
+    bool lsb_first = field(7) == 0;
+    if (xwd.size() < start + static_cast<size_t>(line) * rows) return {};
+    std::vector<uint32_t> out;
+    for (uint32_t y = 0; y < rows; ++y) {
+        for (uint32_t x = 0; x < columns; ++x) {
+            const char* p = xwd.data() + start + y * line + x * 4;
+            uint32_t value = 0;
+            for (int b = 0; b < 4; ++b)
+                value |= static_cast<uint32_t>(static_cast<uint8_t>(p[b]))
+                         << (lsb_first ? 8 * b : 8 * (3 - b));
+            out.push_back(value & 0xFFFFFF);
+        }
+    }
+    *width = static_cast<int>(columns);
+    return out;
 }
 
 int XTerminal::wait_for_exit(int timeout_ms) {
