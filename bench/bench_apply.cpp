@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `vrn718 apply` against a full `vrn718 write` of a till's full map, on the simulated keypad at a
 // real keypad's pace (each answer 1 ms after its byte, the read-out stream 1 ms a byte), as a user
 // runs them, backups included: apply of one key whose content keeps its length, of the first key

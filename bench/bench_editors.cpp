@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes sent to the terminal for each key typed in the two line editors, once the screen has
 // settled: only the edit line and the memory counter should change.
 #include <cstdio>

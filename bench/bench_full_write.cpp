@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `vrn718 write MAP --no-verify` of a shop's till map (20 short keys) and of a map that fills the
 // keypad, against the simulated keypad on the real clock: the bytes sent and the time, against
 // the fewest bytes that leave the memory a full write leaves (the header's run, one run from the

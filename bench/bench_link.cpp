@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keypad link through the serio back end, against the simulated keypad served on a pty and
 // paced like a PS/2 line behind serio_raw (answers 1 ms after their byte, stream bytes 1 ms apart,
 // the driver's queue of 63 bytes that drops the newest when full):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full programming run of a key map with 3457 content bytes against the simulated keypad, on
 // the real clock: each exchange costs send_cmd's 5 ms pause and the keypad's 1 ms answer, so the
 // run should take little more than exchanges x 6 ms and next to no CPU. Also the length of one

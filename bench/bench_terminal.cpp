@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal front end on a pseudo terminal at 80x25 under TERM=xterm-256color: how soon the
 // first whole screen arrives, how many bytes a cursor key costs, the CPU an idle program uses, and
 // its peak memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `vrn718 write MAP` with its read-back against the simulated keypad, on the real clock, for a key
 // map of 3457 content bytes. Every byte sent costs the link's 5 ms pause and the keypad's 1 ms
 // answer, and each byte of the read-out stream 1 ms, so the floor is the bytes sent x 6 ms and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A key map that fills the keypad's 3457 content bytes: 13 keys of 255 bytes and one of 142, as
 // scan codes of the A key. Each content with its 0 takes 256 bytes, so every content address
 // is a multiple of 256 on the keypad.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program on a pseudo terminal, as a user's terminal runs it: keys go in as the bytes a
 // terminal sends, and what the program writes back is counted.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines of a --trace file that begin with a character: '>' for each byte sent, '<' for each
 // byte received.
 #pragma once

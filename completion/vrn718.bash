@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for vrn718. The program itself answers (vrn718 --complete CWORD WORDS...) from
 # the tables its option parser and its commands read, so each command completes its own options
 # and arguments; ":files" among its answers asks for file names as well.

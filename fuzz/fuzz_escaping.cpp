@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a JSON string and as SVG text: what comes out is always valid, checked here by
 // decoding it again, and says the same as what went in, but for U+FFFD in place of each byte that
 // is not part of a well-formed UTF-8 character (and, in XML, of each character XML does not take).

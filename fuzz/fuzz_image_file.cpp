@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A key map file's bytes through the load's checks, the parse and the recount.
 #include <cstdint>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes from a terminal, in any pieces: the decoder takes at least one byte a step and never
 // more than it has, asks for more only while more may come, and every key it makes is one a PC
 // keyboard has (DOS bytes and scan codes within their bounds, a click on a screen cell).

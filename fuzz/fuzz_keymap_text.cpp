@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text through the text form's parser. What it takes must come back the same through its own
 // text and through a key map file: text to map to text is stable, and the file holds no marker
 // byte outside its markers.

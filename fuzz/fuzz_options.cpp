@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any command line, its words split at NUL bytes: the parser ends on every one with a command
 // or a usage error that says what was wrong, and never reads past the words given.
 #include <cstdint>

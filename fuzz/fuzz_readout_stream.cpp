@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A keypad's read-out stream through the reception and the parse. The first input byte chooses
 // which request byte, if any, the keypad refuses; the rest is the stream, then silence.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any byte stream from the host into the simulated keypad, under any fault. It never crashes,
 // its memory file keeps its 4096 bytes, and it answers every byte as a keypad does: 0xFA when
 // taken, 0xFE for the byte a nak fault refuses, nothing when absent or silent; a read-out it

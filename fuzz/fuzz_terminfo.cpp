@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the terminal's start-up reads of a hostile description (~/.terminfo is anyone's): any
 // string for any capability, given as lines "name=value". The keys it names become the key
 // decoder's rows, which then decode the usual keys and the strings themselves; the cursor's shape

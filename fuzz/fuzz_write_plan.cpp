@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any two key maps that fit the keypad: the runs planned from the first to the second, sent to
 // the simulated keypad holding a full write of the first, leave exactly the memory that a full
 // write of the second leaves there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What must hold of the key map after any image, however damaged, has been parsed into it. A
 // breach stops the fuzzer at once.
 #pragma once

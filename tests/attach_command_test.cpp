@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // attach and release against a sysfs tree laid out as Linux lays it out: the i8042 ports under
 // devices/platform/i8042, linked from bus/serio/devices, with their drivers, drvctl files and
 // input devices, a folder standing in for /dev, a login record file and a modprobe of its own.

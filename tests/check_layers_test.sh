@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tools/check-layers names each include that reaches a layer it may not, and a file in no layer.
 set -eu
 tree=$(mktemp -d)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // apply, backups, --json, --quiet and the exit statuses of the commands without the screen.
 #include <sys/stat.h>
 

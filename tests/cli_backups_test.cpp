@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // backups: the listing (text and --json), restore and prune.
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bash completion, run for real: bash sources completion/vrn718.bash and calls its function on
 // the built program, and what it offers is checked against the tables the option parser and the
 // commands read.

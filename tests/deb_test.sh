@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make deb's package: what it holds, a program built with Debian's hardening, lintian finds no
 # error and no hardening tag in it, and it installs, runs and is removed cleanly with its group
 # vrn718, first into a scratch root (dpkg --root), then into this system through apt where that

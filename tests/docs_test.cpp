@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the README and the manual page tell a technician about keys, codes and the panel's
 // abbreviations, checked against the program's own tables.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the editor tests share: reading the edit line and its cursor, counting beeps, and running
 // an editor on its own on the start-up screen.
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tools/ensure-deps against stand-ins for dpkg-query, apt-get and id: which dpkg states count as
 # installed, and how apt-get is run for the rest.
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help where the user is: each window's help box, the help screen (F1) over any window, and
 // F10, which leaves every window as its own key does.
 #include <string>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the built program into a staging folder as a packager would, then runs what landed
 # there: the program, its manual page, its bash completion and the Ansible collection; make
 # uninstall then removes them.

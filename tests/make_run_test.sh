@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run: on a fresh build folder it builds the program alone (make test builds the rest), and
 # the program starts in the user's folder, so a map it saves lands there, not in the checkout.
 #   tests/make_run_test.sh BUILD_DIR   (a built tree, for the run)

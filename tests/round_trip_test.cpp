@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random key maps as a shop would have them, written into the simulated keypad and read back, as
 // Alt+W then Alt+R and as `write` then `read`: every kind, contents up to 255 bytes holding the
 // keypad's own command bytes, totals up to the keypad's 3457 bytes, and the spare cell.

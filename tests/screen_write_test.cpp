@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alt+W as `write` makes it: a backup of what the keypad held, the programming and a read-back,
 // on the simulated keypad and the virtual clock, with a state folder of the test's own.
 #include <gtest/gtest.h>

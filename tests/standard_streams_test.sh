@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where "-" stands for standard input or output: the usage says it once for every command, the
 # manual page and the README say the same, and every command of the usage does as they say.
 #   tests/standard_streams_test.sh BUILD_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which terminfo strings the program uses: only those whose parameters are the numbers it passes.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What apply sends instead of the whole map: the runs in which the memory a full write of the
 // keypad's map left differs from what a full write of the new map leaves. Sent to the simulated
 // keypad, they must leave exactly the memory of a full write.

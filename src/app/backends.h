@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The composition root: brings up what the command line chose to stand in for the PC's keyboard
 // controller: the simulated controller and keypad, or a real keypad behind serio_raw; and the
 // link's trace file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `vrn718 attach [PORT]` hands a PS/2 port (the i8042 keyboard port by default) to serio_raw and
 // prints the device to give --device; `vrn718 release [PORT]` gives it back to the keyboard
 // driver, atkbd. Both run as root and change nothing where the port is not there; attach refuses

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The backups a keypad's programming left (cli/backups.h): listed with their time, host, device
 // and keys, put back on the keypad as apply would, and pruned to the newest of each keypad.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The backups of what a keypad held before it was programmed (the pipeline writes them,
 // pipeline/backups.h), listed for the command line.
 #pragma once

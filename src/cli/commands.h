@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands that run without the screen (apply, write, read, show ...): one table holds each
 // command's arguments, the options it takes, whether it needs the keypad and its usage line.
 #pragma once

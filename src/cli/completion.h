@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bash completion's answers (completion/vrn718.bash asks `vrn718 --complete CWORD WORDS...`):
 // the words that may stand at WORDS[CWORD], taken from the tables that the option parser and the
 // commands read, so that each command completes its own options and arguments only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A key's content as a person reads it on its keycap: an ASCII string as its characters, a
 // scan-code macro by its key names, a lock or level by name; or the caption it was given.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands that reach the keypad: apply, write, read, verify, and diff when one side is the
 // keypad. Each fills in its outcome; the caller has the back end open and prints the outcome.
 #pragma once

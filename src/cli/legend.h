@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A printable sheet of keycap labels: the keypad at real size, one box per key in the keypad's
 // own layout (blocks of 2, 5 and 4 columns, row 0 apart), its name in a corner and its caption, or
 // else its content as a person reads it, with cut marks. One landscape sheet that fits both A4 and

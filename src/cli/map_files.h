@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key maps in files, for the commands that run without the screen: a key map file holds one key
 // map image; a text key map holds the readable form. The two are told apart by content: an image
 // begins with its configuration marker, a text key map with text. The name "-" stands for

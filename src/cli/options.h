@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: what stands in for the PC (the back ends' options), the commands and their
 // options.
 #pragma once

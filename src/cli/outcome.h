@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a command without the screen did: its exit status, its message for standard error and its
 // result for --json.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `vrn718 ports`: the machine's PS/2 ports as Linux shows them, to find the one the keypad is on
 // and the serio_raw device to give --device.
 #pragma once

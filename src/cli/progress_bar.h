@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress of a run on the keypad as a bar on standard error, a line for each phase.
 #pragma once
 

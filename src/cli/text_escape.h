@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text from outside (file names, a map's name) made safe to stand in a JSON string or in SVG: a
 // file name is any bytes but 0 and '/', and neither format takes any bytes.
 #pragma once

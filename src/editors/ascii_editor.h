@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ASCII editor: a key's content as the characters typed, with Enter as a carriage return.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The configuration window: the keypad's options as YES/NO items over the middle of the main
 // window, kept in the option bytes sysctrl and mcrctrl.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line editing that the scan-code and the ASCII editor share: a working copy of one key's
 // content on the edit line, a window over a content longer than the line, insert and overwrite
 // mode, the 255-byte limit and the keyboard memory count. Each editor brings its own item width,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every key content editor does on entry and at the end, and the keyboard memory count as
 // the editors keep it: one byte of left_memory_value per content byte, shown after every change.
 #pragma once

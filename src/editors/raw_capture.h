@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking one key press straight from the keyboard controller, with the keyboard interrupt held
 // off, so that keys without a character (Shift, arrows, F-keys, Print Screen, Pause) can be
 // recorded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan-code editor: a key's content as keyboard scan codes (set 2), typed as characters or
 // captured raw from the keyboard controller after Esc.
 #pragma once

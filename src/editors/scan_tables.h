@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two tables that turn a key press into a content byte of the scan-code editor: set-1 make
 // codes to set-2 make codes, and characters to the set-1 make code of the key that types them.
 // Both are read off the PC's own facts: the controller's translation and the US layout.

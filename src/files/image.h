@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key map image: the one byte stream in which a whole key map travels, in key map files and
 // in the keypad's read-out. A sequence of records, each opened by a marker byte.
 #pragma once

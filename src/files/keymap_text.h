@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readable text form of a key map, for review and version control:
 //
 //   # vrn718 key map
@@ -7,10 +8,10 @@
 //   C0 special Num
 //   spare kind 0 41
 //
-// One line per cell with a kind, content or caption, in grid order, the spare cell last. Scan codes are hex
-// bytes (their labels follow in a comment); ASCII is a quoted string with \r (Enter), \d (delay),
-// \l (layer separator), \\, \" and \xNN; special codes are named (Caps, Num, Scroll, M1 to M15);
-// whatever else a key map can hold is written as "kind N" and hex bytes. A line may end with
+// One line per cell with a kind, content or caption, in grid order, the spare cell last. Scan codes
+// are hex bytes (their labels follow in a comment); ASCII is a quoted string with \r (Enter), \d
+// (delay), \l (layer separator), \\, \" and \xNN; special codes are named (Caps, Num, Scroll, M1 to
+// M15); whatever else a key map can hold is written as "kind N" and hex bytes. A line may end with
 // caption "TEXT", what the legend prints for the key: a string as the content's, UTF-8, \l between
 // layers; only the text form holds it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alt+L: a key map image from a file into the key map.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tab in the file name prompt: the name typed so far completed from the names in its folder, as a
 // shell completes a word.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alt+S: the key map and the option bytes as a key map image in a file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole key map held apart from the grid, so two of them can be compared: the option bytes and
 // the kind, content and caption of every cell that a key number reaches (the keypad's, and the
 // spare).

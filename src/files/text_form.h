@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readable text form of a key map in the file commands: Alt+L reads it, Alt+S writes it for a
 // name that ends in ".txt". The form itself is files/keymap_text.h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-byte channel to the keypad through the PC's keyboard controller.
 #pragma once
 

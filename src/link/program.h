@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing the key map and the option bytes into the keypad: the programming sequence, whole or
 // in runs of the bytes that differ.
 #pragma once

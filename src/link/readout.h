@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keypad's key map read out: the request and the image stream that answers it.
 #pragma once
 

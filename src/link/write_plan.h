@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keypad's memory as a full write leaves it, and the runs that turn one such memory into
 // another: what `apply` sends when the keypad holds a map already.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Backups of what a keypad held before it was programmed, in the text form, one file each in the
 // state folder's backups/ (named by the host, the keypad and the UTC time:
 // till3-sim-20250314T101502Z.txt, so that the backups of many tills can share a folder).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Comparing two key maps key by key, as the keypad link sees them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key maps of a command's own, apart from the screen's: the KEYMAP_SET that the link programs or
 // measures and that an image is parsed into, made from a snapshot and back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keypad reached for a KeyMapSnapshot: programming it by the link's own sequence, whole or in
 // the runs that differ, and reading it out as Alt+R does, each telling its progress.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run on the keypad did: its status, its message and what it leaves for the report (the
 // backup written, the differences found). The commands without the screen report it; the screen
 // tells it on its status line.

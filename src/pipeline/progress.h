@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far a run on the keypad got, for whoever draws it: the commands' bar on standard error, the
 // screen's status line. The pipeline measures; the callback draws.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a whole key map to the keypad as every way in does it: refused before anything is sent
 // when the keypad cannot hold it, a backup of what the keypad held, the programming, and a
 // read-back compared with the map. Each step fills in the outcome.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time and sound over one monotonic clock: the real clock in the program, a virtual one in tests,
 // where a delay advances the clock at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC text screen and its DOS console semantics: an 80x25 array of cells, one current window,
 // a cursor, one current colour and a cursor shape. The console only holds state; a front end shows
 // it and tests read its cells directly.

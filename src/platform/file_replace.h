@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way the program creates and replaces a file: the new bytes are written as a file with
 // no name in the target's folder, synced, and only then given the name, so that a failure or a
 // kill at any moment never costs the old file and never leaves a half-written one or a temporary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What shows the console and delivers its keys: the terminal in the program, a script in tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC/AT's keyboard controller (an 8042), the mask register of its interrupt controller (an
 // 8259) and system control port B, as the link, the raw key capture and the back ends that stand
 // in for them see them.

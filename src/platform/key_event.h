@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A key press in both of its forms: the bytes the DOS console reads, and the set-1 scan codes a PC
 // keyboard controller delivers for it (modifier makes first, then the key's make, then the breaks).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VRN-718's side of the link: the bytes it takes and answers, and its memory as the
 // programming sequence addresses it. The program's link, the serio back end and the simulated
 // keypad all read the wire by these; the names are the system's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Port I/O of the PC, reaching the back end chosen at start: the simulated controller and keypad,
 // or a real keypad behind serio_raw.
 #pragma once

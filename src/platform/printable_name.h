@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text from outside shown to the user: a file name is any bytes but 0 and '/', and a terminal
 // acts on some of them.
 #pragma once

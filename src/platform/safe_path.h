@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Walking a path as root among other users' files: every folder on the way is opened from the one
 // before it, never following a symbolic link by name, and a link is followed only when it belongs
 // to root or to the program's user. A link of another user anywhere on the way is refused,

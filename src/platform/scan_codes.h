@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC/AT keyboard's scan codes as the PC's programs read them (set 1): the prefixes, the break
 // bit, and the US layout, which key types each character.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/scan_translation.h"
 
 #include "platform/scan_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC keyboard controller's translation of scan code set 2, which a keyboard sends, into the
 // set 1 that the PC's programs read. A port that the controller does not translate (i8042
 // `direct`) hands over set 2 as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The front end of tests: keys come from a list of readable names; running out of keys throws
 // ScriptExhausted, so a test never waits.
 #pragma once

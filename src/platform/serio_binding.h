@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handing a serio (PS/2) port from one driver to another: its drvctl file in sysfs, loading
 // serio_raw, the device node serio_raw makes for it, and what tells whether the port's keyboard
 // is the only one of someone at the console (the input devices and the local logins).

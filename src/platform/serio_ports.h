@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real keypad on a PS/2 port that Linux's serio_raw driver hands over as a character device
 // (/dev/serio_rawN): a write to the data port writes the byte to the device, status bit 0 says
 // whether a byte from it is ready, a read of the data port takes it. The kernel owns the

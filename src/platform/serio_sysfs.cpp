@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/serio_sysfs.h"
 
 #include <sys/sysmacros.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What Linux tells about its serio ports (PS/2 ports) under /sys/bus/serio/devices: each port's
 // description, the driver bound to it, the serio_raw device it has while serio_raw holds it, and
 // whether the keyboard controller translates what comes in to scan code set 1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's state folder in the user's home, as the XDG rules place it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stopping a run on the keypad link when the program is asked to end: SIGINT, SIGTERM or SIGHUP
 // (a dropped SSH session) that comes while bytes go to the keypad must not cut the sequence off
 // in the middle of a byte, nor leave the keypad without its closing pair, nor end the program

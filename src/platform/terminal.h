@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's front end: the console drawn in a terminal through ncursesw, and the terminal's
 // keys read as the keys of a PC keyboard.
 #pragma once

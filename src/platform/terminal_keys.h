@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns what the terminal sends into the keys of a PC keyboard. The input is read as the
 // terminal's grammar: CSI (ESC [ parameters intermediates final), SS3 (ESC O x), the Linux
 // console's ESC [ [ x, UTF-8 and bracketed paste; what the sequences mean comes from tables of

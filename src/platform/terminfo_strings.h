@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal description's strings, read through one lookup, and used only in the shape the
 // program gives them. A description is anyone's file (~/.terminfo, $TERMINFO): a string whose
 // parameters are not the numbers the program passes (a %s, a %l, a fourth parameter where one is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC text-mode colours: a colour byte holds the foreground in bits 0-3, the background in
 // bits 4-6 and blink in bit 7.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help screen (F1): every key of every window, grouped by window, over the whole screen.
 #pragma once
 

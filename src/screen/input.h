@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key codes of get_key, and the two beeps.
 #pragma once
 

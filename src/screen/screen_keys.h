@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys of every window of the screen, one row a key and the windows where it does one thing:
 // what it does on the key map, the undo step it makes there, its entry in the help box of those
 // windows and its line on the help screen (F1). The navigator (windowproc) binds each action to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five screen windows and their ids; the status, prompt and counter lines.
 #pragma once
 

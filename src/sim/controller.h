@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated 8042 keyboard controller with the keypad behind it, the 8259's mask register
 // (port 0x21) and system control port B (port 0x61), as the port back end of the program.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults of the simulated keypad and controller, for tests and for trying the error paths.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated VRN-718: answers each byte it takes with 0xFA; 0xEB and two address bytes set its
 // address; 0xEA is followed by data bytes stored from that address on, up to the next 0xEB or
 // 0xED; 0xED takes one argument, and 0xED 0x00 closes a programming run, which waits until its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the simulated keypad sends on a read-out: its key map as a key map image, built from its
 // memory, in the transfer encoding of the keypad link.
 //

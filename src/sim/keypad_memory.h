@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated keypad's memory, 4096 bytes of 12-bit addresses, and the file that keeps it
 // between runs: byte i of the file is address i.
 #pragma once

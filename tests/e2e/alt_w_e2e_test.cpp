@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alt+W in a real terminal and `write` on the command line, one guarantee: a backup of what the
 // keypad held, the programming, a read-back; and a read-back that differs (the simulated keypad
 // loses a byte) says so, naming the backup.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes the Linux console sends, written into the whole program under TERM=linux: in the
 // application keypad mode the program turns on, Num Lock is SS3 P (the console's F1 is
 // ESC [ [ A) and Alt+Tab is Esc Tab (which the linux terminfo entry calls Shift+Tab).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the full-screen program's exit status says, as the README's exit table tells it: a failure
 // on the screen is told there, and Alt+X still ends the program with 0.
 #include <gtest/gtest.h>

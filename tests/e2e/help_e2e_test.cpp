@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help a user sees in a real terminal, the map given on the command line, and the name
 // prompts' Tab and folder.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program as sudo, Ansible and an SSH session run it: stopped by a signal in the middle
 // of a run on the keypad, writing into outputs that fail, with the state folder's variables
 // missing or wrong.

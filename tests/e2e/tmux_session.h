@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program in a detached tmux server of its own: keys go in with send-keys, the screen
 // comes back with capture-pane, its colours read back as PC colour bytes.
 #pragma once

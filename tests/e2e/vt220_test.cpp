@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program on a VT220 at the end of a serial line: a pty set to 9600 baud, read no faster
 // than 9600 baud carries, and keys typed at a person's pace (0.4 s apart). A VT220 has no Alt key:
 // the person types Esc and then the letter.

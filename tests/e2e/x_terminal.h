@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program in a real X terminal emulator on an X server of the test's own (Xvfb), with
 // key presses made by xdotool, so that the emulator encodes them itself. The emulator, and a
 // multiplexer in it, run with a HOME of their own (a temporary folder), so that nothing they

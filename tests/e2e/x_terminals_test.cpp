@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program in the X terminal emulators that users have, each with its own key encoding, at
 // 80x25 and 80x24: the Alt commands, Alt with an arrow (a beep, no move), the keypad's operators
 // typed and captured raw, and what the terminal is left with under TERM=vt100, whose terminfo

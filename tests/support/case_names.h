@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What names the case of a table in test names and failure messages.
 #pragma once
 

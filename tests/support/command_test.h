@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands without the screen run in this process against the simulated keypad, its memory
 // and the state folder (backups) in a temporary folder, on the virtual clock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole of what a key map image carries, taken at once, to compare a key map after a command
 // with what it should be.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every test process runs with a HOME and an XDG_STATE_HOME of its own, in a fresh folder that
 // goes when the tests end: nothing a test starts (the program, tmux, a shell) reaches the user's
 // files, such as the backups in ~/.local/state/vrn718. A test that needs other values sets them

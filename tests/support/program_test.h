@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program in one process: scripted keys, the virtual screen and the virtual clock.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated keypad served from another process on the master side of a pty, as serio_raw
 // serves a real one: the program opens the slave as its device; each byte it writes reaches the
 // keypad, and each answer and read-out byte comes back to be read. For as long as it lives a sysfs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated controller and keypad as the port back end of a test, the keypad's memory in a
 // temporary file. It is installed while it lives:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh folder under the temp dir, made the working folder while it lives, so that the file
 // names typed in a test land there and nowhere else. Header-only, for the end-to-end tests too.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Time per exchange through serio_raw: the full map written without its verify; the keypad's
 # clock times each exchange, from a byte it takes to the next. Each exchange is the program's 5 ms pause plus the keypad's
 # 1 ms answer, 6 ms at best.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The cases, each on a new keypad behind a new port. The program only knows /dev/serio_rawN.
 FULL=/vm/full_map.txt
 SMALL=/vm/small_map.txt

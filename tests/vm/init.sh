@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The first process of the test VM: mounts what the cases need, loads serio_raw and userio,
 # keeps atkbd off new ports, runs the cases or the bench named by vrn_mode= on the kernel
 # command line, and powers off.

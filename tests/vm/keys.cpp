@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key presses on the test VM's own PS/2 keyboard: each byte is put into the keyboard controller's
 // output buffer with its command 0xD2 ("as if the keyboard had sent it"), so it takes the whole
 // way a key takes: the i8042 driver, atkbd, the kernel's keymap and the console's keyboard

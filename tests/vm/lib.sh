@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the cases share: a fresh keypad on a fresh port for each case, the program's runs, and
 # the report of each case on the console ("VMTEST PASS name", "VMTEST FAIL name: what failed").
 

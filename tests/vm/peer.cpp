@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated keypad behind a PS/2 port of the kernel's own: it registers a port through
 // /dev/userio and plays the keypad on it, paced as a PS/2 line is. An answer goes out about 1 ms
 // after the byte it answers and stream bytes about 1 ms apart; a keypad never talks over the

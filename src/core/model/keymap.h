@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key map: one record per key cell, the layout of the keypad's key numbers on the grid, the
 // content kinds and codes, the two option bytes and the keypad memory counters.
 #pragma once

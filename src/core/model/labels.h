@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three-letter label of every scan-code byte.
 #pragma once
 

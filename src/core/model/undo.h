@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo and redo of whole changes to the key map: each step holds the kinds, contents, captions,
 // option bytes and free memory count of the map as it stood.
 #pragma once

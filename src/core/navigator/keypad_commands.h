@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alt+W and Alt+R on the screen: the questions, the progress and the outcome on the status and
 // counter lines around the write pipeline (backup, programming, read-back) and the link's
 // read-out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The content panel of the current key and the renderers of content bytes.
 #pragma once
 
