@@ -87,10 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::require(!(keypad.irq_mask & 0x02));
     fuzz::require(memchr(buff, MARK_END, sizeof buff) != nullptr);
     if (nak_at >= 0) fuzz::require(status == READOUT_FAILED && buff[0] == MARK_END);
-    // Nothing of a damaged stream is kept, and its fault names a byte that came.
+    // Nothing of a damaged stream is kept, and its fault names a byte that came and why: a
+    // reason, or the bytes that came after an end marker.
     if (status == READOUT_DAMAGED)
         fuzz::require(buff[0] == MARK_END && fault.at >= 1 && fault.at <= static_cast<long>(size) &&
-                      fault.reason[0] != 0);
+                      (fault.reason[0] != 0 || fault.trailing > 0));
 
     init_kb_map_table();
     parse_disk_buff(buff, sizeof buff, READOUT_SCAN_LIMIT, true);
