@@ -87,6 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A fatal signal gives the terminal back the same way, at once, and then takes its course.
+TEST(ScreenFatalSignal, GivesTheTerminalBackAsAStopDoes) {
+    for (int sig : {SIGABRT, SIGSEGV}) {
+        TmuxSession session;
+        ASSERT_TRUE(session.wait_for_text(kIdleText)) << session.text();
+        ASSERT_EQ(kill(session.program_pid(), sig), 0);
+        std::string status = "EXIT=" + std::to_string(128 + sig);
+        ASSERT_TRUE(session.wait_for_text(status, 10000)) << status << "\n" << session.text();
+        EXPECT_EQ(session.text().find("VRN-718"), std::string::npos) << status;
+        EXPECT_EQ(pane_modes(session), "alternate:0 cursor:1 keypad:0 mouse:0") << status;
+        EXPECT_EQ(tty_modes(session), "icanon echo isig ") << status;
+    }
+}
+
 // The stop reaches main, which closes the back ends: a trace that could not be written is said
 // after the terminal is given back, and the status is still the signal's.
 TEST(ScreenStopTrace, ATraceThatCouldNotBeWrittenIsSaidAndTheStatusIsTheSignals) {
