@@ -76,6 +76,15 @@ void notice_resize(int) {
     errno = saved_errno;
 }
 
+// Async-signal-safe.
+void write_all(std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+        if (n <= 0 && errno != EINTR) return;
+        if (n > 0) text.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
 // The one way the terminal is given back, at the end and on a fatal signal alike: the speaker
 // silenced, the escape sequences prepared at start, the modes the terminal had before. Only
 // async-signal-safe calls.
@@ -83,16 +92,7 @@ void give_terminal_back() {
     if (!terminal_taken) return;
     terminal_taken = 0;
     if (speaker_is_vt) ioctl(STDOUT_FILENO, KIOCSOUND, 0);
-    const char* rest = restore_sequence;
-    size_t left = restore_length;
-    while (left > 0) {
-        ssize_t n = write(STDOUT_FILENO, rest, left);
-        if (n <= 0 && errno != EINTR) break;
-        if (n > 0) {
-            rest += n;
-            left -= static_cast<size_t>(n);
-        }
-    }
+    write_all(std::string_view(restore_sequence, restore_length));
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
 }
 
@@ -146,14 +146,6 @@ void prepare_restore_sequence(bool reports_on, bool alternate_screen) {
     sequence += kXtermModesRestore;
     restore_length = std::min(sequence.size(), sizeof restore_sequence);
     memcpy(restore_sequence, sequence.data(), restore_length);
-}
-
-void write_all(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-        if (n <= 0 && errno != EINTR) return;
-        if (n > 0) text.remove_prefix(static_cast<size_t>(n));
-    }
 }
 
 // The PC's colour numbers (blue is 1, red 4) in curses' order (red is 1, blue 4).
