@@ -61,6 +61,43 @@ bool names_a_map(const cli::Options& options) {
     return !cli::is_command_name(name) && name != "-" && stat(name.c_str(), &st) == 0;
 }
 
+// The full-screen program. The same guard as the command line's, set up before the terminal is
+// taken: a stop signal ends every wait for a key, so the navigator returns here, where the
+// terminal is given back, what a stopped run left is said, the back ends are closed (a trace that
+// could not be written is reported) and the program ends with the signal's status.
+int run_screen(const cli::Options& options) {
+    platform::StopOnSignals stop(platform::SignalInterrupts::kNothing);
+    app::OpenFailure failure;
+    std::string error = app::open_backends(options, &failure);
+    if (!error.empty()) {
+        fprintf(stderr, "vrn718: %s\n", error.c_str());
+        return exit_with(failure == app::OpenFailure::kKeypad ? cli::Status::kKeypad
+                                                              : cli::Status::kFile);
+    }
+
+    // Without a terminal to take over, the program was started where it cannot run.
+    platform::TerminalFrontEnd terminal;
+    terminal.use_mouse(!options.no_mouse);
+    if (!terminal.start(&error)) {
+        app::close_backends();
+        fprintf(stderr, "vrn718: %s\n", error.c_str());
+        return exit_with(cli::Status::kUsage);
+    }
+    platform::set_frontend(&terminal);
+    set_write_checks(options);  // Alt+W backs up and reads back as write does
+    reset_keymap();
+    vrn718_main(options.arguments.empty() ? nullptr : options.arguments[0].c_str());
+    terminal.present();  // the cleared screen, before the terminal is given back
+    platform::set_frontend(nullptr);
+    terminal.stop();
+    const std::string& stopped_run = platform::stopped_run_note();
+    if (!stopped_run.empty()) fprintf(stderr, "vrn718: %s\n", stopped_run.c_str());
+    error = app::close_backends();
+    if (!error.empty()) fprintf(stderr, "vrn718: %s\n", error.c_str());
+    if (int sig = platform::stop_signal()) return platform::stopped_status(sig);
+    return exit_with(error.empty() ? cli::Status::kOk : cli::Status::kFile);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,39 +127,11 @@ int main(int argc, char** argv) {
     if (!screen) {
         // Until the result is out, SIGINT, SIGTERM and SIGHUP only stop the run (a run on the
         // keypad at its next byte), so that a stopped run always says what it left.
-        platform::StopOnSignals stop;
+        platform::StopOnSignals stop(platform::SignalInterrupts::kSystemCalls);
         make_stdout_stoppable();
         return with_output_written(cli::run_command(options));
     }
     std::string misplaced = cli::misplaced_option(options);
     if (!misplaced.empty()) return usage_error(misplaced);
-
-    app::OpenFailure failure;
-    error = app::open_backends(options, &failure);
-    if (!error.empty()) {
-        fprintf(stderr, "vrn718: %s\n", error.c_str());
-        return exit_with(failure == app::OpenFailure::kKeypad ? cli::Status::kKeypad
-                                                              : cli::Status::kFile);
-    }
-
-    // Without a terminal to take over, the program was started where it cannot run.
-    platform::TerminalFrontEnd terminal;
-    terminal.use_mouse(!options.no_mouse);
-    if (!terminal.start(&error)) {
-        fprintf(stderr, "vrn718: %s\n", error.c_str());
-        return exit_with(cli::Status::kUsage);
-    }
-    platform::set_frontend(&terminal);
-    set_write_checks(options);  // Alt+W backs up and reads back as write does
-    reset_keymap();
-    vrn718_main(options.arguments.empty() ? nullptr : options.arguments[0].c_str());
-    terminal.present();  // the cleared screen, before the terminal is given back
-    platform::set_frontend(nullptr);
-    terminal.stop();
-    error = app::close_backends();
-    if (!error.empty()) {
-        fprintf(stderr, "vrn718: %s\n", error.c_str());
-        return exit_with(cli::Status::kFile);
-    }
-    return exit_with(cli::Status::kOk);
+    return run_screen(options);
 }

@@ -72,8 +72,9 @@ void switch_mode(EDIT_LINE& line, const LINE_EDITOR& editor) {
 }
 
 void act_on_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
-    // F10 leaves every editor, for a terminal that takes Alt with a letter for its menus.
-    if (line.keycode == editor.return_key || line.keycode == KEY_F10) {
+    // F10 leaves every editor, for a terminal that takes Alt with a letter for its menus; a stop
+    // leaves it for the program's end.
+    if (line.keycode == editor.return_key || line.keycode == KEY_F10 || line.keycode == KEY_STOP) {
         line.exit = 1;
         return;
     }

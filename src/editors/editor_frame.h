@@ -32,9 +32,9 @@ struct MODAL_KEY {
     void (*act)(STATE& state);
 };
 
-// The key loop of a modal window that ends on Esc or F10: each key that `keys` names acts on
-// `state`, F1 shows the help screen, any other key beeps. `show` draws the state before the first
-// key and after every key, Esc included.
+// The key loop of a modal window that ends on Esc or F10 (and on a stop): each key that `keys`
+// names acts on `state`, F1 shows the help screen, any other key beeps. `show` draws the state
+// before the first key and after every key, Esc included.
 template <typename STATE, int KEY_COUNT>
 void run_modal_keys(const MODAL_KEY<STATE> (&keys)[KEY_COUNT], STATE& state,
                     void (*show)(const STATE& state)) {
@@ -47,7 +47,7 @@ void run_modal_keys(const MODAL_KEY<STATE> (&keys)[KEY_COUNT], STATE& state,
         const MODAL_KEY<STATE>* found = nullptr;
         for (const MODAL_KEY<STATE>& key : keys)
             if (key.keycode == keycode) found = &key;
-        bool leaves = keycode == KEY_ESC || keycode == KEY_F10;
+        bool leaves = keycode == KEY_ESC || keycode == KEY_F10 || keycode == KEY_STOP;
         if (found)
             found->act(state);
         else if (keycode == KEY_F1)

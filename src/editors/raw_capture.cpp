@@ -4,6 +4,7 @@
 #include "link/channel.h"
 #include "platform/console.h"
 #include "platform/ports.h"
+#include "platform/stop.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int get_scan_code() {
             get_kk();
             code = PAUSE_CODE;
         }
-    } while (!ends_capture(code) && platform::link_failure().empty());
+    } while (!ends_capture(code) && platform::link_failure().empty() && !platform::stop_signal());
     unmask_irq1();
     return ends_capture(code) ? code : NO_KEY;
 }

@@ -122,6 +122,7 @@ char get_name(char* name, const char* offered) {
     for (;;) {
         // An extended key arrives as 0 and then its scan code; each byte is taken on its own.
         int c = con::read_char();
+        if (c == 0 && con::take_stop()) c = ESC;  // the program is asked to end
         if (choices_shown) {
             show_choices(shown_prompt);
             show_name(field, name, length);

@@ -209,8 +209,13 @@ int read_char(const AltReading& reading) {
         return scan;
     }
     for (;;) {
-        platform::KeyEvent key = next_key(reading);
+        // A stop stays: no key comes after it.
+        platform::KeyEvent key = last_read.stop ? last_read : next_key(reading);
         last_read = key;
+        if (key.stop) {
+            pending_scan = kStopScan;
+            return 0;
+        }
         if (key.mouse != platform::MouseClick::kNone && mouse_clicks_taken) {
             last_click_x = key.mouse_x;
             last_click_y = key.mouse_y;
@@ -226,6 +231,12 @@ int read_char(const AltReading& reading) {
         if (key.dos_length == 2) pending_scan = key.dos[1];
         return key.dos[0];
     }
+}
+
+bool take_stop() {
+    if (!last_read.stop || pending_scan != kStopScan) return false;
+    pending_scan = -1;
+    return true;
 }
 
 int read_command_char() {

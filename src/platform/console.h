@@ -79,8 +79,14 @@ struct AltReading {
 };
 constexpr int kEscLetterMs = 1000;
 
-// One byte from the keyboard without echo; an extended key gives 0, then its scan code.
+// One byte from the keyboard without echo; an extended key gives 0, then its scan code. Once the
+// front end has said that no key will come (the program is asked to end), every read gives 0 and
+// then kStopScan, so that each reader, however deep, ends and hands the stop up.
+constexpr int kStopScan = 0xF2;
 int read_char(const AltReading& reading = {});
+// For a reader of single bytes, after a read that gave 0: true when it was the stop's, whose
+// scan code is then taken too (the stop stays for the next read).
+bool take_stop();
 // As read_char for a reader that takes no text and for which Esc means nothing (the key map).
 int read_command_char();
 // The terminal sends Alt as Meta (a multiplexer keeps it from being asked otherwise); a command

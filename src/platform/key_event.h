@@ -23,6 +23,9 @@ struct KeyEvent {
     // keeps the character; one that takes none (the navigator) may read the Alt+letter. The
     // scan codes are the Alt+letter's, as the character has no key of its own.
     uint8_t meta_scan;
+    // No key: the program was asked to end (platform/stop.h) or the terminal has gone, and no key
+    // will come. Every wait for a key after it ends so too.
+    bool stop = false;
 };
 
 // The keys that are not characters, and the keypad, as a PC keyboard has them.

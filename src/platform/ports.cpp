@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ports.h"
+#include "platform/stop.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -43,7 +44,7 @@ void UnconnectedPorts::out(uint16_t port, uint8_t value) {
 bool PortBackend::wait_byte(int ms) {
     for (int polls = 1;; ++polls) {
         if (in(kPortStatus)&kOutputBufferFull) return true;
-        if (polls == ms) return false;
+        if (polls == ms || (ms == kNoTimeLimit && stop_signal())) return false;
         delay(1);
     }
 }

@@ -11,7 +11,8 @@
 
 namespace platform {
 
-// No time limit for wait_byte: a raw key capture waits for the next key as long as it takes.
+// No time limit for wait_byte: a raw key capture waits for the next key as long as it takes, or
+// until the program is asked to end (platform/stop.h).
 constexpr int kNoTimeLimit = -1;
 
 class PortBackend {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/serio_ports.h"
+#include "platform/stop.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -251,7 +252,9 @@ bool SerioPorts::wait_byte(int ms) {
             continue;
         }
         if (byte_ready()) return true;
-        if (!failure_.empty() || now >= deadline) return false;
+        // A wait without a time limit (a raw capture) ends when the program is asked to end.
+        if (!failure_.empty() || now >= deadline || (ms == kNoTimeLimit && stop_signal()))
+            return false;
         int64_t wake = std::min(deadline, last_present_us_ + kPresentEveryUs);
         arrived_.wait_for(lock, microseconds(std::min(wake - now, kPresentEveryUs)));
     }

@@ -31,11 +31,19 @@ const std::string& stopped_run_note();
 // "SIGTERM" for 15.
 std::string signal_name(int sig);
 
-// While it lives, SIGINT, SIGTERM and SIGHUP request a stop instead of ending the program; the
-// handlers before are put back when it ends.
+// What a system call under way does when a stop signal comes: ends with EINTR (a read of standard
+// input that waits for a terminal, on the command line), or goes on (the screen, whose writes to
+// the terminal must not be cut short).
+enum class SignalInterrupts { kSystemCalls, kNothing };
+
+// The one guard of the stop signals, for the command line and the screen alike: while it lives,
+// SIGINT, SIGTERM and SIGHUP request a stop instead of ending the program, and each one also
+// makes wake_fd() readable, so that a wait for a key (poll) ends. The handlers before are put back
+// when it ends. Installed before the terminal is taken, so that curses leaves these signals to
+// it.
 class StopOnSignals {
   public:
-    StopOnSignals();
+    explicit StopOnSignals(SignalInterrupts interrupts);
     ~StopOnSignals();
     StopOnSignals(const StopOnSignals&) = delete;
     StopOnSignals& operator=(const StopOnSignals&) = delete;
@@ -43,6 +51,9 @@ class StopOnSignals {
   private:
     struct sigaction before_[std::size(kStopSignals)];
 };
+
+// Readable once a stop was requested while a StopOnSignals lives; -1 while none lives.
+int stop_wake_fd();
 
 // The exit status of a program that the signal `sig` stopped: 128 + its number, as a shell shows
 // a program that the signal ended.

@@ -56,36 +56,50 @@ constexpr long kSpeakerClockHz = 1193180;  // the PC timer that drives the speak
 
 // What the signal handlers need, kept where a handler may reach it.
 SCREEN* the_screen = nullptr;
-int signal_pipe[2] = {-1, -1};
+int resize_pipe[2] = {-1, -1};
 termios saved_termios;
 char restore_sequence[256];
 size_t restore_length = 0;
 volatile sig_atomic_t terminal_taken = 0;
 volatile sig_atomic_t speaker_is_vt = 0;
 
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH};
+// The stop signals are platform::StopOnSignals' (platform/stop.h); these are the terminal's own.
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
-struct sigaction saved_end_actions[std::size(kEndSignals)];
+struct sigaction saved_resize_action;
 struct sigaction saved_fatal_actions[std::size(kFatalSignals)];
 
-// Only async-signal-safe calls: the byte tells the key wait which signal came, and a run on the
-// keypad link stops at its next byte.
-void notice_signal(int sig) {
+// Only async-signal-safe calls: the byte tells the key wait that the terminal changed size.
+void notice_resize(int) {
     int saved_errno = errno;
-    if (sig != SIGWINCH) request_stop(sig);
-    unsigned char byte = static_cast<unsigned char>(sig);
-    [[maybe_unused]] ssize_t written = write(signal_pipe[1], &byte, 1);
+    char byte = 1;
+    [[maybe_unused]] ssize_t written = write(resize_pipe[1], &byte, 1);
     errno = saved_errno;
 }
 
-// Gives the terminal back with the escape sequences prepared at start, then hands the signal to
-// the handler there was before (the usual course, or a sanitizer's report).
-void restore_on_fatal_signal(int sig) {
-    if (terminal_taken) {
-        if (speaker_is_vt) ioctl(STDOUT_FILENO, KIOCSOUND, 0);
-        [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, restore_sequence, restore_length);
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+// Async-signal-safe.
+void write_all(std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+        if (n <= 0 && errno != EINTR) return;
+        if (n > 0) text.remove_prefix(static_cast<size_t>(n));
     }
+}
+
+// The one way the terminal is given back, at the end and on a fatal signal alike: the speaker
+// silenced, the escape sequences prepared at start, the modes the terminal had before. Only
+// async-signal-safe calls.
+void give_terminal_back() {
+    if (!terminal_taken) return;
+    terminal_taken = 0;
+    if (speaker_is_vt) ioctl(STDOUT_FILENO, KIOCSOUND, 0);
+    write_all(std::string_view(restore_sequence, restore_length));
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+}
+
+// Gives the terminal back, then hands the signal to the handler there was before (the usual
+// course, or a sanitizer's report).
+void restore_on_fatal_signal(int sig) {
+    give_terminal_back();
     for (size_t i = 0; i < std::size(kFatalSignals); ++i)
         if (kFatalSignals[i] == sig) sigaction(sig, &saved_fatal_actions[i], nullptr);
     raise(sig);
@@ -100,15 +114,13 @@ void install_handler(int sig, void (*handler)(int), int flags, struct sigaction*
 }
 
 void install_signal_handlers() {
-    for (size_t i = 0; i < std::size(kEndSignals); ++i)
-        install_handler(kEndSignals[i], notice_signal, SA_RESTART, &saved_end_actions[i]);
+    install_handler(SIGWINCH, notice_resize, SA_RESTART, &saved_resize_action);
     for (size_t i = 0; i < std::size(kFatalSignals); ++i)
         install_handler(kFatalSignals[i], restore_on_fatal_signal, 0, &saved_fatal_actions[i]);
 }
 
 void restore_signal_handlers() {
-    for (size_t i = 0; i < std::size(kEndSignals); ++i)
-        sigaction(kEndSignals[i], &saved_end_actions[i], nullptr);
+    sigaction(SIGWINCH, &saved_resize_action, nullptr);
     for (size_t i = 0; i < std::size(kFatalSignals); ++i)
         sigaction(kFatalSignals[i], &saved_fatal_actions[i], nullptr);
 }
@@ -119,28 +131,21 @@ const char* capability(const char* name) {
     return sequence && takes_only_numbers(sequence, 0) ? sequence : nullptr;
 }
 
-// The sequences endwin would send, gathered now because a signal handler cannot ask curses. A
-// terminal without a screen of its own for us is cleared, so nothing of ours is left under the
-// shell's prompt.
-void prepare_restore_sequence(bool reports_on) {
+// What gives the terminal back, in place of endwin's, gathered at start because a signal handler
+// cannot ask curses: the reports off, the attributes, cursor shape and visibility, the keypad's
+// mode, the shell's screen, and the xterm modes as they were. A terminal without a screen of its
+// own for us is cleared, so nothing of ours is left under the shell's prompt.
+void prepare_restore_sequence(bool reports_on, bool alternate_screen) {
     std::string sequence;
     if (reports_on) sequence = std::string(kMouseOff) + kPasteOff;
     for (const char* name : {"sgr0", "Se", "cnorm", "rmkx", "rmcup"})
         if (const char* s = capability(name)) sequence += padded(s);
     if (!capability("rmkx")) sequence += kKeypadOff;
-    if (!capability("rmcup"))
+    if (!alternate_screen)
         if (const char* clear = capability("clear")) sequence += padded(clear);
     sequence += kXtermModesRestore;
     restore_length = std::min(sequence.size(), sizeof restore_sequence);
     memcpy(restore_sequence, sequence.data(), restore_length);
-}
-
-void write_all(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-        if (n <= 0 && errno != EINTR) return;
-        if (n > 0) text.remove_prefix(static_cast<size_t>(n));
-    }
 }
 
 // The PC's colour numbers (blue is 1, red 4) in curses' order (red is 1, blue 4).
@@ -262,11 +267,12 @@ bool TerminalFrontEnd::start(std::string* error) {
     setlocale(LC_ALL, "");
     utf8_ = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     if (tcgetattr(STDIN_FILENO, &saved_termios) != 0 ||
-        pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        pipe2(resize_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         *error = std::string("cannot set up the terminal: ") + strerror(errno);
         return false;
     }
-    // Before curses starts, so that it leaves these signals to us.
+    // Before curses starts, so that it leaves these signals to us (and the stop signals to the
+    // guard that main set up before).
     install_signal_handlers();
     // Before curses takes the screen: in a terminal that takes the mode's save for the cursor's
     // (st), the cursor saved is the shell's own.
@@ -275,8 +281,8 @@ bool TerminalFrontEnd::start(std::string* error) {
     if (!the_screen) {
         write_all(kXtermModesRestore);
         restore_signal_handlers();
-        close(signal_pipe[0]);
-        close(signal_pipe[1]);
+        close(resize_pipe[0]);
+        close(resize_pipe[1]);
         *error = why_no_terminal();
         return false;
     }
@@ -304,7 +310,7 @@ bool TerminalFrontEnd::start(std::string* error) {
     // A VT100 or VT220 shows no UTF-8, whatever the locale: only ASCII and its own line drawing.
     ascii_only_ = !utf8_ || term_begins_with("vt1") || term_begins_with("vt2");
     alternate_screen_ = capability("smcup") != nullptr;
-    prepare_restore_sequence(reports_on_);
+    prepare_restore_sequence(reports_on_, alternate_screen_);
     decoder_ = std::make_unique<KeyDecoder>(utf8_, terminfo_sequences());
     const char* no_color = getenv("NO_COLOR");
     if (no_color && *no_color) {
@@ -333,25 +339,16 @@ bool TerminalFrontEnd::start(std::string* error) {
 void TerminalFrontEnd::stop() {
     if (!started_) return;
     started_ = false;
-    if (vt_speaker_) ioctl(STDOUT_FILENO, KIOCSOUND, 0);
-    if (reports_on_) {
-        write_all(kPasteOff);
-        write_all(kMouseOff);
-    }
-    if (!capability("rmkx")) write_all(kKeypadOff);
-    if (const char* shape = capability("Se")) write_all(padded(shape));
-    endwin();
-    // Without a screen of its own the terminal is cleared, the cursor at the top left.
-    if (!alternate_screen_)
-        if (const char* clear = capability("clear")) write_all(padded(clear));
-    write_all(kXtermModesRestore);
-    terminal_taken = 0;
+    // Curses has sent all it drew (wrefresh); the terminal is given back as on a fatal signal,
+    // not by endwin, so that both ends send the same.
+    fflush(stdout);
+    give_terminal_back();
     delscreen(the_screen);
     the_screen = nullptr;
     restore_signal_handlers();
-    close(signal_pipe[0]);
-    close(signal_pipe[1]);
-    signal_pipe[0] = signal_pipe[1] = -1;
+    close(resize_pipe[0]);
+    close(resize_pipe[1]);
+    resize_pipe[0] = resize_pipe[1] = -1;
 }
 
 void TerminalFrontEnd::present() {
@@ -493,13 +490,19 @@ bool TerminalFrontEnd::take_key(int timeout_ms, KeyEvent* key) {
                     std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
                                           deadline - std::chrono::steady_clock::now())
                                           .count()));
-            if (!read_input(left)) return false;
+            Input input = read_input(left);
+            if (input == Input::kStop) {
+                *key = KeyEvent{};
+                key->stop = true;
+                return true;
+            }
+            if (input == Input::kNothing) return false;
         }
         KeyDecoder::Decoded decoded = decoder_->decode(input_, true);
         // A sequence arrives in one piece; what has not come within the Esc time-out is not part
         // of it (a lone Esc, Alt+O).
         while (decoded.result == KeyDecoder::Result::kNeedMore)
-            decoded = decoder_->decode(input_, read_input(esc_delay_ms_));
+            decoded = decoder_->decode(input_, read_input(esc_delay_ms_) == Input::kBytes);
         input_.erase(input_.begin(), input_.begin() + decoded.used);
         if (decoded.result != KeyDecoder::Result::kKey) continue;
         if (decoded.key.mouse == MouseClick::kNone) {
@@ -528,40 +531,37 @@ KeyEvent TerminalFrontEnd::with_double_click(KeyEvent click) {
     return click;
 }
 
-bool TerminalFrontEnd::read_input(int timeout_ms) {
-    if (end_signal_) end_by_signal(end_signal_);
+TerminalFrontEnd::Input TerminalFrontEnd::read_input(int timeout_ms) {
     for (;;) {
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
-        int ready = poll(fds, 2, timeout_ms);
-        if (ready == 0) return false;
-        if (ready < 0) continue;  // a signal: its byte is in the pipe
+        if (stop_signal()) return Input::kStop;
+        pollfd fds[3] = {
+            {STDIN_FILENO, POLLIN, 0}, {resize_pipe[0], POLLIN, 0}, {stop_wake_fd(), POLLIN, 0}};
+        int ready = poll(fds, 3, timeout_ms);
+        if (ready == 0) return Input::kNothing;
+        if (ready < 0) continue;  // a signal: its byte is in a pipe
         if (fds[1].revents && take_signals()) draw();
-        if (end_signal_) end_by_signal(end_signal_);
+        if (stop_signal()) return Input::kStop;
         if (fds[0].revents & POLLIN) {
             uint8_t bytes[256];
             ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
             if (n > 0) {
                 input_.insert(input_.end(), bytes, bytes + n);
-                return true;
+                return Input::kBytes;
             }
-            if (n == 0 || (errno != EINTR && errno != EAGAIN))
-                end_by_signal(SIGHUP);  // readable with nothing to read: the terminal has gone
+            // Readable with nothing to read: the terminal has gone, as SIGHUP says.
+            if (n == 0 || (errno != EINTR && errno != EAGAIN)) request_stop(SIGHUP);
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            end_by_signal(SIGHUP);
+            request_stop(SIGHUP);
         }
-        if (timeout_ms >= 0) return false;
+        if (stop_signal()) return Input::kStop;
+        if (timeout_ms >= 0) return Input::kNothing;
     }
 }
 
 bool TerminalFrontEnd::take_signals() {
     bool resized = false;
-    unsigned char sig;
-    while (read(signal_pipe[0], &sig, 1) == 1) {
-        if (sig == SIGWINCH)
-            resized = true;
-        else if (!end_signal_)
-            end_signal_ = sig;
-    }
+    char byte;
+    while (read(resize_pipe[0], &byte, 1) == 1) resized = true;
     if (resized) {
         winsize size;
         if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) resizeterm(size.ws_row, size.ws_col);
@@ -569,12 +569,6 @@ bool TerminalFrontEnd::take_signals() {
         sent_valid_ = false;
     }
     return resized;
-}
-
-void TerminalFrontEnd::end_by_signal(int sig) {
-    stop();
-    if (!stopped_run_note().empty()) fprintf(stderr, "vrn718: %s\n", stopped_run_note().c_str());
-    exit(stopped_status(sig));
 }
 
 void TerminalFrontEnd::ring_bell() {

@@ -18,11 +18,13 @@ namespace platform {
 // a block where the terminal has one.
 enum class CursorVisibility : int { kNotSet = -1, kHidden = 0, kUnderline = 1, kBlock = 2 };
 
-// There is one at a time: it owns the terminal and the signals that end the program. SIGINT,
-// SIGTERM and SIGHUP stop a run on the keypad link at its next byte (platform/stop.h) and end the
-// program at its next wait for a key: the terminal is given back, what the stopped run left is
-// said on standard error, and the program exits with 128 + the signal's number. A fatal
-// signal gives the terminal back at once and then takes its usual course.
+// There is one at a time: it owns the terminal, its size changes and the fatal signals. The stop
+// signals (SIGINT, SIGTERM, SIGHUP) are platform::StopOnSignals', set up before start(): a run on
+// the keypad link stops at its next byte, and every wait for a key from then on ends with a stop
+// event (KeyEvent::stop), as it does when the terminal has gone (a stop by SIGHUP). The screen
+// then ends and main gives the terminal back, reports and exits with 128 + the signal's number.
+// A fatal signal gives the terminal back at once, the same way as stop(), and then takes its
+// usual course.
 class TerminalFrontEnd : public FrontEnd {
   public:
     ~TerminalFrontEnd() override { stop(); }
@@ -48,18 +50,16 @@ class TerminalFrontEnd : public FrontEnd {
     // The next key; with `timeout_ms` not -1 false when none has come by then.
     bool take_key(int timeout_ms, KeyEvent* key);
     // Reads what the terminal has sent into input_; with `timeout_ms` -1 waits until something
-    // comes. False when nothing came in time.
-    bool read_input(int timeout_ms);
+    // comes or the program is asked to end.
+    enum class Input { kBytes, kNothing, kStop };
+    Input read_input(int timeout_ms);
     // A click twice on one cell in quick succession is a double click.
     KeyEvent with_double_click(KeyEvent click);
-    // Acts on the signals that arrived; true when the terminal changed size. A signal that ends
-    // the program is kept for the next wait for a key.
+    // Acts on the size changes that arrived; true when the terminal changed size.
     bool take_signals();
-    [[noreturn]] void end_by_signal(int sig);
 
     enum class Look { kColours16, kColours8, kMonochrome, kNoColor };
 
-    int end_signal_ = 0;
     bool started_ = false;
     bool utf8_ = false;
     bool vt_speaker_ = false;  // a Linux virtual console: the PC speaker itself sounds

@@ -13,6 +13,8 @@ uint16_t key_code(int first_byte) {
 
 }  // namespace
 
+static_assert(KEY_STOP == con::kStopScan);
+
 uint16_t get_key() {
     return key_code(con::read_char());
 }

@@ -34,6 +34,9 @@ constexpr uint16_t KEY_DEL = 83;
 // Mouse clicks, read as extended codes where the reader asks for them (con::take_mouse_clicks).
 constexpr uint16_t KEY_CLICK = 0xF0;
 constexpr uint16_t KEY_DOUBLE_CLICK = 0xF1;
+// No key: the program is asked to end (a signal, or the terminal has gone). Every get_key from
+// then on returns it, and every reader ends on it, so that the navigator returns to main.
+constexpr uint16_t KEY_STOP = 0xF2;
 constexpr uint16_t KEY_BACKSPACE = 0x0800;
 constexpr uint16_t KEY_TAB = 0x0900;
 constexpr uint16_t KEY_ENTER = 0x0D00;

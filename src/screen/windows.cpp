@@ -194,6 +194,7 @@ void set_status_bar_reason(const char* msgtext, const char* reason, int cur_win_
 bool ask_yes_no(const char* question, int cur_win_handler) {
     for (;;) {
         uint8_t c = set_status_bar2(question, cur_win_handler);
+        if (c == 0 && con::take_stop()) return false;  // the program is asked to end
         if (c == 'Y' || c == 'y') return true;
         if (c == 'N' || c == 'n') return false;
     }

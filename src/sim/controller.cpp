@@ -95,10 +95,12 @@ void Controller::send_to_keypad(uint8_t byte) {
     stream_state_ = Stream::kArmed;
 }
 
-// Blocks in the front end until a key with set-1 codes is pressed.
+// Blocks in the front end until a key with set-1 codes is pressed, or no key will come (the
+// program is asked to end).
 void Controller::take_console_key() {
     for (;;) {
         platform::KeyEvent key = platform::frontend().next_key();
+        if (key.stop) return;
         if (key.set1_length == 0) continue;
         console_codes_.assign(key.set1, key.set1 + key.set1_length);
         return;

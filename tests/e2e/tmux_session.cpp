@@ -141,10 +141,10 @@ TmuxSession::TmuxSession(const ProgramRun& run) {
     if (mkdtemp(folder)) folder_ = folder;
     std::string term = run.term.empty() ? best_term() : run.term;
     // No core file from the tests that end the program with a fatal signal.
-    std::string program = "ulimit -c 0; echo $$ >" + quote(folder_ + "/pid") +
-                          "; exec env TERM=" + term + " LC_ALL=" + run.locale +
-                          " XDG_STATE_HOME=" + quote(folder_ + "/state") + " " + run.environment +
-                          " " + quote(VRN718_BINARY) + " --sim-memory " +
+    std::string program = "ulimit -c 0; " + run.shell_setup + "\necho $$ >" +
+                          quote(folder_ + "/pid") + "; exec env TERM=" + term +
+                          " LC_ALL=" + run.locale + " XDG_STATE_HOME=" + quote(folder_ + "/state") +
+                          " " + run.environment + " " + quote(VRN718_BINARY) + " --sim-memory " +
                           quote(folder_ + "/keypad.mem") + " " + run.arguments;
     std::string pane = "sh -c " + quote(program) + "; echo EXIT=$?; sleep 60";
     tmux("new-session -d -x " + std::to_string(run.width) + " -y " + std::to_string(run.height) +

@@ -38,6 +38,7 @@ struct ProgramRun {
     int height = 25;
     std::string environment = "";  // more VAR=value words for the program's environment
     std::string arguments = "";    // more command-line words
+    std::string shell_setup = "";  // commands the pane's shell runs first ("ulimit -f 8")
 };
 
 class TmuxSession {

@@ -248,6 +248,7 @@ int windowproc() {
         con::take_mouse_clicks(true);
         uint16_t keycode = get_command_key();
         con::take_mouse_clicks(false);
+        if (keycode == KEY_STOP) return 0;  // main says what a stopped run left and ends
         if (nav.step_shown) {
             set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
             nav.step_shown = false;
