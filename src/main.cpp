@@ -43,7 +43,8 @@ int with_output_written(int status) {
     fprintf(stderr, "vrn718: standard output could not be written (%s)\n",
             reason ? strerror(reason) : "write error");
     bool keeps_own = status == exit_with(cli::Status::kUsage) ||
-                     status == exit_with(cli::Status::kKeypad) || status > 4;
+                     status == exit_with(cli::Status::kKeypad) ||
+                     status > exit_with(cli::Status::kFile);  // 128 + N: a stop
     return keeps_own ? status : exit_with(cli::Status::kFile);
 }
 
