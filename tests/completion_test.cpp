@@ -97,8 +97,8 @@ TEST(Completion, OffersEveryOptionOfTheTable) {
         offered.insert(after.begin(), after.end());
     }
     for (const cli::OptionSpelling& option : cli::option_spellings()) {
-        if (option.name.starts_with("--"))
-            EXPECT_EQ(offered.count(std::string(option.name)), 1u) << option.name;
+        if (!option.name.starts_with("--")) continue;
+        EXPECT_EQ(offered.count(std::string(option.name)), 1u) << option.name;
     }
 }
 
