@@ -15,17 +15,11 @@
 #include "cli/options.h"
 #include "pipeline/outcome.h"
 #include "platform/stop.h"
-#include "support/temp_dir.h"
+#include "support/doc_tables.h"
 
 namespace {
 
 using Names = std::set<std::string>;
-
-std::string read_doc(const char* name) {
-    std::string text = read_text(std::string(VRN_SOURCE_DIR) + "/" + name);
-    EXPECT_FALSE(text.empty()) << name;
-    return text;
-}
 
 // From the line `start` to the next line that begins with `end`.
 std::string part(const std::string& doc, const std::string& start, const std::string& end) {
@@ -69,21 +63,12 @@ Names tagged_words(const std::string& section) {
     return words;
 }
 
-// The cells of each row of a Markdown table, its header and rule left out.
-std::vector<std::vector<std::string>> table_rows(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(text);
-    int seen = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("|", 0) != 0) continue;
-        if (seen++ < 2) continue;
-        std::vector<std::string> cells;
-        std::istringstream parts(line.substr(1));
-        for (std::string cell; std::getline(parts, cell, '|');)
-            cells.push_back(cell.substr(1, cell.size() - 2));
-        rows.push_back(cells);
-    }
-    return rows;
+// A cell of a table row without the blanks around it.
+std::string cell(const std::vector<std::string>& row, size_t column) {
+    const std::string& text = row.at(column);
+    size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? ""
+                                      : text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 Names option_names() {
@@ -142,12 +127,12 @@ TEST(OptionDocs, TheReadmeListsTheOptionsAndTheCommandsThatTakeThem) {
         every_command.insert(command.name);
     auto rows = table_rows(part(readme, "**Options of the commands.**", "**"));
     for (const auto& row : rows) {
-        ASSERT_GE(row.size(), 2u);
-        std::string option = row[0].substr(1, row[0].find_first_of(" `", 1) - 1);
+        std::string first = cell(row, 0);
+        std::string option = first.substr(1, first.find_first_of(" `", 1) - 1);
         tabled.insert(option);
         // The screen's Alt+W is no command; "all of them" is every command.
         Names commands;
-        std::istringstream parts(row[1]);
+        std::istringstream parts(cell(row, 1));
         for (std::string name; std::getline(parts, name, ',');) {
             name = name.substr(name.find_first_not_of(' '));
             if (name == "all of them")
@@ -178,7 +163,7 @@ TEST(StatusDocs, HelpTheReadmeAndTheManualPageListTheStatusesOfTheTable) {
     Names readme;
     for (const auto& row :
          table_rows(part(read_doc("README.md"), "**Exit status**", "**Stopped runs.**")))
-        readme.insert(row[0]);
+        readme.insert(cell(row, 0));
     Names expected = status_numbers();
     expected.insert("128 + N");
     EXPECT_EQ(readme, expected) << "the README's exit statuses";
