@@ -24,11 +24,6 @@ int exit_with(cli::Status status) {
     return static_cast<int>(status);
 }
 
-int usage_error(const std::string& message) {
-    fprintf(stderr, "vrn718: %s\n%s", message.c_str(), cli::kHelpPointer);
-    return exit_with(cli::Status::kUsage);
-}
-
 // What goes to standard output waits in a buffer big enough for any command's, so that a write
 // that fails is seen, with its reason, when the buffer goes out at the end.
 char output_buffer[1 << 18];
@@ -48,7 +43,8 @@ int with_output_written(int status) {
     fprintf(stderr, "vrn718: standard output could not be written (%s)\n",
             reason ? strerror(reason) : "write error");
     bool keeps_own = status == exit_with(cli::Status::kUsage) ||
-                     status == exit_with(cli::Status::kKeypad) || status > 4;
+                     status == exit_with(cli::Status::kKeypad) ||
+                     status > exit_with(cli::Status::kFile);  // 128 + N: a stop
     return keeps_own ? status : exit_with(cli::Status::kFile);
 }
 
@@ -118,7 +114,7 @@ int main(int argc, char** argv) {
             puts("vrn718 " VRN718_VERSION);
             return with_output_written(exit_with(cli::Status::kOk));
         case cli::Command::kUsageError:
-            return usage_error(error);
+            return cli::usage_error(error);
         case cli::Command::kComplete:
             return with_output_written(exit_with(cli::print_completions(options.arguments)));
         case cli::Command::kRun:
@@ -132,6 +128,6 @@ int main(int argc, char** argv) {
         return with_output_written(cli::run_command(options));
     }
     std::string misplaced = cli::misplaced_option(options);
-    if (!misplaced.empty()) return usage_error(misplaced);
+    if (!misplaced.empty()) return cli::usage_error(misplaced);
     return run_screen(options);
 }

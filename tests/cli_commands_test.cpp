@@ -438,9 +438,12 @@ TEST_F(Commands, BadMapsAndBadUsage) {
 // error shows, and each command option's line names the commands that take it.
 TEST_F(Commands, TheUsageTextAgreesWithWhatEachCommandAccepts) {
     std::string usage = cli::commands_usage();
-    for (const char* name : {"apply", "write", "read", "verify", "diff", "show", "convert",
-                             "backups", "lint", "legend", "ports"}) {
-        std::vector<std::string> too_many = {name, "a", "b", "c"};
+    for (const cli::CommandSpelling& command : cli::command_spellings()) {
+        const std::string& name = command.name;
+        std::vector<std::string> too_many = {name.substr(0, name.find(' '))};
+        if (name.find(' ') != std::string::npos)
+            too_many.push_back(name.substr(name.find(' ') + 1));
+        too_many.insert(too_many.end(), {"a", "b", "c"});
         EXPECT_EQ(run(too_many), 2) << name;
         std::string synopsis = err_.substr(0, err_.find('\n'));
         synopsis = synopsis.substr(synopsis.find(name));

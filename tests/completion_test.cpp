@@ -87,6 +87,21 @@ TEST(Completion, EachCommandOffersTheOptionsOfItsOwnRowOnly) {
     EXPECT_EQ(complete("legend MAP --p"), Words{"--pitch"});
 }
 
+// The completion holds no list of its own: every long option of the table completes where it
+// belongs, before a command or after one that takes it.
+TEST(Completion, OffersEveryOptionOfTheTable) {
+    WorkingTempDir dir;
+    Words offered = complete("--");
+    for (const cli::CommandSpelling& command : cli::command_spellings()) {
+        Words after = complete(command.name + " --");
+        offered.insert(after.begin(), after.end());
+    }
+    for (const cli::OptionSpelling& option : cli::option_spellings()) {
+        if (!option.name.starts_with("--")) continue;
+        EXPECT_EQ(offered.count(std::string(option.name)), 1u) << option.name;
+    }
+}
+
 TEST(Completion, CommandsTheirWordsAndArguments) {
     WorkingTempDir dir;
     Words first;

@@ -11,15 +11,9 @@
 #include "core/model/labels.h"
 #include "platform/cp437.h"
 #include "screen/screen_keys.h"
-#include "support/temp_dir.h"
+#include "support/doc_tables.h"
 
 namespace {
-
-std::string read_doc(const char* name) {
-    std::string text = read_text(std::string(VRN_SOURCE_DIR) + "/" + name);
-    EXPECT_FALSE(text.empty()) << name;
-    return text;
-}
 
 // The text from a heading line to the next heading of the same kind.
 std::string section(const std::string& doc, const std::string& heading) {
@@ -29,22 +23,6 @@ std::string section(const std::string& doc, const std::string& heading) {
     std::string marker = "\n" + heading.substr(0, heading.find(' ') + 1);
     size_t end = doc.find(marker, start + heading.size());
     return doc.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-// The cells of each row of the first Markdown table, header and rule left out.
-std::vector<std::vector<std::string>> table_rows(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(text);
-    int seen = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("|", 0) != 0) continue;
-        if (seen++ < 2) continue;
-        std::vector<std::string> cells;
-        std::istringstream parts(line.substr(1));
-        for (std::string cell; std::getline(parts, cell, '|');) cells.push_back(cell);
-        rows.push_back(cells);
-    }
-    return rows;
 }
 
 // The texts between backticks.

@@ -7,23 +7,26 @@
 
 namespace {
 
-// The controller's translation and the editor's KeyScanCode name the same keys twice: one must be
-// the other read backwards, or a capture on an untranslated port stores another key.
-TEST(ScanTranslation, IsKeyScanCodeReadBackwards) {
-    // The PC/AT keys, and the GUI, menu, power, sleep and wake keys that follow E0.
-    auto has_key = [](int set1) {
-        return (set1 >= 0x01 && set1 <= 0x53) || (set1 >= 0x56 && set1 <= 0x58) ||
-               (set1 >= 0x5B && set1 <= 0x5F) || set1 == 0x63;
+// Pairs of the 8042's published translation table (set 2 in, set 1 out), written out here rather
+// than derived, so that a wrong entry in the program's table cannot be read back as right: the
+// translation must give each, and the scan-code editor's KeyScanCode, indexed by set 1, must give
+// the set 2 code back, or a capture on an untranslated port stores another key.
+TEST(ScanTranslation, MatchesThePublishedTable) {
+    const struct {
+        uint8_t set2, set1;
+        const char* key;
+    } published[] = {
+        {0x1C, 0x1E, "A"},        {0x76, 0x01, "Esc"},        {0x5A, 0x1C, "Enter"},
+        {0x05, 0x3B, "F1"},       {0x83, 0x41, "F7"},         {0x11, 0x38, "Alt"},
+        {0x14, 0x1D, "Ctrl"},     {0x12, 0x2A, "left Shift"}, {0x59, 0x36, "right Shift"},
+        {0x29, 0x39, "Space"},    {0x66, 0x0E, "Backspace"},  {0x0D, 0x0F, "Tab"},
+        {0x45, 0x0B, "0"},        {0x16, 0x02, "1"},          {0x58, 0x3A, "Caps Lock"},
+        {0x77, 0x45, "Num Lock"}, {0x78, 0x57, "F11"},        {0x07, 0x58, "F12"},
+        {0x7C, 0x37, "keypad *"}, {0x75, 0x48, "keypad 8"},
     };
-    for (int set1 = 0x01; set1 < 0x80; ++set1) {
-        if (!has_key(set1)) continue;
-        EXPECT_EQ(platform::set2_to_set1(KeyScanCode[set1]), set1) << std::hex << set1;
-    }
-    for (int set2 = 0; set2 < 0x100; ++set2) {
-        uint8_t set1 = platform::set2_to_set1(static_cast<uint8_t>(set2));
-        if (set1 == 0) continue;
-        EXPECT_TRUE(has_key(set1)) << std::hex << set2;
-        EXPECT_EQ(KeyScanCode[set1], set2) << std::hex << set2;
+    for (const auto& pair : published) {
+        EXPECT_EQ(platform::set2_to_set1(pair.set2), pair.set1) << pair.key;
+        EXPECT_EQ(KeyScanCode[pair.set1], pair.set2) << pair.key;
     }
 }
 

@@ -193,18 +193,47 @@ TEST_P(WriteKeypadFailures, EveryFailureOfTheKeypadEndsInTheErrorTextAndAWorking
 
 INSTANTIATE_TEST_SUITE_P(Each, WriteKeypadFailures, ::testing::ValuesIn(kFailureCases));
 
-TEST_F(WriteKeypad, RefusesWhileTheFreeMemoryIsNegative) {
+// A map Alt+W refuses: the key it puts on the map (none for a row of -1), the memory counter
+// forced below 0 or not, and the refusal on the status line.
+struct RefusalCase {
+    const char* name;
+    int row, col, kind;
+    Bytes content;
+    bool memory_left_negative;
+    const char* refusal;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const RefusalCase kRefusalCases[] = {
+    {"free memory below 0", -1, 0, 0, {}, true, "Error,Keyboard memory left :-1"},
+    // 62 x 58 bytes from 512 on: up to 4108.
+    {"past the last address", SPARE_ROW, SPARE_COL, ASCII_CODE, Bytes(57, 's'), false,
+     "Error,Key map exceeds keyboard memory"},
+    // A kind above 3 (from a file or a read-out) does not fit the keypad's two bits.
+    {"a kind above 3", 2, 3, 7, {0x41}, false, "Error,Key D2 has kind 7 (0 to 3 only)"},
+};
+
+class WriteKeypadRefusals : public WriteKeypad,
+                            public ::testing::WithParamInterface<RefusalCase> {};
+
+// The refusal waits for a key, then the key map is back as it was: the cursor where it stood,
+// nothing sent and no tone.
+TEST_P(WriteKeypadRefusals, RefusesWithItsReasonAndSendsNothing) {
+    const RefusalCase& c = GetParam();
+    if (c.row >= 0) set_key(c.row, c.col, c.kind, c.content);
     int x = 0;
     int y = 0;
     then([&] {
-        left_memory_value = -1;
+        if (c.memory_left_negative) left_memory_value = -1;
         x = con::where_x();
         y = con::where_y();
     });
     press({"Alt+W"});
-    then([] {
-        EXPECT_EQ(status_line(), "Error,Keyboard memory left :-1 | Press any key to continue");
-    });
+    then(
+        [&] { EXPECT_EQ(status_line(), std::string(c.refusal) + " | Press any key to continue"); });
     press({"y"});
     then([&] {
         EXPECT_EQ(status_line(), IDLE_STATUS_TEXT);
@@ -217,35 +246,7 @@ TEST_F(WriteKeypad, RefusesWhileTheFreeMemoryIsNegative) {
     EXPECT_TRUE(tones().empty());
 }
 
-TEST_F(WriteKeypad, RefusesAKeyMapThatWouldPassTheLastAddress) {
-    set_key(SPARE_ROW, SPARE_COL, ASCII_CODE,
-            Bytes(57, 's'));  // 62 x 58 bytes from 512 on: up to 4108
-    press({"Alt+W"});
-    then([] {
-        EXPECT_EQ(status_line(),
-                  "Error,Key map exceeds keyboard memory | Press any key to continue");
-    });
-    press({"y"});
-    then([] { EXPECT_EQ(status_line(), IDLE_STATUS_TEXT); });
-    press({"Alt+X"});
-    run_program();
-    EXPECT_TRUE(keypad_->sent().empty());
-}
-
-// A kind above 3 (from a file or a read-out) does not fit the keypad's two bits.
-TEST_F(WriteKeypad, RefusesAKindTheKeypadCannotHold) {
-    set_key(2, 3, 7, {0x41});
-    press({"Alt+W"});
-    then([] {
-        EXPECT_EQ(status_line(),
-                  "Error,Key D2 has kind 7 (0 to 3 only) | Press any key to continue");
-    });
-    press({"y"});
-    then([] { EXPECT_EQ(status_line(), IDLE_STATUS_TEXT); });
-    press({"Alt+X"});
-    run_program();
-    EXPECT_TRUE(keypad_->sent().empty());
-}
+INSTANTIATE_TEST_SUITE_P(Each, WriteKeypadRefusals, ::testing::ValuesIn(kRefusalCases));
 
 TEST_F(WriteKeypad, AKeyMapEndingAtTheLastAddressIsWritten) {
     set_key(SPARE_ROW, SPARE_COL, ASCII_CODE, Bytes(56, 's'));  // 62 x 57 = 3534 bytes: up to 4046

@@ -280,11 +280,6 @@ std::string misplaced_among(const Options& options, unsigned allowed) {
     return "";
 }
 
-int usage_error(const std::string& message) {
-    fprintf(stderr, "vrn718: %s\n%s", message.c_str(), kHelpPointer);
-    return static_cast<int>(Status::kUsage);
-}
-
 bool needs_keypad(const CommandDef& command, const Arguments& args) {
     switch (command.keypad) {
         case KeypadUse::kNever:
@@ -339,6 +334,11 @@ long run_on_keypad(const CommandDef& command, const Arguments& args, const Optio
 }
 
 }  // namespace
+
+int usage_error(const std::string& message) {
+    fprintf(stderr, "vrn718: %s\n%s", message.c_str(), kHelpPointer);
+    return static_cast<int>(Status::kUsage);
+}
 
 std::vector<CommandSpelling> command_spellings() {
     std::vector<CommandSpelling> spellings;

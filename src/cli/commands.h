@@ -16,6 +16,9 @@ namespace cli {
 // (platform::StopOnSignals). Messages go to standard error, data to standard output.
 int run_command(const Options& options);
 
+// A usage error: `message` and the pointer to --help on standard error; returns status 2.
+int usage_error(const std::string& message);
+
 // Whether `name` is one of the commands (so not a key map file for the screen).
 bool is_command_name(const std::string& name);
 

@@ -80,7 +80,7 @@ class MapFile {
             *error = name_ + ": " + strerror(errno);
         else if (first_ == EOF)
             *error = name_ + ": not a key map file (it is empty)";
-        else if (first_ != MARK_CONFIG && !begins_like_text(first_))
+        else if (map_file_form(first_) == MAP_FILE_NEITHER)
             *error = name_ + ": not a key map file (it begins neither with 0xFC nor with text)";
         else
             ok_ = true;
@@ -92,7 +92,9 @@ class MapFile {
     MapFile& operator=(const MapFile&) = delete;
 
     bool ok() const { return ok_; }
-    MapForm form() const { return first_ == MARK_CONFIG ? MapForm::kImage : MapForm::kText; }
+    MapForm form() const {
+        return map_file_form(first_) == MAP_FILE_IMAGE ? MapForm::kImage : MapForm::kText;
+    }
     FILE* file() const { return file_; }
     const std::string& name() const { return name_; }
 

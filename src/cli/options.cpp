@@ -2,6 +2,8 @@
 #include "cli/options.h"
 
 #include <cstdlib>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "platform/state_folder.h"
@@ -68,28 +70,6 @@ bool parse_fault(std::string_view text, Options* options) {
     return false;
 }
 
-enum class Flag {
-    kSimMemory,
-    kSimFault,
-    kDevice,
-    kTrace,
-    kNoVerify,
-    kNoMouse,
-    kNoBackup,
-    kCheck,
-    kDiff,
-    kJson,
-    kQuiet,
-    kPitch,
-    kBackupName,
-    kForce,
-    kKeep,
-    kOnce,
-    kHelp,
-    kVersion,
-    kCount
-};
-
 // A name that is one part of a file name: letters, digits, '.', '_' and '-', not beginning with
 // a dot or a dash, at most 64 of them.
 bool is_name_part(std::string_view text) {
@@ -110,38 +90,81 @@ bool parse_millimetres(std::string_view text, double* value) {
     return *value > 0;
 }
 
+// How an option's value is taken into the options: empty, or why the value is refused.
+using TakeValue = std::string (*)(std::string_view value, Options* options);
+
+// A value kept as it is given: a file or a device.
+template <auto field>
+std::string take_text(std::string_view value, Options* options) {
+    options->*field = value;
+    return "";
+}
+std::string take_sim_fault(std::string_view value, Options* options) {
+    if (parse_fault(value, options)) return "";
+    return "bad fault '" + std::string(value) +
+           "' (absent, stuck, nak:N, silent:N, cut:N or drop:N)";
+}
+std::string take_pitch(std::string_view value, Options* options) {
+    if (parse_millimetres(value, &options->pitch_mm)) return "";
+    return "bad pitch '" + std::string(value) + "' (millimetres, e.g. 19.05)";
+}
+std::string take_backup_name(std::string_view value, Options* options) {
+    if (!is_name_part(value))
+        return "bad backup name '" + std::string(value) + "' (letters, digits, '.', '_' and '-')";
+    options->backup_name = value;
+    return "";
+}
+std::string take_keep(std::string_view value, Options* options) {
+    if (parse_count(value, &options->keep)) return "";
+    return "bad count '" + std::string(value) + "' for --keep (1 or more)";
+}
+
+// An option's row: its spellings, where it belongs, what its value is and how it is taken, and
+// what it turns on.
 struct OptionName {
     std::string_view name;
-    Flag flag;
+    std::string_view alias;  // its short spelling ("-h"), or empty
     OptionScope scope;
     OptionValue value;                   // kNone for an option without a value
+    TakeValue take = nullptr;            // how its value is read, for an option with one
     bool Options::*switch_on = nullptr;  // what a command option turns on
 };
 
 using enum OptionScope;
 using enum OptionValue;
 constexpr OptionName kOptionNames[] = {
-    {"--sim-memory", Flag::kSimMemory, kBackEnd, kFile},
-    {"--sim-fault", Flag::kSimFault, kBackEnd, kFault},
-    {"--device", Flag::kDevice, kBackEnd, kDevice},
-    {"--trace", Flag::kTrace, kBackEnd, kFile},
-    {"--no-verify", Flag::kNoVerify, kCommand, kNone, &Options::no_verify},
-    {"--no-mouse", Flag::kNoMouse, kScreen, kNone, &Options::no_mouse},
-    {"--no-backup", Flag::kNoBackup, kCommand, kNone, &Options::no_backup},
-    {"--check", Flag::kCheck, kCommand, kNone, &Options::check},
-    {"--diff", Flag::kDiff, kCommand, kNone, &Options::show_diff},
-    {"--json", Flag::kJson, kCommand, kNone, &Options::json},
-    {"--quiet", Flag::kQuiet, kCommand, kNone, &Options::quiet},
-    {"--pitch", Flag::kPitch, kCommand, kMillimetres, &Options::pitch_given},
-    {"--backup-name", Flag::kBackupName, kCommand, kName, &Options::backup_name_given},
-    {"--force", Flag::kForce, kCommand, kNone, &Options::force},
-    {"--keep", Flag::kKeep, kCommand, kCount, &Options::keep_given},
-    {"--once", Flag::kOnce, kCommand, kNone, &Options::once},
-    {"--help", Flag::kHelp, kAnywhere, kNone},
-    {"-h", Flag::kHelp, kAnywhere, kNone},
-    {"--version", Flag::kVersion, kAnywhere, kNone},
-    {"-V", Flag::kVersion, kAnywhere, kNone},
+    {"--sim-memory", "", kBackEnd, kFile, take_text<&Options::sim_memory>},
+    {"--sim-fault", "", kBackEnd, kFault, take_sim_fault},
+    {"--device", "", kBackEnd, kDevice, take_text<&Options::device>},
+    {"--trace", "", kBackEnd, kFile, take_text<&Options::trace>},
+    {"--no-verify", "", kCommand, kNone, nullptr, &Options::no_verify},
+    {"--no-mouse", "", kScreen, kNone, nullptr, &Options::no_mouse},
+    {"--no-backup", "", kCommand, kNone, nullptr, &Options::no_backup},
+    {"--check", "", kCommand, kNone, nullptr, &Options::check},
+    {"--diff", "", kCommand, kNone, nullptr, &Options::show_diff},
+    {"--json", "", kCommand, kNone, nullptr, &Options::json},
+    {"--quiet", "", kCommand, kNone, nullptr, &Options::quiet},
+    {"--pitch", "", kCommand, kMillimetres, take_pitch, &Options::pitch_given},
+    {"--backup-name", "", kCommand, kName, take_backup_name, &Options::backup_name_given},
+    {"--force", "", kCommand, kNone, nullptr, &Options::force},
+    {"--keep", "", kCommand, kCount, take_keep, &Options::keep_given},
+    {"--once", "", kCommand, kNone, nullptr, &Options::once},
+    {"--help", "-h", kAnywhere, kNone},
+    {"--version", "-V", kAnywhere, kNone},
 };
+// An option with a value says how it is taken, and only such an option.
+static_assert([] {
+    for (const OptionName& option : kOptionNames)
+        if ((option.value == kNone) != (option.take == nullptr)) return false;
+    return true;
+}());
+
+// The row of the option spelt `name`, or nullptr.
+const OptionName* option_named(std::string_view name) {
+    for (const OptionName& option : kOptionNames)
+        if (option.name == name || (!option.alias.empty() && option.alias == name)) return &option;
+    return nullptr;
+}
 
 Command usage_error(std::string* error, std::string text) {
     *error = std::move(text);
@@ -152,8 +175,10 @@ Command usage_error(std::string* error, std::string text) {
 
 std::vector<OptionSpelling> option_spellings() {
     std::vector<OptionSpelling> spellings;
-    for (const OptionName& option : kOptionNames)
+    for (const OptionName& option : kOptionNames) {
         spellings.push_back({option.name, option.scope, option.value});
+        if (!option.alias.empty()) spellings.push_back({option.alias, option.scope, option.value});
+    }
     return spellings;
 }
 
@@ -176,8 +201,10 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
         options->arguments.assign(argv + 2, argv + argc);
         return Command::kComplete;
     }
-    bool seen[static_cast<int>(Flag::kCount)] = {};
-    auto given_flag = [&seen](Flag flag) -> bool& { return seen[static_cast<int>(flag)]; };
+    bool seen[std::size(kOptionNames)] = {};
+    auto given_flag = [&seen](std::string_view name) -> bool& {
+        return seen[option_named(name) - kOptionNames];
+    };
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -191,9 +218,7 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
             continue;
         }
         std::string_view name = arg.substr(0, arg.find('='));
-        const OptionName* option = nullptr;
-        for (const OptionName& candidate : kOptionNames)
-            if (candidate.name == name) option = &candidate;
+        const OptionName* option = option_named(name);
         if (!option) {
             if (arg.starts_with("-"))
                 return usage_error(error, "unknown option '" + std::string(name) + "'");
@@ -201,7 +226,7 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
             continue;
         }
         bool takes_value = option->value != kNone;
-        bool& given = given_flag(option->flag);
+        bool& given = seen[option - kOptionNames];
         if (given) return usage_error(error, "option '" + std::string(name) + "' given twice");
         given = true;
         std::string_view value;
@@ -216,65 +241,19 @@ Command parse_options(int argc, const char* const* argv, Options* options, std::
         }
         if (takes_value && value.empty())
             return usage_error(error, "option '" + std::string(name) + "' needs a value");
-        switch (option->flag) {
-            case Flag::kSimMemory:
-                options->sim_memory = value;
-                break;
-            case Flag::kSimFault:
-                if (!parse_fault(value, options))
-                    return usage_error(error,
-                                       "bad fault '" + std::string(value) +
-                                           "' (absent, stuck, nak:N, silent:N, cut:N or drop:N)");
-                break;
-            case Flag::kDevice:
-                options->device = value;
-                break;
-            case Flag::kTrace:
-                options->trace = value;
-                break;
-            case Flag::kNoVerify:
-            case Flag::kNoMouse:
-            case Flag::kNoBackup:
-            case Flag::kCheck:
-            case Flag::kDiff:
-            case Flag::kJson:
-            case Flag::kQuiet:
-            case Flag::kForce:
-            case Flag::kOnce:
-                options->*option->switch_on = true;
-                break;
-            case Flag::kPitch:
-                if (!parse_millimetres(value, &options->pitch_mm))
-                    return usage_error(
-                        error, "bad pitch '" + std::string(value) + "' (millimetres, e.g. 19.05)");
-                options->pitch_given = true;
-                break;
-            case Flag::kBackupName:
-                if (!is_name_part(value))
-                    return usage_error(error, "bad backup name '" + std::string(value) +
-                                                  "' (letters, digits, '.', '_' and '-')");
-                options->backup_name = value;
-                options->backup_name_given = true;
-                break;
-            case Flag::kKeep:
-                if (!parse_count(value, &options->keep))
-                    return usage_error(
-                        error, "bad count '" + std::string(value) + "' for --keep (1 or more)");
-                options->keep_given = true;
-                break;
-            case Flag::kHelp:
-            case Flag::kVersion:
-            case Flag::kCount:
-                break;
+        if (option->take) {
+            std::string refusal = option->take(value, options);
+            if (!refusal.empty()) return usage_error(error, std::move(refusal));
         }
+        if (option->switch_on) options->*option->switch_on = true;
     }
-    bool simulated = given_flag(Flag::kSimMemory) || given_flag(Flag::kSimFault);
-    if (simulated && given_flag(Flag::kDevice))
+    bool simulated = given_flag("--sim-memory") || given_flag("--sim-fault");
+    if (simulated && given_flag("--device"))
         return usage_error(
             error,
             "--device is a real keypad; --sim-memory and --sim-fault are for the simulated one");
-    if (given_flag(Flag::kHelp)) return Command::kHelp;
-    if (given_flag(Flag::kVersion)) return Command::kVersion;
+    if (given_flag("--help")) return Command::kHelp;
+    if (given_flag("--version")) return Command::kVersion;
     if (options->device.empty() && options->sim_memory.empty())
         options->sim_memory = platform::default_sim_memory_path();
     return Command::kRun;

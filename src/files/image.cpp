@@ -63,9 +63,8 @@ int parse_disk_buff(const uint8_t* buff, int size, int scan_limit, bool readout_
                 for (; !is_marker(at(j)) && n < MAX_CONTENT; ++n, ++j) {
                     uint8_t byte = at(j);
                     if (!current) continue;
-                    if (readout_conversion && n > 0 && current->keyvalue[n - 1] == EXT_PREFIX &&
-                        byte == KEYPAD_PRTSC)
-                        byte = PRTSC_CODE;
+                    if (readout_conversion && n > 0)
+                        byte = byte_as_read_back(current->keyvalue[n - 1], byte);
                     current->keyvalue[n] = byte;
                 }
                 if (current) current->keyvalue[n] = 0;

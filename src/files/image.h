@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/model/keymap.h"
+#include "platform/keypad_protocol.h"
 
 // Every byte from 0xFA to 0xFD is a marker; operands and content bytes lie below 0xFA.
 constexpr uint8_t MARK_KEY = 0xFA;     // a key number follows; its cell becomes the current one
@@ -28,10 +29,16 @@ constexpr int FILE_SCAN_LIMIT = 8000;
 // written past buff[size - 1].
 int sort_disk_buff(uint8_t* buff, int size, const KEYMAP_SET& map = gKeymapSet);
 
+// A content byte as the keypad gives it back, after the byte before it: the keypad holds
+// KEYPAD_PRTSC after 0xE0 where the key map holds PRTSC_CODE, and reads it out so.
+constexpr uint8_t byte_as_read_back(uint8_t before, uint8_t byte) {
+    return before == EXT_PREFIX && byte == KEYPAD_PRTSC ? PRTSC_CODE : byte;
+}
+
 // Reads an image into the key map `map`: the option bytes and the kind and content of every cell
 // it names. Stops at the end marker, at the first step boundary at or past scan_limit, or at the
 // end of the buffer (`size` bytes); returns the offset where it stopped. With readout_conversion a
-// content byte KEYPAD_PRTSC after a stored 0xE0 becomes PRTSC_CODE.
+// content byte is taken as the keypad gives it back (byte_as_read_back).
 int parse_disk_buff(const uint8_t* buff, int size, int scan_limit, bool readout_conversion,
                     KEYMAP_SET& map = gKeymapSet);
 

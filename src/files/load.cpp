@@ -83,10 +83,11 @@ int read_key_map_file(const char* name, uint8_t* buff, std::string* text) {
     set_status_bar("Open file OK", main_win_handler);
     int first = fgetc(file);
     if (first != EOF) ungetc(first, file);
+    MAP_FILE_FORM form = map_file_form(first);
     int result;
-    if (text && first != MARK_CONFIG)
+    if (text && form != MAP_FILE_IMAGE)
         result =
-            begins_like_text(first) && read_text(file, text) ? DISK_TEXT_FORM : DISK_NOT_AN_IMAGE;
+            form == MAP_FILE_TEXT && read_text(file, text) ? DISK_TEXT_FORM : DISK_NOT_AN_IMAGE;
     else
         result = read_disk_image(file, buff);
     fclose(file);

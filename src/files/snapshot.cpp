@@ -24,8 +24,7 @@ int cell_col(int cell) {
 
 std::string cell_name(int cell) {
     if (cell == SPARE_CELL) return "spare";
-    return {static_cast<char>('A' + cell % KEYPAD_COLS),
-            static_cast<char>('0' + cell / KEYPAD_COLS)};
+    return {key_col_letter(cell_col(cell)), key_row_digit(cell_row(cell))};
 }
 
 int cell_from_name(const std::string& name) {

@@ -36,7 +36,9 @@ bool is_text_form_name(const char* name) {
     return length >= 4 && strcmp(name + length - 4, ".txt") == 0;
 }
 
-bool begins_like_text(int first) {
-    return first == 0xEF || first == '\t' || first == '\n' || first == '\r' ||
-           (first >= 0x20 && first < 0x7F);
+MAP_FILE_FORM map_file_form(int first) {
+    if (first == MARK_CONFIG) return MAP_FILE_IMAGE;
+    bool like_text = first == 0xEF || first == '\t' || first == '\n' || first == '\r' ||
+                     (first >= 0x20 && first < 0x7F);
+    return like_text ? MAP_FILE_TEXT : MAP_FILE_NEITHER;
 }

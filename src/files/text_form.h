@@ -23,6 +23,8 @@ bool text_form_to_image(const std::string& text, uint8_t* buff, char* reason, KE
 FileWriteResult write_text_form(const char* name, const KEYMAP_SET& map);
 
 bool is_text_form_name(const char* name);
-// What a text key map may begin with (its first byte, EOF for an empty file): a byte-order mark,
-// a printable character or a blank.
-bool begins_like_text(int first);
+// What a key map file is by its first byte (EOF for an empty file): an image begins with
+// MARK_CONFIG, a text form with a byte-order mark, a printable character or a blank; any other
+// file is neither.
+enum MAP_FILE_FORM { MAP_FILE_IMAGE, MAP_FILE_TEXT, MAP_FILE_NEITHER };
+MAP_FILE_FORM map_file_form(int first);

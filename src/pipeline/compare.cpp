@@ -5,19 +5,18 @@
 #include <cstring>
 
 #include "core/model/keymap.h"
+#include "files/image.h"
 #include "files/keymap_text.h"
 #include "platform/keypad_protocol.h"
 
 namespace pipeline {
 namespace {
 
-// A content as the keypad gives it back: KEYPAD_PRTSC after a stored 0xE0 reads out as
-// PRTSC_CODE.
+// A content as the keypad gives it back (byte_as_read_back).
 CellContent content_as_read_back(const CellContent& c) {
     CellContent normal = c;
     for (int i = 1; i < normal.length; ++i)
-        if (normal.bytes[i - 1] == EXT_PREFIX && normal.bytes[i] == KEYPAD_PRTSC)
-            normal.bytes[i] = PRTSC_CODE;
+        normal.bytes[i] = byte_as_read_back(normal.bytes[i - 1], normal.bytes[i]);
     return normal;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/keypad_protocol.h"
 #include "platform/ports.h"
+#include "platform/serio_ports.h"
 #include "platform/stop.h"
 
 namespace pipeline {
@@ -133,8 +134,9 @@ std::string readout_failure(int status, const READOUT_FAULT& fault,
         return the_keypad() + " restarted (" + hex_byte(KBD_RESTART) +
                ") during the read-out: it was plugged in again or lost power; nothing was read";
     if (status == READOUT_BYTES_LOST)
-        return failed +
-               "bytes of the read-out were lost, twice in a row: the driver keeps 63 bytes and "
+        return failed + "bytes of the read-out were lost, twice in a row: the driver keeps " +
+               std::to_string(platform::kSerioRawQueueBytes) +
+               " bytes and "
                "drops what comes after, and this program was not scheduled in time to take "
                "them (a less loaded machine helps)";
     if (received.empty())

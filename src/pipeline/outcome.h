@@ -4,6 +4,7 @@
 // tells it on its status line.
 #pragma once
 
+#include <iterator>
 #include <string>
 
 namespace pipeline {
@@ -16,6 +17,15 @@ enum class Status : int {
     kKeypad = 3,  // the keypad or link failed: no answer, refused byte, device error, cut read-out
     kFile = 4,    // a file could not be read, parsed or written
 };
+// Every status, in order: the usage text, the README and the manual page list these (and the
+// 128 + N of a stop, platform::stopped_status).
+constexpr Status kStatuses[] = {Status::kOk, Status::kDiffer, Status::kUsage, Status::kKeypad,
+                                Status::kFile};
+static_assert([] {
+    for (int i = 0; i < static_cast<int>(std::size(kStatuses)); ++i)
+        if (static_cast<int>(kStatuses[i]) != i) return false;
+    return true;
+}());
 
 struct Outcome {
     Status status = Status::kOk;

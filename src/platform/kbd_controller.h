@@ -20,6 +20,9 @@ constexpr uint8_t kInputBufferFull = 0x02;   // the controller has not taken the
 // In the interrupt mask: IRQ1, the keyboard interrupt; 1 = masked.
 constexpr uint8_t kIrq1 = 0x02;
 
+// The 8259's mask as the PC/AT leaves it at start: IRQ1 (the keyboard) among those open.
+constexpr uint8_t kIrqMaskAtStart = 0xB8;
+
 // In port B: pulsed after a byte is read from the data port, the other bits kept.
 constexpr uint8_t kPortBPulse = 0x80;
 

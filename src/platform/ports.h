@@ -48,7 +48,7 @@ class UnconnectedPorts : public PortBackend {
     void out(uint16_t port, uint8_t value) override;
 
   private:
-    uint8_t irq_mask_ = 0xB8;
+    uint8_t irq_mask_ = kIrqMaskAtStart;
     uint8_t system_control_ = 0;
 };
 

@@ -34,9 +34,6 @@ namespace {
 constexpr int64_t kPresentEveryUs = 50000;
 // How long a write may wait for the device to take its byte.
 constexpr int kWriteWaitMs = 3000;
-// The driver's queue: a read that returns this many bytes found it full, and it drops what
-// comes while it is.
-constexpr ssize_t kDriverQueue = 63;
 // Left Shift pressed, in set 1 as a translating controller gives it.
 constexpr uint8_t kLeftShiftMake = 0x2A;
 // What is kept of bytes nobody takes (a keypad's key presses while nothing is in flight, or a
@@ -175,7 +172,8 @@ void SerioPorts::drain_device() {
             if (overflow)
                 received_.erase(received_.begin(),
                                 received_.end() - static_cast<std::ptrdiff_t>(kKeptBytes));
-            if (reading_out && (n >= kDriverQueue || overflow)) lost_ = true;
+            if (reading_out && (n >= static_cast<ssize_t>(kSerioRawQueueBytes) || overflow))
+                lost_ = true;
             arrived_.notify_all();
             continue;
         }

@@ -5,9 +5,9 @@
 // interrupt and the controller, so status bit 1 reads 0, and the IRQ1 mask and port B only mark
 // when an exchange, a read-out or a raw key capture is in flight.
 //
-// The driver's queue holds 63 bytes, shared by every opener, and drops the newest when full, so a
-// thread of its own drains the device into a queue here whatever the program is doing; a read
-// that finds the queue full during a read-out tells that bytes may be lost, and a keypad that
+// The driver's queue holds kSerioRawQueueBytes, shared by every opener, and drops the newest when
+// full, so a thread of its own drains the device into a queue here whatever the program is doing; a
+// read that finds the queue full during a read-out tells that bytes may be lost, and a keypad that
 // powered up again (its 0xAA, whenever it comes) is noted as it arrives.
 //
 // On a port the controller translates (set 2 into set 1) a read-out comes through translated:
@@ -15,6 +15,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -23,11 +24,16 @@
 #include <string>
 #include <thread>
 
+#include "platform/kbd_controller.h"
 #include "platform/ports.h"
 #include "platform/scan_translation.h"
 #include "platform/serio_sysfs.h"
 
 namespace platform {
+
+// What serio_raw's queue holds: a read that returns this many bytes found it full, and it drops
+// what comes while it is.
+constexpr size_t kSerioRawQueueBytes = 63;
 
 class SerioPorts : public PortBackend {
   public:
@@ -90,7 +96,7 @@ class SerioPorts : public PortBackend {
     std::optional<uint8_t> translated_;  // a capture's byte, translated; guarded by mutex_
     int64_t last_present_us_ = 0;
     uint8_t last_data_ = 0;
-    uint8_t irq_mask_ = 0xB8;
+    uint8_t irq_mask_ = kIrqMaskAtStart;
     uint8_t system_control_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/kbd_controller.h"
 #include "platform/ports.h"
 #include "sim/keypad.h"
 
@@ -55,7 +56,7 @@ class Controller : public platform::PortBackend {
     Stream stream_state_ = Stream::kNone;
     std::deque<uint8_t> console_codes_;
     uint8_t last_data_ = 0;
-    uint8_t irq_mask_ = 0xB8;
+    uint8_t irq_mask_ = platform::kIrqMaskAtStart;
     uint8_t system_control_ = 0;
 };
 

@@ -1,33 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the full-screen program's exit status says, as the README's exit table tells it: a failure
-// on the screen is told there, and Alt+X still ends the program with 0.
+// What the full-screen program's exit status says: a failure on the screen is told there, and
+// Alt+X still ends the program with 0 (the statuses the documents list are usage_docs_test's).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "e2e/tmux_session.h"
-#include "support/temp_dir.h"
 
 namespace {
 
 using e2e::ProgramRun;
 using e2e::TmuxSession;
 
-std::string readme() {
-    std::string flat;
-    for (char c : read_text(std::string(VRN718_SOURCE_DIR) + "/README.md")) {
-        if (c == '\n') c = ' ';
-        if (!(c == ' ' && !flat.empty() && flat.back() == ' ')) flat += c;
-    }
-    return flat;
-}
-
-TEST(ExitStatus, TheScreenEndsWithZeroAfterAProgramErrorAsTheReadmeSays) {
-    EXPECT_NE(readme().find("Once the screen is up it exits 0 when Alt+X ends it (128 + N when "
-                            "signal N does), whatever "
-                            "happened on it: a \"Program error!\""),
-              std::string::npos);
-
+TEST(ExitStatus, TheScreenEndsWithZeroAfterAProgramError) {
     ProgramRun run;
     run.arguments = "--sim-fault nak:5 --no-backup";
     TmuxSession session(run);

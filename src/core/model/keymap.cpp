@@ -16,8 +16,6 @@ namespace {
 
 constexpr int org_col = 20;
 constexpr int org_row = 4;
-constexpr char start_char = 'A';
-constexpr char start_num = '0';
 
 struct GridCell {
     uint8_t row, col;
@@ -74,8 +72,8 @@ void init_kb_map_table() {
             KEYMAP& key = gKey[i][j];
             key.pos[0] = column_pos(j);
             key.pos[1] = row_pos(i);
-            key.symbol[0] = static_cast<char>(start_char + j);
-            key.symbol[1] = static_cast<char>(start_num + i);
+            key.symbol[0] = key_col_letter(j);
+            key.symbol[1] = key_row_digit(i);
             key.symbol[2] = 0;
         }
     }

@@ -40,6 +40,14 @@ constexpr int KEYPAD_ROWS = MAX_ROW + 1;
 constexpr int KEYPAD_COLS = MAX_COL + 1;
 constexpr int KEYPAD_CELLS = KEYPAD_ROWS * KEYPAD_COLS;
 
+// A key's name is its column letter and its row digit: A0 is the top left key.
+constexpr char key_col_letter(int col) {
+    return static_cast<char>('A' + col);
+}
+constexpr char key_row_digit(int row) {
+    return static_cast<char>('0' + row);
+}
+
 // The keypad's columns stand in blocks of 2, 5 and 4, a key's width apart; row 0 stands apart
 // from the others in the same way.
 struct COL_BLOCK {
