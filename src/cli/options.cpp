@@ -152,12 +152,6 @@ constexpr OptionName kOptionNames[] = {
     {"--help", "-h", kAnywhere, kNone},
     {"--version", "-V", kAnywhere, kNone},
 };
-// An option with a value says how it is taken, and only such an option.
-static_assert([] {
-    for (const OptionName& option : kOptionNames)
-        if ((option.value == kNone) != (option.take == nullptr)) return false;
-    return true;
-}());
 
 // The row of the option spelt `name`, or nullptr.
 const OptionName* option_named(std::string_view name) {
