@@ -9,6 +9,7 @@
 
 #include <cctype>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -89,6 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A fatal signal gives the terminal back the same way, at once, and then takes its course.
 TEST(ScreenFatalSignal, GivesTheTerminalBackAsAStopDoes) {
+    // Under the address sanitizer its own handler would take SIGSEGV before the program's; the
+    // sessions' tmux servers, started below, hand this on to the program.
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::string options =
+        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "handle_segv=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
     for (int sig : {SIGABRT, SIGSEGV}) {
         TmuxSession session;
         ASSERT_TRUE(session.wait_for_text(kIdleText)) << session.text();
