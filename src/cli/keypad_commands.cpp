@@ -17,11 +17,6 @@
 namespace cli {
 namespace {
 
-// A file name in a message, its control characters escaped.
-std::string shown(const std::string& path) {
-    return platform::printable_name(path);
-}
-
 using pipeline::as_read_back;
 using pipeline::back_up;
 using pipeline::check_fits;
@@ -76,12 +71,13 @@ void apply_command(const Arguments& args, const Options& options, Outcome* outco
     }
     if (differences.empty()) {
         outcome->verified = true;
-        outcome->msg = "the keypad already holds " + shown(path) + "; nothing was written";
+        outcome->msg =
+            "the keypad already holds " + platform::printable_name(path) + "; nothing was written";
         return;
     }
     if (options.check) {
         outcome->changed = true;
-        outcome->msg = "the keypad differs from " + shown(path) + " in " +
+        outcome->msg = "the keypad differs from " + platform::printable_name(path) + " in " +
                        count_differences(differences) + "; --check: nothing was written";
         return;
     }
@@ -111,7 +107,7 @@ void read_command(const Arguments& args, const Options& options, Outcome* outcom
         return fail(outcome, Status::kKeypad, error + "; nothing was written");
     if (!save_map(args[0], form_for_name(args[0]), keypad, &error))
         return fail(outcome, Status::kFile, error);
-    outcome->msg = "read the keypad into " + shown(args[0]);
+    outcome->msg = "read the keypad into " + platform::printable_name(args[0]);
 }
 
 void verify_command(const Arguments& args, const Options&, Outcome* outcome) {
@@ -130,13 +126,13 @@ void verify_command(const Arguments& args, const Options&, Outcome* outcome) {
     }
     outcome->verified = outcome->differences.empty();
     if (outcome->verified) {
-        outcome->msg = "the keypad holds " + shown(args[0]) +
+        outcome->msg = "the keypad holds " + platform::printable_name(args[0]) +
                        (line_error ? " (a first read-out differed from it, and the read-outs that "
                                      "agreed did not: a line error)"
                                    : "");
     } else {
         outcome->status = Status::kDiffer;
-        outcome->msg = "the keypad differs from " + shown(args[0]);
+        outcome->msg = "the keypad differs from " + platform::printable_name(args[0]);
     }
 }
 
@@ -146,8 +142,9 @@ void diff_command(const Arguments& args, const Options&, Outcome* outcome) {
     outcome->differences = compare_keymaps(a, args[0], b, args[1]);
     bool equal = outcome->differences.empty();
     if (!equal) outcome->status = Status::kDiffer;
-    outcome->msg = shown(args[0]) + (equal ? " and " + shown(args[1]) + " are equal"
-                                           : " differs from " + shown(args[1]));
+    outcome->msg = platform::printable_name(args[0]) +
+                   (equal ? " and " + platform::printable_name(args[1]) + " are equal"
+                          : " differs from " + platform::printable_name(args[1]));
     outcome->msg_for_json_only = true;
 }
 

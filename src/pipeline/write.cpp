@@ -11,13 +11,10 @@
 namespace pipeline {
 namespace {
 
-// A file name in a message, its control characters escaped.
-std::string shown(const std::string& path) {
-    return platform::printable_name(path);
-}
-
 std::string kept_in_backup(const Outcome& outcome) {
-    return outcome.backup.empty() ? "" : "; what it held is in " + shown(outcome.backup);
+    return outcome.backup.empty()
+               ? ""
+               : "; what it held is in " + platform::printable_name(outcome.backup);
 }
 
 }  // namespace
@@ -67,13 +64,13 @@ void program_and_verify(const KeyMapSnapshot& map, const std::string& path,
     // The keypad took the map but refused its end: the read-back tells whether the map is there.
     std::string refusal = closing_refused ? ", but " + error : "";
     if (checks.no_verify) {
-        outcome->msg =
-            why + "wrote " + shown(path) + " to the keypad (not verified: --no-verify)" + kept;
+        outcome->msg = why + "wrote " + platform::printable_name(path) +
+                       " to the keypad (not verified: --no-verify)" + kept;
         return;
     }
     KeyMapSnapshot keypad;
     if (!read(&keypad, outcome, "", {&progress, Phase::kVerify, readout_length(map)})) {
-        outcome->msg = why + "wrote " + shown(path) + refusal +
+        outcome->msg = why + "wrote " + platform::printable_name(path) + refusal +
                        (refusal.empty() ? ", but" : ", and") +
                        " the read-back failed: " + outcome->msg + kept;
         return;
@@ -83,11 +80,12 @@ void program_and_verify(const KeyMapSnapshot& map, const std::string& path,
         outcome->differences = read_back;
         outcome->differences_in_json_only = false;
         return fail(outcome, Status::kDiffer,
-                    why + "verify failed: the keypad holds a key map other than " + shown(path) +
-                        refusal + kept);
+                    why + "verify failed: the keypad holds a key map other than " +
+                        platform::printable_name(path) + refusal + kept);
     }
     outcome->verified = true;
-    outcome->msg = why + "wrote " + shown(path) + " to the keypad and verified it" + refusal + kept;
+    outcome->msg = why + "wrote " + platform::printable_name(path) +
+                   " to the keypad and verified it" + refusal + kept;
 }
 
 // Programs only the bytes in which the keypad's memory differs from what the map needs, judged
@@ -109,14 +107,15 @@ void program_differences_and_verify(const KeyMapSnapshot& held, const KeyMapSnap
     KeyMapSnapshot keypad;
     if (planned > 0) {
         if (!read(&keypad, outcome, "", {&progress, Phase::kVerify, readout_length(map)})) {
-            outcome->msg = "wrote what differed from " + shown(path) + " to the keypad (" + sent +
+            outcome->msg = "wrote what differed from " + platform::printable_name(path) +
+                           " to the keypad (" + sent +
                            "), but the read-back failed: " + outcome->msg + kept;
             return;
         }
         if (compare_keymaps(keypad, kKeypadSide, map, path).empty()) {
             outcome->verified = true;
-            outcome->msg = "wrote what differed from " + shown(path) + " to the keypad (" + sent +
-                           ") and verified it" + kept;
+            outcome->msg = "wrote what differed from " + platform::printable_name(path) +
+                           " to the keypad (" + sent + ") and verified it" + kept;
             return;
         }
     }
@@ -124,10 +123,11 @@ void program_differences_and_verify(const KeyMapSnapshot& held, const KeyMapSnap
     // partial write it may as well have lost a byte it acknowledged.
     std::string why =
         planned > 0
-            ? "the keypad did not read back as " + shown(path) + " after the " + sent +
+            ? "the keypad did not read back as " + platform::printable_name(path) + " after the " +
+                  sent +
                   " that differed (it did not keep them all, or held its map otherwise than a "
                   "full write leaves it)"
-            : "the keypad's memory seemed to hold " + shown(path) +
+            : "the keypad's memory seemed to hold " + platform::printable_name(path) +
                   " already, but its read-out differs (it held its map otherwise than a full "
                   "write leaves it)";
     program_and_verify(map, path, checks, progress, outcome, why + "; a full write followed: ");

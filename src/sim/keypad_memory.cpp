@@ -18,10 +18,6 @@
 namespace sim {
 namespace {
 
-std::string shown(const std::string& path) {
-    return platform::printable_name(path);
-}
-
 std::string failure(const std::string& path, int error_number) {
     return platform::path_error(path, error_number);
 }
@@ -53,7 +49,7 @@ bool create_memory_file(const std::string& path, std::string* error) {
 // Every keypad, new or programmed, holds the signature at address 0; a file without it is some
 // other file, and the keypad would write over it.
 std::string not_memory(const std::string& path, const char* why) {
-    return shown(path) + ": not a keypad memory file (" + why + ")";
+    return platform::printable_name(path) + ": not a keypad memory file (" + why + ")";
 }
 
 const char* memory_problem(const uint8_t* bytes, size_t size) {
@@ -148,8 +144,9 @@ std::unique_ptr<MemoryFile> MemoryFile::open(const std::string& path, std::strin
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (busy) *busy = errno == EWOULDBLOCK;
-        *error = errno == EWOULDBLOCK ? shown(path) + " is in use by another program"
-                                      : failure(path, errno);
+        *error = errno == EWOULDBLOCK
+                     ? platform::printable_name(path) + " is in use by another program"
+                     : failure(path, errno);
         close(fd);
         return nullptr;
     }
