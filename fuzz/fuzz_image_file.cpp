@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A key map file's bytes through the load's checks, the parse and the recount.
+// A key map file's bytes through the load's checks and the parse.
 #include <cstdint>
 #include <cstdio>
 
