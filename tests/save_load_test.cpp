@@ -377,13 +377,15 @@ TEST_F(FileCommands, GetDiskBuffResults) {
         create_screen_windows();
         for (const char* key : c.keys) press({key});
         Bytes buff(DISK_BUFF_SIZE, 0xEE);
+        char name[NAME_BUFF_SIZE] = "";
         int open_errno = 0;
-        EXPECT_EQ(get_disk_buff(buff.data(), nullptr, &open_errno), c.result) << c.status;
+        EXPECT_EQ(get_disk_buff(name, buff.data(), nullptr, &open_errno), c.result) << c.status;
         EXPECT_EQ(status_line(), c.status);
         if (c.result == DISK_CANNOT_OPEN) {
             EXPECT_EQ(open_errno, ENOENT) << "no file g";
         }
         if (c.result == DISK_READ_OK) {
+            EXPECT_STREQ(name, "good");
             EXPECT_EQ(Bytes(buff.begin(), buff.begin() + 5), (Bytes{0xFC, 0x01, 0x02, 0xFD, 0xEE}));
         }
     }

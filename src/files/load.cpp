@@ -36,9 +36,6 @@ bool read_text(FILE* file, std::string* text) {
 
 const char* const LOAD_ERROR_TEXT = "Load data error!!!  | Press any key to continue";
 
-// The last file read, which becomes the key map's file once its map is taken in.
-char read_name[NAME_BUFF_SIZE];
-
 // The key map a text form holds, apart from the screen's: its captions go onto the screen's map
 // with the image, which cannot carry them.
 KEYMAP_SET text_form_map;
@@ -64,9 +61,8 @@ int read_disk_image(FILE* file, uint8_t* buff) {
     return byte == MARK_END ? DISK_READ_OK : DISK_NOT_AN_IMAGE;
 }
 
-int get_disk_buff(uint8_t* buff, std::string* text, int* open_errno) {
+int get_disk_buff(char* name, uint8_t* buff, std::string* text, int* open_errno) {
     show_name_prompt("Load from file  |  Input file name: ");
-    char name[NAME_BUFF_SIZE];
     if (get_name(name) == 0x1B) return DISK_NAME_ESCAPED;
     return read_key_map_file(name, buff, text, open_errno);
 }
@@ -89,7 +85,6 @@ int read_key_map_file(const char* name, uint8_t* buff, std::string* text, int* o
     else
         result = read_disk_image(file, buff);
     fclose(file);
-    snprintf(read_name, sizeof read_name, "%s", name);
     return result;
 }
 
@@ -101,10 +96,10 @@ int load_disk_image(const uint8_t* buff) {
 namespace {
 
 // What Alt+L does with the file it has read (or failed to): takes the map in and tells the
-// outcome. `ok_waits`: "Load data OK!" waits for a key. `open_errno`: why a file could not be
-// opened.
-void take_loaded_file(int result, int open_errno, uint8_t* buff, const std::string& text,
-                      bool ok_waits) {
+// outcome. `name` becomes the key map's file once its map is taken in; `open_errno` says why it
+// could not be opened. `ok_waits`: "Load data OK!" waits for a key.
+void take_loaded_file(int result, const char* name, int open_errno, uint8_t* buff,
+                      const std::string& text, bool ok_waits) {
     empty_keymap_set(&text_form_map);  // a key map file loads without captions
     if (result == DISK_TEXT_FORM) {
         char reason[TEXT_FORM_REASON_SIZE];
@@ -132,7 +127,7 @@ void take_loaded_file(int result, int open_errno, uint8_t* buff, const std::stri
             load_disk_image(buff);
             copy_captions(text_form_map, &gKeymapSet);
             note_keymap_kept();
-            remember_map_file_name(read_name);
+            remember_map_file_name(name);
             int left = content_memory_left(gKeymapSet);
             show_main_counter(left, main_win_handler);
             if (left < 0) {
@@ -160,9 +155,10 @@ void take_loaded_file(int result, int open_errno, uint8_t* buff, const std::stri
 int load_from_file() {
     uint8_t buff[DISK_BUFF_SIZE];
     std::string text;
+    char name[NAME_BUFF_SIZE];
     int open_errno = 0;
-    int result = get_disk_buff(buff, &text, &open_errno);
-    take_loaded_file(result, open_errno, buff, text, true);
+    int result = get_disk_buff(name, buff, &text, &open_errno);
+    take_loaded_file(result, name, open_errno, buff, text, true);
     return 0;
 }
 
@@ -171,5 +167,5 @@ void load_start_file(const char* name) {
     std::string text;
     int open_errno = 0;
     int result = read_key_map_file(name, buff, &text, &open_errno);
-    take_loaded_file(result, open_errno, buff, text, false);
+    take_loaded_file(result, name, open_errno, buff, text, false);
 }
