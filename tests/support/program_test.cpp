@@ -79,7 +79,8 @@ void ProgramTest::use_memory_until(int left) {
             int more = content_memory_left(gKeymapSet) - left;
             if (more <= 0) break;
             if (gKey[row][col].attr != NO_DEFINE || content_length(gKey[row][col]) > 0) continue;
-            set_key(row, col, ASCII_CODE, std::vector<uint8_t>(std::min(more, MAX_CONTENT), 'm'));
+            set_key(row, col, ASCII_CODE,
+                    std::vector<uint8_t>(static_cast<size_t>(std::min(more, MAX_CONTENT)), 'm'));
         }
     }
     ASSERT_EQ(content_memory_left(gKeymapSet), left) << "not enough free keys";
