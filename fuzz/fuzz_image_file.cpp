@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A key map file's bytes through the load's checks, the parse and the recount.
+// A key map file's bytes through the load's checks and the parse.
 #include <cstdint>
 #include <cstdio>
 
@@ -10,7 +10,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reset_keymap();
-    max_memory_value = left_memory_value = 3457;
     // fmemopen wants room for at least one byte; an empty file reads as end of file at once.
     static uint8_t empty = 0;
     FILE* file =
@@ -23,11 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::require(result == DISK_READ_OK || result == DISK_NOT_AN_IMAGE);
     if (result != DISK_READ_OK) return 0;
     fuzz::require(buff[0] == MARK_CONFIG);
-    load_disk_image(buff);
     // The parse stops at the end marker or at the first step boundary past 8000.
-    int end_offset = max_memory_value - left_memory_value + IMAGE_FIXED_LEN;
+    int end_offset = load_disk_image(buff);
     fuzz::require(end_offset >= 1 && end_offset < DISK_BUFF_SIZE);
-    fuzz::check_keymap();
+    fuzz::check_keymap(gKeymapSet);
     fuzz::check_round_trip();
     return 0;
 }

@@ -72,7 +72,6 @@ platform::VirtualClock virtual_clock;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     reset_keymap();
-    max_memory_value = left_memory_value = 3457;
     platform::set_clock(&virtual_clock);
     platform::set_port_backend(&keypad);
     int nak_at = data[0] < 8 ? data[0] % 2 : -1;
@@ -94,11 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       (fault.reason[0] != 0 || fault.trailing > 0));
 
     init_kb_map_table();
-    parse_disk_buff(buff, sizeof buff, READOUT_SCAN_LIMIT, true);
-    fuzz::check_keymap();
+    parse_disk_buff(buff, sizeof buff, READOUT_SCAN_LIMIT, true, gKeymapSet);
+    fuzz::check_keymap(gKeymapSet);
     fuzz::check_round_trip();
     // What a read-out accepts, the keypad can hold.
-    for (int k = 0; k < KEY_NUMBERS; ++k) fuzz::require(key_of_number(k)->attr <= ASCII_CODE);
+    for (int k = 0; k < KEY_NUMBERS; ++k)
+        fuzz::require(key_of_number(k, gKeymapSet)->attr <= ASCII_CODE);
     platform::set_port_backend(nullptr);
     return 0;
 }

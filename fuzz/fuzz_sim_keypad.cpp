@@ -72,9 +72,9 @@ void check_readout(const std::vector<uint8_t>& stream, const sim::Fault& fault) 
     // Memory the host filled with marker bytes reads out as markers, as on a real keypad: the parse
     // then stops at an earlier end marker.
     int length = static_cast<int>(image.size());
-    int end = parse_disk_buff(image.data(), length, length, true);
+    int end = parse_disk_buff(image.data(), length, length, true, gKeymapSet);
     fuzz::require(end < length && image[static_cast<size_t>(end)] == MARK_END);
-    fuzz::check_keymap();
+    fuzz::check_keymap(gKeymapSet);
 }
 
 }  // namespace

@@ -71,7 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     second = first;
     if (std::optional<uint8_t> options = input.next()) second.sysctrl = *options;
     edit(&input, &second);
-    if (!keymap_fits_keypad(first) || !keymap_fits_keypad(second)) return 0;
+    // Every map whose contents end within the keypad, over the memory count or not.
+    if (content_end_address(first) > KEYPAD_MEMORY_SIZE ||
+        content_end_address(second) > KEYPAD_MEMORY_SIZE)
+        return 0;
 
     platform::VirtualClock clock;
     platform::set_clock(&clock);

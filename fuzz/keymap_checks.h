@@ -20,7 +20,7 @@ inline bool reachable(int row, int col) {
 
 // No cell outside the keypad and the spare cell is touched, and nothing the parser stored can be
 // taken for a marker.
-inline void check_keymap(const KEYMAP_SET& map = gKeymapSet) {
+inline void check_keymap(const KEYMAP_SET& map) {
     require(map.sysctrl < MARK_KEY && map.mcrctrl < MARK_KEY);
     static const KEYMAP untouched{};
     for (int row = 0; row < GRID_ROWS; ++row) {
@@ -38,11 +38,12 @@ inline void check_keymap(const KEYMAP_SET& map = gKeymapSet) {
     }
 }
 
-// The writer's image of whatever the parser left parses back to the same key map.
+// The writer's image of whatever the parser left in the screen's key map parses back to the same
+// key map.
 inline void check_round_trip() {
     static uint8_t image[DISK_BUFF_SIZE];
     static KEYMAP before[GRID_ROWS][GRID_COLS];
-    int length = sort_disk_buff(image, DISK_BUFF_SIZE);
+    int length = sort_disk_buff(image, DISK_BUFF_SIZE, gKeymapSet);
     if (length < 0) return;
     require(image[length - 1] == MARK_END && length >= IMAGE_FIXED_LEN + 1);
     memcpy(before, gKey, sizeof gKey);
@@ -52,7 +53,7 @@ inline void check_round_trip() {
     for (int row = 0; row < GRID_ROWS; ++row)
         for (int col = 0; col < GRID_COLS; ++col)
             if (reachable(row, col)) gKey[row][col] = {};
-    require(parse_disk_buff(image, length, READOUT_SCAN_LIMIT, false) == length - 1);
+    require(parse_disk_buff(image, length, READOUT_SCAN_LIMIT, false, gKeymapSet) == length - 1);
     require(sysctrl == old_sysctrl && mcrctrl == old_mcrctrl);
     for (int row = 0; row < GRID_ROWS; ++row) {
         for (int col = 0; col < GRID_COLS; ++col) {

@@ -243,8 +243,7 @@ TEST_F(Apply, AReadOutThatFailsBeforeTheBackupGivesNoBackupHint) {
 TEST_F(Apply, AKindTheKeypadCannotHoldIsRefused) {
     write_file("kinds.txt", std::string(kTill) + "D1 kind 3 41\nE2 kind 5 41 42\n");
     std::string refusal =
-        "key E2 (line 6) has kind 5, which the keypad cannot hold (it keeps "
-        "kinds 0 to 3)";
+        "the keypad cannot hold the key map: Key E2 has kind 5 (0 to 3 only), on line 6";
     for (const char* command : {"write", "apply"}) {
         EXPECT_EQ(run({command, path("kinds.txt"), "--json"}), 4) << command;
         EXPECT_EQ(err_, "vrn718: " + refusal + "; nothing was sent\n") << command;
@@ -257,8 +256,8 @@ TEST_F(Apply, AKindTheKeypadCannotHoldIsRefused) {
     ASSERT_EQ(run({"convert", path("kinds.txt"), path("kinds.kmp")}), 0) << err_;
     EXPECT_EQ(run({"write", path("kinds.kmp"), "--no-backup"}), 4);
     EXPECT_EQ(err_,
-              "vrn718: key E2 has kind 5, which the keypad cannot hold (it keeps kinds 0 "
-              "to 3); nothing was sent\n");
+              "vrn718: the keypad cannot hold the key map: Key E2 has kind 5 (0 to 3 only); "
+              "nothing was sent\n");
 }
 
 TEST_F(Apply, BackupsAreListedNewestFirstAndNeverReplaced) {

@@ -194,7 +194,7 @@ TEST_F(Commands, AMapThatDoesNotFitIsNeverSent) {
     for (const char* command : {"write", "apply"}) {
         EXPECT_EQ(run({command, path("big.txt")}, "absent"), 4) << command;
         EXPECT_EQ(err_,
-                  "vrn718: the key map does not fit the keypad: keyboard memory left -263; "
+                  "vrn718: the keypad cannot hold the key map: Keyboard memory left :-263; "
                   "nothing was sent\n");
         EXPECT_TRUE(keypad_is_new()) << "the keypad was programmed";
     }
@@ -257,7 +257,7 @@ TEST_F(Commands, LintListsEveryMistakeAndExitsFour) {
     write_file("big.txt", "spare ascii \"" + std::string(60, 'x') + "\"\n");
     EXPECT_EQ(run({"lint", path("big.txt")}), 4);
     EXPECT_EQ(out_, path("big.txt") +
-                        ": the key map does not fit the keypad: keyboard memory left -263\n");
+                        ": the keypad cannot hold the key map: Keyboard memory left :-263\n");
 
     write_file("cut.kmp", "\xFC\x03\x0F\xFA\x02");
     EXPECT_EQ(run({"lint", path("cut.kmp")}), 4);

@@ -218,7 +218,7 @@ TEST_P(EditLineLastColumn, StoringInTheLastColumnScrollsAndKeepsTheCursorThere) 
     content.push_back(c.stored);
     EXPECT_EQ(edit_line(), expected_line(c.kind, content, 1));
     EXPECT_EQ(edit_column(), 61);
-    EXPECT_EQ(memory_counter(), 3456);
+    EXPECT_EQ(memory_counter(), 3457 - c.length - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, EditLineLastColumn, ::testing::ValuesIn(kLastColumnCases));
@@ -227,29 +227,30 @@ TEST_F(EditLine, InsertAndOverwriteMode) {
     set_key(0, 0, ASCII_CODE, {'a', 'b', 'c'});
     const char* ovl = "Edit ASCII code mode |  Press 'ALT+A' to return                  |  OVL";
     const char* ins = "Edit ASCII code mode |  Press 'ALT+A' to return                  |  INS";
+    then([] { EXPECT_EQ(memory_counter(), 3454); });
     press({"Alt+A", "Home", "x"});  // insert mode first
     then([&] {
         EXPECT_EQ(edit_line(), "xabc");
-        EXPECT_EQ(memory_counter(), 3456);
+        EXPECT_EQ(memory_counter(), 3453);
     });
     press({"Ins", "y", "z"});  // overwrites, the cursor moving on
     then([&] {
         EXPECT_EQ(status_line(), ovl);
         EXPECT_EQ(edit_line(), "xyzc");
         EXPECT_EQ(edit_column(), 4);
-        EXPECT_EQ(memory_counter(), 3456);
+        EXPECT_EQ(memory_counter(), 3453);
     });
     press({"w", "v"});  // over the last byte, then behind it: appends and costs a byte
     then([&] {
         EXPECT_EQ(edit_line(), "xyzwv");
         EXPECT_EQ(edit_column(), 6);
-        EXPECT_EQ(memory_counter(), 3455);
+        EXPECT_EQ(memory_counter(), 3452);
     });
     press({"Ins", "Home", "u"});
     then([&] {
         EXPECT_EQ(status_line(), ins);
         EXPECT_EQ(edit_line(), "uxyzwv");
-        EXPECT_EQ(memory_counter(), 3454);
+        EXPECT_EQ(memory_counter(), 3451);
     });
     press({"Alt+A"});
     quit(true);
@@ -262,7 +263,6 @@ TEST_F(EditLine, A255ByteContentRefusesEveryByteWithTheLimitTextOfTheMode) {
     std::vector<uint8_t> text = text_of_length(255);
     set_key(0, 0, ASCII_CODE, text);
     start_on_a0();
-    left_memory_value = static_cast<int16_t>(3457 - 255);
     press({"~"});
     then(
         [] { EXPECT_EQ(status_line(), "INS   |  Programmed characters exceed the limit (255)!"); });
@@ -276,13 +276,13 @@ TEST_F(EditLine, A255ByteContentRefusesEveryByteWithTheLimitTextOfTheMode) {
     EXPECT_EQ(beeps(), 0);
     text.back() = '~';
     EXPECT_EQ(content_of(0, 0), text);
-    EXPECT_EQ(left_memory_value, 3457 - 255);
+    EXPECT_EQ(memory_counter(), 3457 - 255);
 }
 
 TEST_F(EditLine, WithNoMemoryLeftEveryStoreBeepsUntilABackspace) {
     set_key(0, 0, ASCII_CODE, {'a', 'b'});
+    use_memory_until(0);
     start_on_a0();
-    left_memory_value = 0;
     press({"x", "Alt+D", "Alt+E", "Enter", "Ins", "Home", "y"});  // an overwrite too
     then([this] {
         EXPECT_EQ(beeps(), 5);
@@ -299,14 +299,23 @@ TEST_F(EditLine, WithNoMemoryLeftEveryStoreBeepsUntilABackspace) {
     enter_ascii_window(0, 0);
     EXPECT_EQ(beeps(), 6);
     EXPECT_EQ(as_string(content_of(0, 0)), "az");
-    EXPECT_EQ(left_memory_value, 0);
+    EXPECT_EQ(memory_counter(), 0);
 }
 
-TEST_F(EditLine, RemovingNeverRaisesTheCountAboveTheKeyboardMemory) {
-    set_key(0, 0, ASCII_CODE, {'a', 'b', 'c'});  // seeded: the count does not include it
-    press({"Alt+A", "Backspace", "Home", "Del"});
+// The count is the map's, with the key holding what the line holds: a key map loaded with the key
+// is counted from the start, and each byte removed comes back, up to the whole memory.
+TEST_F(EditLine, RemovingGivesEachByteBackUpToTheWholeMemory) {
+    set_key(0, 0, ASCII_CODE, {'a', 'b', 'c'});
+    press({"Alt+A"});
+    then([] { EXPECT_EQ(memory_counter(), 3454); });
+    press({"Backspace", "Home", "Del"});
+    then([] {
+        EXPECT_EQ(edit_line(), "b");
+        EXPECT_EQ(memory_counter(), 3456);
+    });
+    press({"Del", "Del", "Backspace"});
     run_until_keys_run_out();
-    EXPECT_EQ(edit_line(), "b");
+    EXPECT_EQ(edit_line(), "");
     EXPECT_EQ(memory_counter(), 3457);
 }
 
@@ -335,9 +344,10 @@ TEST_P(EditLineOtherKind, OpeningOnAnotherKindGivesTheOldBytesBackAndLeavingEmpt
     set_key(0, 0, c.old_kind, c.old_content);
     gKey[0][0].keyvalue[200] = 'q';  // a stale byte behind the terminator
     int n = static_cast<int>(c.old_content.size());
+    then([n] { EXPECT_EQ(memory_counter(), 3457 - n); });
     press({c.open_key});
-    then([n] {
-        EXPECT_EQ(memory_counter(), 3457 + n);
+    then([] {
+        EXPECT_EQ(memory_counter(), 3457);
         EXPECT_EQ(edit_line(), "");
         EXPECT_EQ(edit_column(), 1);
     });
@@ -347,8 +357,7 @@ TEST_P(EditLineOtherKind, OpeningOnAnotherKindGivesTheOldBytesBackAndLeavingEmpt
     EXPECT_EQ(gKey[0][0].attr, NO_DEFINE);
     uint8_t zeros[256] = {};
     EXPECT_EQ(memcmp(gKey[0][0].keyvalue, zeros, sizeof zeros), 0);
-    EXPECT_EQ(memory_counter(), 3457 + n);
-    EXPECT_EQ(max_code, n);
+    EXPECT_EQ(memory_counter(), 3457);
     EXPECT_EQ(text_at(10, 16, 14), "A0 (No define)");
 }
 

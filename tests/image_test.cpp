@@ -16,7 +16,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes written_image() {
     Bytes buff(DISK_BUFF_SIZE);
-    int length = sort_disk_buff(buff.data(), DISK_BUFF_SIZE);
+    int length = sort_disk_buff(buff.data(), DISK_BUFF_SIZE, gKeymapSet);
     EXPECT_GT(length, 0);
     buff.resize(static_cast<size_t>(length > 0 ? length : 0));
     return buff;
@@ -71,13 +71,13 @@ TEST_F(Image, TheWriterRefusesAnImagePastTheBufferAndNeverWritesThere) {
     set_key(SPARE_ROW, SPARE_COL, SCAN_CODE, Bytes(136, 0x1C));
     set_key(0, 0, SCAN_CODE, Bytes(52, 0x1C));
     Bytes buff(DISK_BUFF_SIZE + 64, 0xEE);
-    EXPECT_EQ(sort_disk_buff(buff.data(), DISK_BUFF_SIZE), DISK_BUFF_SIZE);
+    EXPECT_EQ(sort_disk_buff(buff.data(), DISK_BUFF_SIZE, gKeymapSet), DISK_BUFF_SIZE);
     EXPECT_EQ(buff[DISK_BUFF_SIZE - 1], MARK_END);
 
     for (int extra : {53, 255}) {
         set_key(0, 0, SCAN_CODE, Bytes(static_cast<size_t>(extra), 0x1C));
         std::fill(buff.begin(), buff.end(), 0xEE);
-        EXPECT_EQ(sort_disk_buff(buff.data(), DISK_BUFF_SIZE), -1) << extra;
+        EXPECT_EQ(sort_disk_buff(buff.data(), DISK_BUFF_SIZE, gKeymapSet), -1) << extra;
         for (size_t i = DISK_BUFF_SIZE; i < buff.size(); ++i) ASSERT_EQ(buff[i], 0xEE) << i;
     }
 }
@@ -101,7 +101,8 @@ TEST_F(Image, ParsingWhatTheWriterWroteGivesEveryKeyBack) {
     for (int row = 0; row <= MAX_ROW; ++row)
         for (int col = 0; col <= MAX_COL; ++col) set_key(row, col, ASCII_CODE, {'?'});
     set_key(SPARE_ROW, SPARE_COL, ASCII_CODE, {'?'});
-    int end = parse_disk_buff(image.data(), static_cast<int>(image.size()), FILE_SCAN_LIMIT, false);
+    int end = parse_disk_buff(image.data(), static_cast<int>(image.size()), FILE_SCAN_LIMIT, false,
+                              gKeymapSet);
     EXPECT_EQ(end, static_cast<int>(image.size()) - 1);
     expect_keymap(saved, "round trip");
 }
@@ -222,9 +223,9 @@ TEST_P(ImageParser, ParserCases) {
     if (c.mcrctrl >= 0) expected.mcrctrl = static_cast<uint8_t>(c.mcrctrl);
     for (const ParseCase::Cell& cell : c.cells)
         expected.set(cell.row, cell.col, cell.kind, cell.content);
-    EXPECT_EQ(
-        parse_disk_buff(c.image.data(), static_cast<int>(c.image.size()), FILE_SCAN_LIMIT, false),
-        c.result)
+    EXPECT_EQ(parse_disk_buff(c.image.data(), static_cast<int>(c.image.size()), FILE_SCAN_LIMIT,
+                              false, gKeymapSet),
+              c.result)
         << c.name;
     expect_keymap(expected, c.name);
 }
@@ -244,7 +245,8 @@ TEST_F(Image, TheReadOutConversionLooksAtTheByteAsStored) {
         Bytes image = {0xFA, 0x02, 0xFB, 0x02};
         image.insert(image.end(), c.content.begin(), c.content.end());
         image.push_back(0xFD);
-        parse_disk_buff(image.data(), static_cast<int>(image.size()), READOUT_SCAN_LIMIT, true);
+        parse_disk_buff(image.data(), static_cast<int>(image.size()), READOUT_SCAN_LIMIT, true,
+                        gKeymapSet);
         EXPECT_EQ(content_of(0, 0), c.stored);
     }
 }
@@ -256,7 +258,8 @@ TEST_F(Image, AContentOf300BytesKeepsItsFirst255) {
     image.insert(image.end(), after.begin(), after.end());
     memset(gKey[0][0].keyvalue, 'q', sizeof gKey[0][0].keyvalue);
 
-    int end = parse_disk_buff(image.data(), static_cast<int>(image.size()), FILE_SCAN_LIMIT, false);
+    int end = parse_disk_buff(image.data(), static_cast<int>(image.size()), FILE_SCAN_LIMIT, false,
+                              gKeymapSet);
     EXPECT_EQ(end, static_cast<int>(image.size()) - 1);
     EXPECT_EQ(content_of(0, 0), Bytes(image.begin() + 4, image.begin() + 4 + 255));
     EXPECT_EQ(gKey[0][0].keyvalue[255], 0);
@@ -277,10 +280,10 @@ Bytes image_with_record_at(int at) {
 TEST_F(Image, TheScanLimitsOfLoadAndReadOut) {
     Bytes image = image_with_record_at(8000);
     int size = static_cast<int>(image.size());
-    EXPECT_EQ(parse_disk_buff(image.data(), size, FILE_SCAN_LIMIT, false), 8000);
+    EXPECT_EQ(parse_disk_buff(image.data(), size, FILE_SCAN_LIMIT, false, gKeymapSet), 8000);
     EXPECT_EQ(gKey[0][0].attr, NO_DEFINE);
     EXPECT_EQ(sysctrl, 0x01);
-    EXPECT_EQ(parse_disk_buff(image.data(), size, READOUT_SCAN_LIMIT, true), 8005);
+    EXPECT_EQ(parse_disk_buff(image.data(), size, READOUT_SCAN_LIMIT, true, gKeymapSet), 8005);
     EXPECT_EQ(content_of(0, 0), Bytes{0x1C});
 }
 
@@ -290,7 +293,8 @@ TEST_F(Image, AStepBelowTheScanLimitFinishesPastIt) {
     image.insert(image.end() - 1, 20, 0x1D);
     Bytes more = {0xFA, 0x03, 0xFB, 0x02, 0x1C};
     image.insert(image.end() - 1, more.begin(), more.end());
-    EXPECT_EQ(parse_disk_buff(image.data(), static_cast<int>(image.size()), FILE_SCAN_LIMIT, false),
+    EXPECT_EQ(parse_disk_buff(image.data(), static_cast<int>(image.size()), FILE_SCAN_LIMIT, false,
+                              gKeymapSet),
               7990 + 5 + 20);
     EXPECT_EQ(content_length(gKey[0][0]), 21);
     EXPECT_EQ(gKey[1][0].attr, NO_DEFINE);
@@ -301,10 +305,10 @@ TEST_F(Image, TheParserNeverReadsPastItsBuffer) {
     // Each image sits in a heap block of its own size, so the sanitizers see a read past it.
     for (const Bytes& image : {Bytes{0xFC}, Bytes{0xFA}, Bytes{0xFB}, Bytes{0xFB, 0x03}}) {
         int size = static_cast<int>(image.size());
-        EXPECT_EQ(parse_disk_buff(image.data(), size, FILE_SCAN_LIMIT, false), size);
+        EXPECT_EQ(parse_disk_buff(image.data(), size, FILE_SCAN_LIMIT, false, gKeymapSet), size);
     }
     Bytes cut = {0xFB, 0x03, 0x41, 0x42};
-    EXPECT_EQ(parse_disk_buff(cut.data(), 4, FILE_SCAN_LIMIT, false), 4);
+    EXPECT_EQ(parse_disk_buff(cut.data(), 4, FILE_SCAN_LIMIT, false, gKeymapSet), 4);
     EXPECT_EQ(content_of(0, 0), (Bytes{0x41, 0x42}));
 }
 

@@ -25,7 +25,8 @@ TEST(KeyOfNumber, GivesTheCellOfGKeyOrNothingOutsideTheKeyNumbers) {
                  {127, &gKey[SPARE_ROW][SPARE_COL]},
                  {128, nullptr},
                  {-1, nullptr}};
-    for (const Case& c : cases) EXPECT_EQ(key_of_number(c.key_number), c.cell) << c.key_number;
+    for (const Case& c : cases)
+        EXPECT_EQ(key_of_number(c.key_number, gKeymapSet), c.cell) << c.key_number;
     // Another key map's cells, also when it may not be changed.
     static KEYMAP_SET other;
     EXPECT_EQ(key_of_number(87, other), &other.key[5][10]);

@@ -142,9 +142,10 @@ TEST_F(Navigator, DelClearsTheContentAndGivesItsBytesBack) {
     std::vector<uint8_t> twelve(12, 0x1C);
     set_key(0, 0, SCAN_CODE, twelve);
     set_key(0, 1, SPECIAL_CODE, {NUM_LOCK_CODE});
+    then([] { EXPECT_EQ(memory_counter(), 3457 - 12 - 1); });  // both counted from the start
     press({"Del"});
     then([] {
-        EXPECT_EQ(memory_counter(), 3457 + 12);
+        EXPECT_EQ(memory_counter(), 3457 - 1);
         EXPECT_EQ(gKey[0][0].attr, NO_DEFINE);
         EXPECT_EQ(gKey[0][0].keyvalue[0], 0);
         EXPECT_EQ(panel_heading(14), "A0 (No define)");
@@ -153,9 +154,9 @@ TEST_F(Navigator, DelClearsTheContentAndGivesItsBytesBack) {
     press({"Right"});
     then([] { EXPECT_EQ(cell_colour(0, 0), LIGHT_CYAN_ON_BLUE); });
     press({"Del"});  // a special code gives 1 back
-    then([] { EXPECT_EQ(memory_counter(), 3457 + 12 + 1); });
+    then([] { EXPECT_EQ(memory_counter(), 3457); });
     press({"Right", "Del"});  // an empty key nothing
-    then([] { EXPECT_EQ(memory_counter(), 3457 + 12 + 1); });
+    then([] { EXPECT_EQ(memory_counter(), 3457); });
     quit(true);
     run_program();
 }
@@ -168,7 +169,7 @@ TEST_F(Navigator, CopyAndPasteCarryKindAndContentAndCountTheDifference) {
     then([&] {
         EXPECT_EQ(gKey[0][1].attr, SCAN_CODE);
         EXPECT_EQ(content_of(0, 1), ten);
-        EXPECT_EQ(memory_counter(), 3457 - 6);
+        EXPECT_EQ(memory_counter(), 3457 - 14 - 6);
         EXPECT_EQ(panel_heading(14), "B0 (Scan code)");
         EXPECT_EQ(panel_content(16), "(A) (B) (C) (D) ");
         EXPECT_EQ(cell_colour(0, 1), BLINKING_BLUE_ON_LIGHT_GREY);
@@ -177,7 +178,7 @@ TEST_F(Navigator, CopyAndPasteCarryKindAndContentAndCountTheDifference) {
     press({"Right", "Alt+V", "Alt+V"});  // the clipboard pastes again, also twice on one key
     then([&] {
         EXPECT_EQ(content_of(0, 2), ten);
-        EXPECT_EQ(memory_counter(), 3457 - 6 - 10);
+        EXPECT_EQ(memory_counter(), 3457 - 14 - 6 - 10);
     });
     quit(true);
     run_program();
@@ -189,8 +190,8 @@ TEST_F(Navigator, PasteMayDriveTheCounterBelowZero) {
     press({"Alt+C"});
     for (int i = 0; i < 18; ++i) press({i % 11 == 0 ? "Down" : "Right", "Alt+V"});  // 18 keys
     run_until_keys_run_out();
-    EXPECT_EQ(memory_counter(), 3457 - 18 * 200);
-    EXPECT_EQ(text_at(24, 2, 5), "-143 ");
+    EXPECT_EQ(memory_counter(), 3457 - 19 * 200);  // the copied key and the 18
+    EXPECT_EQ(text_at(24, 2, 5), "-343 ");
 }
 
 TEST_F(Navigator, PasteBeforeAnyCopyBeepsAndChangesNothing) {
@@ -200,7 +201,7 @@ TEST_F(Navigator, PasteBeforeAnyCopyBeepsAndChangesNothing) {
     EXPECT_EQ(tones(), (std::vector<platform::Tone>{{2400, 100}}));
     EXPECT_EQ(content_of(0, 0), (std::vector<uint8_t>{'a'}));
     EXPECT_EQ(gKey[0][0].attr, ASCII_CODE);
-    EXPECT_EQ(memory_counter(), 3457);
+    EXPECT_EQ(memory_counter(), 3456);
 }
 
 TEST_F(Navigator, PanelShowsEachKindWithinItsLimits) {
@@ -243,9 +244,10 @@ TEST_F(Navigator, PanelShowsEachKindWithinItsLimits) {
 
 TEST_F(Navigator, OnlyTheContentBeforeTheFirstZeroCounts) {
     set_key(0, 0, ASCII_CODE, {'a', 'b', 0, 'o', 'l', 'd'});
+    then([] { EXPECT_EQ(memory_counter(), 3455); });
     press({"Del"});
     run_until_keys_run_out();
-    EXPECT_EQ(memory_counter(), 3459);
+    EXPECT_EQ(memory_counter(), 3457);
 }
 
 TEST_F(Navigator, AClickMakesAKeyCurrentAndADoubleClickOpensItsEditor) {

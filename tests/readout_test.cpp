@@ -318,7 +318,7 @@ TEST_F(ReadOut, TheCounterAndTheProgressFollowTheBytesAbove515) {
     EXPECT_EQ(progress.front(), "Read key code : 1...");
     EXPECT_EQ(progress.back(), "Read key code : 84...");
     EXPECT_EQ(keypad.status_texts.front(), "Load data from keyboard...");
-    EXPECT_EQ(left_memory_value, 3457 - 85);
+    EXPECT_EQ(content_memory_left(gKeymapSet), 3457 - 85);
     Bytes stored = content;
     stored[1] = PRTSC_CODE;
     EXPECT_EQ(content_of(0, 0), stored);
@@ -326,13 +326,15 @@ TEST_F(ReadOut, TheCounterAndTheProgressFollowTheBytesAbove515) {
     EXPECT_EQ(tones(), (std::vector<platform::Tone>{{2400, 500}}));
 }
 
-TEST_F(ReadOut, AnImageWithoutContentLeavesTheCounterAsItWas) {
+// No progress while nothing lies above the fixed part; the counter then shows what the map the
+// image left counts: B0's three bytes are gone with the rest.
+TEST_F(ReadOut, AnImageWithoutContentShowsNoProgressAndTheCountOfTheMapItLeaves) {
     set_key(0, 1, ASCII_CODE, {'a', 'b', 'c'});
     ScriptedReadOut keypad(encode(keypad_image({})));
-    press({"Right", "Del"});  // gives three bytes back: 3460
+    then([] { EXPECT_EQ(memory_counter(), 3454); });
     read_out();
     expect_waiting_with(kReadOk);
-    then([] { EXPECT_EQ(memory_counter(), 3460); });
+    then([] { EXPECT_EQ(memory_counter(), 3457); });
     press({"Alt+X"});
     run_program();
     for (const std::string& text : keypad.status_texts)
@@ -481,7 +483,7 @@ TEST_F(ReadOutOfTheSimulatedKeypad, EveryKindContentAndOptionComesBack) {
     press({"Alt+X"});
     run_program();
     expect_keymap(written, "read back");
-    EXPECT_EQ(left_memory_value, 3457 - kTotal);
+    EXPECT_EQ(content_memory_left(gKeymapSet), 3457 - kTotal);
 }
 
 TEST_F(ReadOutOfTheSimulatedKeypad, FaultsEndInTheErrorTextWithTheMaskUndone) {

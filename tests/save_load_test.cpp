@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -99,7 +100,7 @@ class FileCommands : public ProgramTest {
 
     static Bytes image_of_keymap() {
         Bytes buff(DISK_BUFF_SIZE);
-        int length = sort_disk_buff(buff.data(), DISK_BUFF_SIZE);
+        int length = sort_disk_buff(buff.data(), DISK_BUFF_SIZE, gKeymapSet);
         buff.resize(static_cast<size_t>(length));
         return buff;
     }
@@ -147,7 +148,7 @@ TEST_F(FileCommands, ASavedKeyMapLoadsBackWithItsCounter) {
     press({"Alt+X"});
     run_program();
     expect_keymap(saved, "loaded");
-    EXPECT_EQ(left_memory_value, 3457 - 266);
+    EXPECT_EQ(content_memory_left(gKeymapSet), 3457 - 266);
 }
 
 TEST_F(FileCommands, AnEmptyKeyMapSavesAs516BytesAndLoadsToTheFullCount) {
@@ -376,9 +377,15 @@ TEST_F(FileCommands, GetDiskBuffResults) {
         create_screen_windows();
         for (const char* key : c.keys) press({key});
         Bytes buff(DISK_BUFF_SIZE, 0xEE);
-        EXPECT_EQ(get_disk_buff(buff.data()), c.result) << c.status;
+        char name[NAME_BUFF_SIZE] = "";
+        int open_errno = 0;
+        EXPECT_EQ(get_disk_buff(name, buff.data(), nullptr, &open_errno), c.result) << c.status;
         EXPECT_EQ(status_line(), c.status);
+        if (c.result == DISK_CANNOT_OPEN) {
+            EXPECT_EQ(open_errno, ENOENT) << "no file g";
+        }
         if (c.result == DISK_READ_OK) {
+            EXPECT_STREQ(name, "good");
             EXPECT_EQ(Bytes(buff.begin(), buff.begin() + 5), (Bytes{0xFC, 0x01, 0x02, 0xFD, 0xEE}));
         }
     }
@@ -415,11 +422,11 @@ TEST_F(FileCommands, RefusedFilesLeaveTheKeyMapAndTheCounterAlone) {
     }
     press({"Alt+L", "e", "Esc"});
     then([] { EXPECT_EQ(status_line(), kIdle); });
-    then([] { EXPECT_EQ(memory_counter(), 3457); });
+    then([] { EXPECT_EQ(memory_counter(), 3457 - 4); });
     press({"Alt+X"});
     run_program();
     expect_keymap(before, "after refused files");
-    EXPECT_EQ(left_memory_value, 3457);
+    EXPECT_EQ(content_memory_left(gKeymapSet), 3457 - 4);
 }
 
 TEST_F(FileCommands, TheTextFormSavesAndLoads) {
@@ -522,10 +529,12 @@ TEST_F(FileCommands, ATextWithAMistakeNamesItsPlaceAndChangesNothing) {
     press({"Alt+X"});
     run_program();
     expect_keymap(before, "after texts with mistakes");
-    EXPECT_EQ(left_memory_value, 3457);
+    EXPECT_EQ(content_memory_left(gKeymapSet), 3457 - 4);
 }
 
-TEST_F(FileCommands, TheLoadRecountsFromTheEndMarker) {
+// The counter shows what the map the image leaves holds, however short the image: a bare one
+// names no key and leaves the empty map as it was.
+TEST_F(FileCommands, TheLoadCountsTheMapTheImageLeaves) {
     Bytes largest(DISK_BUFF_SIZE, 0x00);  // end marker at the last offset a file may have it
     largest[0] = 0xFC;
     largest.back() = 0xFD;
@@ -535,11 +544,8 @@ TEST_F(FileCommands, TheLoadRecountsFromTheEndMarker) {
         int counter;
         const char* text;
     } cases[] = {
-        {"bare", {0xFC, 0xFD}, 3457 + 514, kLoaded},
-        {"one",
-         {0xFC, 0x05, 0xFA, 0x02, 0xFB, 0x02, 0x1C, 0xFD, 0xFC, 0x09},
-         3457 - 7 + 515,
-         kLoaded},
+        {"bare", {0xFC, 0xFD}, 3457, kLoaded},
+        {"one", {0xFC, 0x05, 0xFA, 0x02, 0xFB, 0x02, 0x1C, 0xFD, 0xFC, 0x09}, 3457 - 1, kLoaded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

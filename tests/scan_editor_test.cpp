@@ -272,15 +272,15 @@ TEST_P(ScanEditorPrefix, AnExtendedKeyMayKeepOnlyItsPrefix) {
     const PrefixCase& c = GetParam();
     Bytes content(static_cast<size_t>(c.length), 0x1C);
     set_key(0, 0, SCAN_CODE, content);
+    use_memory_until(c.left);
     ScriptedController controller(up);
     platform::set_port_backend(&controller);
     start_on_a0();
-    left_memory_value = static_cast<int16_t>(c.left);
     press({"Esc", "Alt+N"});
     enter_scan_window(0, 0);
     content.insert(content.end(), c.added.begin(), c.added.end());
     EXPECT_EQ(content_of(0, 0), content) << c.what;
-    EXPECT_EQ(left_memory_value, c.left - static_cast<int>(c.added.size())) << c.what;
+    EXPECT_EQ(memory_counter(), c.left - static_cast<int>(c.added.size())) << c.what;
     EXPECT_EQ(beeps(), c.beeps) << c.what;
     EXPECT_EQ(controller.bytes_left(), 0u) << c.what;
 }

@@ -85,8 +85,6 @@ TEST_F(ScreenFrame, CounterShowsNegativeValuesWithTheirSignAndWhatIsOver) {
     show_main_counter(0, main_win_handler);
     EXPECT_EQ(text_at(1, 2, 26), "Keyboard memory left : 0  ");
     EXPECT_EQ(attr_at(40, 2), WHITE_ON_GREEN);
-    EXPECT_EQ(max_memory_value, 3457);
-    EXPECT_EQ(left_memory_value, 3457);
 }
 
 // A reason stands after the outcome where the line has room, else on lines of its own after the

@@ -73,7 +73,7 @@ TEST_F(SpecialEditor, BackspaceCountsALevelDownAndClearsALockCode) {
     set_key(0, 0, SPECIAL_CODE, {3});
     set_key(0, 1, SPECIAL_CODE, {SCROLL_LOCK_CODE});
     start_on_a0();
-    left_memory_value = 3455;  // as if both codes had been charged
+    then([] { EXPECT_EQ(memory_counter(), 3455); });  // both codes counted
     press({"Backspace"});
     then([this] {
         EXPECT_EQ(edit_line(), "<M2>");
@@ -101,32 +101,32 @@ TEST_F(SpecialEditor, BackspaceCountsALevelDownAndClearsALockCode) {
     EXPECT_EQ(beeps(), 3);
     EXPECT_EQ(gKey[0][1].attr, NO_DEFINE);
     EXPECT_EQ(gKey[0][1].keyvalue[0], 0);
-    EXPECT_EQ(left_memory_value, 3457);
+    EXPECT_EQ(memory_counter(), 3457);
 }
 
 TEST_F(SpecialEditor, WithNoMemoryAFirstCodeBeepsButAHeldCodeMayChange) {
     set_key(0, 1, SPECIAL_CODE, {4});
+    use_memory_until(0);
     start_on_a0();
-    left_memory_value = 0;
     press({"Alt+C", "Alt+M", "Esc"});
     enter_special_window(0, 0);
     EXPECT_EQ(beeps(), 2);
     EXPECT_EQ(gKey[0][0].attr, NO_DEFINE);
-    EXPECT_EQ(left_memory_value, 0);
+    EXPECT_EQ(memory_counter(), 0);
 
     press({"Alt+C", "Esc"});
     enter_special_window(0, 1);
     EXPECT_EQ(beeps(), 2);
     EXPECT_EQ(content_of(0, 1), std::vector<uint8_t>{CAPS_LOCK_CODE});
-    EXPECT_EQ(left_memory_value, 0);
+    EXPECT_EQ(memory_counter(), 0);
 }
 
 TEST_F(SpecialEditor, OpeningOnAnotherKindGivesTheBytesBackAndEmptiesTheKey) {
     set_key(0, 0, SCAN_CODE, {0x1C, 0x32, 0x21, 0x23, 0x24});
+    then([] { EXPECT_EQ(memory_counter(), 3452); });
     press({"Alt+P"});
     then([] {
-        EXPECT_EQ(memory_counter(), 3462);
-        EXPECT_EQ(max_code, 5);
+        EXPECT_EQ(memory_counter(), 3457);
         uint8_t zeros[256] = {};
         EXPECT_EQ(memcmp(gKey[0][0].keyvalue, zeros, sizeof zeros), 0);
     });
@@ -135,23 +135,21 @@ TEST_F(SpecialEditor, OpeningOnAnotherKindGivesTheBytesBackAndEmptiesTheKey) {
     press({"Backspace", "Esc"});
     run_until_keys_run_out();
     EXPECT_EQ(gKey[0][0].attr, NO_DEFINE);
-    EXPECT_EQ(memory_counter(), 3462);
+    EXPECT_EQ(memory_counter(), 3457);
     EXPECT_EQ(text_at(10, 16, 14), "A0 (No define)");
 }
 
 TEST_F(SpecialEditor, OpeningOnASpecialKeyKeepsItsCodeAndCount) {
     set_key(0, 0, SPECIAL_CODE, {4});
-    max_code = 77;
     press({"Enter"});
     then([] {
         EXPECT_EQ(edit_line(), "<M4>");
-        EXPECT_EQ(memory_counter(), 3457);
-        EXPECT_EQ(max_code, 77);
+        EXPECT_EQ(memory_counter(), 3456);
     });
     press({"Alt+M", "Esc"});  // already charged
     run_until_keys_run_out();
     EXPECT_EQ(content_of(0, 0), std::vector<uint8_t>{5});
-    EXPECT_EQ(memory_counter(), 3457);
+    EXPECT_EQ(memory_counter(), 3456);
 }
 
 TEST_F(SpecialEditor, OtherKeysBeepAndChangeNothing) {

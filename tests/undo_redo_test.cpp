@@ -23,7 +23,7 @@ TEST_F(UndoRedo, DelIsUndoneAndRedoneAndTheUserIsTold) {
     then([&] {
         EXPECT_EQ(gKey[0][0].attr, SCAN_CODE);
         EXPECT_EQ(content_of(0, 0), twelve);
-        EXPECT_EQ(memory_counter(), 3457);
+        EXPECT_EQ(memory_counter(), 3457 - 12);
         EXPECT_EQ(attr_at(20, 5), BLINKING_BLUE_ON_LIGHT_GREY);  // drawn with its content again
         EXPECT_EQ(status_line(), "Undone: Del on A0  | Press Ctrl+Y to redo");
     });
@@ -31,7 +31,7 @@ TEST_F(UndoRedo, DelIsUndoneAndRedoneAndTheUserIsTold) {
     then([] {
         EXPECT_EQ(gKey[0][0].attr, NO_DEFINE);
         EXPECT_EQ(content_of(0, 0), Bytes{});
-        EXPECT_EQ(memory_counter(), 3457 + 12);
+        EXPECT_EQ(memory_counter(), 3457);
         EXPECT_EQ(attr_at(20, 5), BLINKING_BLUE_ON_CYAN);
         EXPECT_EQ(status_line(), "Redone: Del on A0  | Press Ctrl+Z to undo");
     });
@@ -54,14 +54,14 @@ TEST_F(UndoRedo, AnEditorSessionIsOneStepAndTheCurrentKeyGoesBackToIt) {
         EXPECT_EQ(panel_label(), "B0");
         EXPECT_EQ(gKey[0][1].attr, SCAN_CODE);
         EXPECT_EQ(content_of(0, 1), (Bytes{0x1C, 0x32}));
-        EXPECT_EQ(memory_counter(), 3457);
+        EXPECT_EQ(memory_counter(), 3457 - 2);
         EXPECT_EQ(status_line(), "Undone: Edit on B0  | Press Ctrl+Y to redo");
     });
     press({"Ctrl+Y"});
     then([] {
         EXPECT_EQ(gKey[0][1].attr, ASCII_CODE);
         EXPECT_EQ(content_of(0, 1), (Bytes{'h', 'i'}));
-        EXPECT_EQ(memory_counter(), 3457);  // two scan codes for two characters
+        EXPECT_EQ(memory_counter(), 3457 - 2);  // two scan codes for two characters
     });
     // A session that changes nothing is no step: the undo goes to the one before.
     press({"Alt+A", "Alt+A", "Ctrl+Z"});
@@ -97,7 +97,7 @@ TEST_F(UndoRedo, AHundredStepsAreKept) {
     quit(true);
     run_program();
     EXPECT_EQ(content_of(0, 0), Bytes(101, 'x'));
-    EXPECT_EQ(left_memory_value, 3457 - 101);
+    EXPECT_EQ(content_memory_left(gKeymapSet), 3457 - 101);
 }
 
 TEST_F(UndoRedo, PasteAndTheOptionBytesAreSteps) {
@@ -108,7 +108,7 @@ TEST_F(UndoRedo, PasteAndTheOptionBytesAreSteps) {
     then([] {
         EXPECT_EQ(gKey[0][1].attr, ASCII_CODE);
         EXPECT_EQ(content_of(0, 1), Bytes{'z'});
-        EXPECT_EQ(memory_counter(), 3457);
+        EXPECT_EQ(memory_counter(), 3457 - 3 - 1);
         EXPECT_EQ(status_line(), "Undone: Paste on B0  | Press Ctrl+Y to redo");
     });
     press({"Alt+G", "Space", "Esc", "Ctrl+Z"});  // the beep option off, then back

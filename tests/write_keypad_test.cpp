@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/model/keymap.h"
+#include "files/snapshot.h"
 #include "link/program.h"
+#include "pipeline/write.h"
 #include "platform/console.h"
 #include "screen/windows.h"
 #include "support/program_test.h"
@@ -193,47 +195,94 @@ TEST_P(WriteKeypadFailures, EveryFailureOfTheKeypadEndsInTheErrorTextAndAWorking
 
 INSTANTIATE_TEST_SUITE_P(Each, WriteKeypadFailures, ::testing::ValuesIn(kFailureCases));
 
-// A map Alt+W refuses: the key it puts on the map (none for a row of -1), the memory counter
-// forced below 0 or not, and the refusal on the status line.
-struct RefusalCase {
+// Every key number holds a content of its own kind: the spare cell 1 byte for its 62, the 66
+// keypad cells, K5 among them, `total` bytes between them. Each content takes a 0 behind it in the
+// keypad, 128 in all, so a count of 0 (total 3395) runs one byte past the last address.
+void fill_every_key_number(int total) {
+    ProgramTest::set_key(SPARE_ROW, SPARE_COL, ASCII_CODE, {'s'});
+    int cells = KEYPAD_CELLS;
+    for (int row = 0; row <= MAX_ROW; ++row) {
+        for (int col = 0; col <= MAX_COL; ++col, --cells) {
+            int length = std::min(MAX_CONTENT, total - (cells - 1));
+            total -= length;
+            ProgramTest::set_key(row, col, SCAN_CODE, Bytes(static_cast<size_t>(length), 0x1C));
+        }
+    }
+}
+
+// A map for Alt+W and for write alike: what it holds, and the reason both refuse it for ("" for
+// a map they write), in the words after "Error,".
+struct FitCase {
     const char* name;
-    int row, col, kind;
-    Bytes content;
-    bool memory_left_negative;
-    const char* refusal;
+    std::function<void()> make_map;
+    const char* reason;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) {
+void PrintTo(const FitCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const RefusalCase kRefusalCases[] = {
-    {"free memory below 0", -1, 0, 0, {}, true, "Error,Keyboard memory left :-1"},
-    // 62 x 58 bytes from 512 on: up to 4108.
-    {"past the last address", SPARE_ROW, SPARE_COL, ASCII_CODE, Bytes(57, 's'), false,
-     "Error,Key map exceeds keyboard memory"},
+const FitCase kFitCases[] = {
+    {"fits",
+     [] {
+         ProgramTest::set_key(0, 0, SCAN_CODE, {0x1C, 0x32});
+     },
+     ""},
+    {"exactly full", [] { ProgramTest::use_memory_until(0); }, ""},
+    {"one byte over",
+     [] {
+         ProgramTest::use_memory_until(0);
+         ProgramTest::set_key(0, 0, ASCII_CODE, {'a'});
+     },
+     "Keyboard memory left :-1"},
+    // 62 x 57 bytes from 512 on, and 50 more: the last 0 at 4095, but 3521 bytes counted.
+    {"the spare cell ending at the last address",
+     [] {
+         ProgramTest::set_key(SPARE_ROW, SPARE_COL, ASCII_CODE, Bytes(56, 's'));
+         ProgramTest::set_key(0, 0, SCAN_CODE, Bytes(49, 0x1C));
+     },
+     "Keyboard memory left :-64"},
+    {"every key number holding a content, one byte short of full",
+     [] { fill_every_key_number(3394); }, ""},
+    {"every key number holding a content, exactly full", [] { fill_every_key_number(3395); },
+     "Key map exceeds keyboard memory by 1 byte"},
     // A kind above 3 (from a file or a read-out) does not fit the keypad's two bits.
-    {"a kind above 3", 2, 3, 7, {0x41}, false, "Error,Key D2 has kind 7 (0 to 3 only)"},
+    {"a kind above 3", [] { ProgramTest::set_key(2, 3, 7, {0x41}); },
+     "Key D2 has kind 7 (0 to 3 only)"},
+    {"a kind above 3 on the spare cell", [] { ProgramTest::set_key(SPARE_ROW, SPARE_COL, 4, {}); },
+     "Key spare has kind 4 (0 to 3 only)"},
 };
 
-class WriteKeypadRefusals : public WriteKeypad,
-                            public ::testing::WithParamInterface<RefusalCase> {};
+class WriteKeypadFit : public WriteKeypad, public ::testing::WithParamInterface<FitCase> {};
 
-// The refusal waits for a key, then the key map is back as it was: the cursor where it stood,
-// nothing sent and no tone.
-TEST_P(WriteKeypadRefusals, RefusesWithItsReasonAndSendsNothing) {
-    const RefusalCase& c = GetParam();
-    if (c.row >= 0) set_key(c.row, c.col, c.kind, c.content);
+// Alt+W and the command line's write check the map alike: the same maps go to the keypad, the
+// others are refused for the same reason before anything is sent. A refusal on the screen waits
+// for a key, then the key map is back as it was: the cursor where it stood, no tone.
+TEST_P(WriteKeypadFit, AltWAndWriteTakeTheSameMapsAndRefuseTheOthersForTheSameReason) {
+    const FitCase& c = GetParam();
+    c.make_map();
+    const std::string reason = c.reason;
+    pipeline::Outcome outcome;
+    bool written = pipeline::check_fits(take_snapshot(gKeymapSet), &outcome);
+    EXPECT_EQ(written, reason.empty()) << outcome.msg;
+    if (!written) {
+        EXPECT_EQ(outcome.status, pipeline::Status::kFile);
+        EXPECT_EQ(outcome.msg,
+                  "the keypad cannot hold the key map: " + reason + "; nothing was sent");
+    }
+    if (reason.empty()) {
+        program_keypad([] { EXPECT_EQ(status_line(), PROGRAM_OK); });
+        EXPECT_FALSE(keypad_->sent().empty());
+        return;
+    }
     int x = 0;
     int y = 0;
     then([&] {
-        if (c.memory_left_negative) left_memory_value = -1;
         x = con::where_x();
         y = con::where_y();
     });
     press({"Alt+W"});
-    then(
-        [&] { EXPECT_EQ(status_line(), std::string(c.refusal) + " | Press any key to continue"); });
+    then([&] { EXPECT_EQ(status_line(), "Error," + reason + " | Press any key to continue"); });
     press({"y"});
     then([&] {
         EXPECT_EQ(status_line(), IDLE_STATUS_TEXT);
@@ -246,14 +295,14 @@ TEST_P(WriteKeypadRefusals, RefusesWithItsReasonAndSendsNothing) {
     EXPECT_TRUE(tones().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, WriteKeypadRefusals, ::testing::ValuesIn(kRefusalCases));
+INSTANTIATE_TEST_SUITE_P(Each, WriteKeypadFit, ::testing::ValuesIn(kFitCases));
 
+// The last 0 of key 127, a spare key, at the keypad's last address.
 TEST_F(WriteKeypad, AKeyMapEndingAtTheLastAddressIsWritten) {
-    set_key(SPARE_ROW, SPARE_COL, ASCII_CODE, Bytes(56, 's'));  // 62 x 57 = 3534 bytes: up to 4046
-    set_key(0, 0, SCAN_CODE, Bytes(49, 0x1C));                  // 50 more: the last 0 at 4095
+    fill_every_key_number(3394);
     program_keypad([] { EXPECT_EQ(status_line(), PROGRAM_OK); });
     sim::Memory kept = keypad_->file_memory();
-    EXPECT_EQ(kept[4094], 's');  // key 127, a spare key, comes last
+    EXPECT_EQ(kept[4094], 's');
     EXPECT_EQ(kept[4095], 0);
     EXPECT_EQ(Bytes(kept.begin(), kept.begin() + 4), (Bytes{0xAA, 0x55, 0x03, 0x0F}));
 }
@@ -265,15 +314,14 @@ TEST(ContentEndAddress, CountsEachContentKeyWithItsZeroAndTheSpareCellForAllItsK
         uint8_t kind;
         int length;
         int end;
-        bool fits;
     } cases[] = {
-        {"no content", 0, NO_DEFINE, 0, 512, true},
-        {"a special code takes no content space", 0, SPECIAL_CODE, 1, 512, true},
-        {"kind 0 with a stale byte takes none", 0, NO_DEFINE, 1, 512, true},
-        {"one scan-code byte", 0, SCAN_CODE, 1, 514, true},
-        {"255 bytes", 0, ASCII_CODE, 255, 768, true},
-        {"up to the last address", 56, SCAN_CODE, 49, 4096, true},
-        {"one past it", 56, SCAN_CODE, 50, 4097, false},
+        {"no content", 0, NO_DEFINE, 0, 512},
+        {"a special code takes no content space", 0, SPECIAL_CODE, 1, 512},
+        {"kind 0 with a stale byte takes none", 0, NO_DEFINE, 1, 512},
+        {"one scan-code byte", 0, SCAN_CODE, 1, 514},
+        {"255 bytes", 0, ASCII_CODE, 255, 768},
+        {"up to the last address", 56, SCAN_CODE, 49, 4096},
+        {"one past it", 56, SCAN_CODE, 50, 4097},
     };
     for (const Case& c : cases) {
         reset_keymap();
@@ -284,7 +332,6 @@ TEST(ContentEndAddress, CountsEachContentKeyWithItsZeroAndTheSpareCellForAllItsK
         gKey[0][0].attr = c.kind;
         memset(gKey[0][0].keyvalue, 0x1C, static_cast<size_t>(c.length));
         EXPECT_EQ(content_end_address(gKeymapSet), c.end) << c.name;
-        EXPECT_EQ(keymap_fits_keypad(gKeymapSet), c.fits) << c.name;
     }
 }
 

@@ -52,11 +52,8 @@ void lint_command(const Arguments& args, const Options&, Outcome* outcome) {
     std::string error;
     KeyMapSnapshot map;
     if (mistakes.empty() && load_map(args[0], &map, &error) &&
-        !pipeline::keypad_can_hold(map, &error)) {
-        // Lint sends nothing, so what keypad_can_hold adds about it does not belong here.
-        error = error.substr(0, error.find("; nothing was sent"));
+        !pipeline::keypad_can_hold(map, &error))
         mistakes.push_back(shown_name(args[0], false) + ": " + error);
-    }
     for (const std::string& mistake : mistakes) printf("%s\n", mistake.c_str());
     if (!mistakes.empty())
         fail(outcome, Status::kFile,

@@ -53,6 +53,15 @@ void move_right(EDIT_LINE& line, int width) {
     if (line.head + line.cur > line.ptr) line.cur = line.ptr - line.head;
 }
 
+// The memory the screen's map leaves with the key holding what the line holds.
+int memory_left(const EDIT_LINE& line) {
+    return content_memory_left(gKeymapSet, *line.key, line.ptr);
+}
+
+void show_memory_left(const EDIT_LINE& line) {
+    show_editor_memory_left(memory_left(line));
+}
+
 void remove_byte(EDIT_LINE& line, const LINE_EDITOR& editor, int del_cur) {
     if (line.ptr == 0 || delete_scan(line.buffer, line.head, line.cur, del_cur) != 0) return;
     --line.ptr;
@@ -63,7 +72,7 @@ void remove_byte(EDIT_LINE& line, const LINE_EDITOR& editor, int del_cur) {
             --line.cur;
     }
     redraw(line, editor);
-    if (left_memory_value < max_memory_value) change_memory_count(+1);
+    show_memory_left(line);
 }
 
 void switch_mode(EDIT_LINE& line, const LINE_EDITOR& editor) {
@@ -145,7 +154,7 @@ int delete_scan(char* buffer, int head, int cur, int del_cur) {
 }
 
 STORE_RESULT store_byte(EDIT_LINE& line, const LINE_EDITOR& editor, uint8_t ch) {
-    if (left_memory_value <= 0) {
+    if (memory_left(line) <= 0) {
         beep();
         return STORE_RESULT::NO_MEMORY;
     }
@@ -162,12 +171,12 @@ STORE_RESULT store_byte(EDIT_LINE& line, const LINE_EDITOR& editor, uint8_t ch) 
             ++line.head;
         ++line.ptr;
         redraw(line, editor);
-        change_memory_count(-1);
+        show_memory_left(line);
         return STORE_RESULT::STORED;
     }
     if (line.buffer[position] == 0) {
         ++line.ptr;
-        change_memory_count(-1);
+        show_memory_left(line);
     }
     line.buffer[position] = static_cast<char>(ch);
     if (line.cur == editor.width)
@@ -194,11 +203,12 @@ void draw_edit_line(const char* buffer, int head, int cur, int width, int item_w
 void run_line_editor(const LINE_EDITOR& editor, int row, int col) {
     KEYMAP& key = gKey[row][col];
     EDIT_LINE line{};
+    line.key = &key;
     line.edit_status = EDIT_INSERT;
     SAVED_CURSOR entry = open_edit_box(editor.entry_text, editor.window);
 
     // The old content of another kind is gone from here on, whatever the user does next.
-    if (take_editor_kind(key, editor.kind)) key.keyvalue[0] = 0;
+    take_editor_kind(key, editor.kind);
     line.ptr = content_length(key);
     place_at_end(line, editor.width);
     memcpy(line.buffer, key.keyvalue, static_cast<size_t>(line.ptr));

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/model/keymap.h"
+
 // Columns that the items may fill; the 61st column only ever holds the cursor.
 constexpr int BOX_LEN = 60;
 
@@ -22,11 +24,12 @@ int delete_scan(char* buffer, int head, int cur, int del_cur);
 
 // The working values of one editor run.
 struct EDIT_LINE {
-    char buffer[256];  // the content, NUL-terminated
-    int ptr;           // its length
-    int head;          // index of the first item shown
-    int cur;           // cursor column counted in items, 0 to W; edits at head + cur
-    int edit_status;   // EDIT_INSERT or EDIT_OVERWRITE
+    const KEYMAP* key;  // the cell of the screen's map edited; it keeps its content till the end
+    char buffer[256];   // the content, NUL-terminated
+    int ptr;            // its length
+    int head;           // index of the first item shown
+    int cur;            // cursor column counted in items, 0 to W; edits at head + cur
+    int edit_status;    // EDIT_INSERT or EDIT_OVERWRITE
     int exit;
     unsigned int keycode;
 };

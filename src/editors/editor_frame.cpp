@@ -26,15 +26,14 @@ void close_edit_box(const SAVED_CURSOR& entry, int row, int col) {
     show_help_box(KEY_MAP_WINDOW, main_win_handler);
 }
 
-void change_memory_count(int change) {
-    left_memory_value = static_cast<int16_t>(left_memory_value + change);
-    show_main_counter(left_memory_value, enter_box_handler);
+void show_editor_memory_left(int left) {
+    show_main_counter(left, enter_box_handler);
 }
 
 bool take_editor_kind(KEYMAP& key, uint8_t kind) {
     if (key.attr == kind) return false;
     key.attr = kind;
-    max_code = static_cast<uint16_t>(content_length(key));
-    change_memory_count(max_code);
+    key.keyvalue[0] = 0;
+    show_editor_memory_left(content_memory_left(gKeymapSet));
     return true;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What every key content editor does on entry and at the end, and the keyboard memory count as
-// the editors keep it: one byte of left_memory_value per content byte, shown after every change.
+// What every key content editor does on entry and at the end, and the keyboard memory count
+// shown while it edits: the map's count, with the key holding what the editor holds.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +18,12 @@ SAVED_CURSOR open_edit_box(const char* entry_text, uint8_t window);
 // panel and returns to the main window with the cursor where it was.
 void close_edit_box(const SAVED_CURSOR& entry, int row, int col);
 
-// Changes left_memory_value by `change` and shows it, coming back to the edit line.
-void change_memory_count(int change);
+// Shows `left` (content_memory_left) on the counter line, coming back to the edit line.
+void show_editor_memory_left(int left);
 
-// Gives the key the editor's kind if it has another; its old content's bytes are given back
-// (their number kept in max_code) and the caller empties it. False if the kind was the same.
+// Gives the key of the screen's map the editor's kind if it has another: its old content is
+// gone (its first byte 0) and its bytes are given back on the counter line. False if the kind
+// was the same.
 bool take_editor_kind(KEYMAP& key, uint8_t kind);
 
 // A key of a modal window and what it does to the window's working values.

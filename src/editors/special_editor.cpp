@@ -15,58 +15,61 @@ namespace {
 const char* const SPECIAL_ENTRY_TEXT =
     "Press Esc key to return | Caps(ALT+C) Num(ALT+U) Scroll(ALT+O) MultShift(ALT+M)";
 
-// A special code costs one byte of keyboard memory while the key holds one.
+// A special code costs one byte of keyboard memory while the key holds one. The editor works on
+// the key itself, so the map's count is the one shown.
 struct SPECIAL_RUN {
     KEYMAP* key;
-    unsigned int hasvalue;
 };
 
-// Charges the byte that a first code needs; false when there is no memory for it.
-bool charge_byte(SPECIAL_RUN& run) {
-    if (run.hasvalue) return true;
-    if (left_memory_value <= 0) {
-        beep();
-        return false;
-    }
-    run.hasvalue = 1;
-    change_memory_count(-1);
-    return true;
+void show_memory_left() {
+    show_editor_memory_left(content_memory_left(gKeymapSet));
 }
 
-void release_byte(SPECIAL_RUN& run) {
-    run.hasvalue = 0;
-    change_memory_count(+1);
+// A first code needs a byte; false, with a beep, when there is no memory for it.
+bool may_take_code(const SPECIAL_RUN& run) {
+    if (run.key->keyvalue[0] != 0 || content_memory_left(gKeymapSet) > 0) return true;
+    beep();
+    return false;
+}
+
+// Stores a code and shows the count when the key had none.
+void put_code(SPECIAL_RUN& run, uint8_t code) {
+    bool first = run.key->keyvalue[0] == 0;
+    run.key->keyvalue[0] = code;
+    if (first) show_memory_left();
 }
 
 void set_code(SPECIAL_RUN& run, uint8_t code) {
-    if (charge_byte(run)) run.key->keyvalue[0] = code;
+    if (may_take_code(run)) put_code(run, code);
 }
 
 // Empty and the lock codes go to level 1; the top level stays.
 void step_level(SPECIAL_RUN& run) {
-    if (!charge_byte(run)) return;
+    if (!may_take_code(run)) return;
     int level = run.key->keyvalue[0];
     if (level != MULTI_SHIFT_MAX) {
         ++level;
         if (level > MULTI_SHIFT_MAX) level = 1;
     }
-    run.key->keyvalue[0] = static_cast<uint8_t>(level);
+    put_code(run, static_cast<uint8_t>(level));
 }
 
 // A level counts down quietly and beeps when it runs out; a lock code goes at once, with a beep.
+// The byte comes back once the key holds no code.
 void step_back(SPECIAL_RUN& run) {
     uint8_t& code = run.key->keyvalue[0];
     if (code >= 1 && code <= MULTI_SHIFT_MAX) {
         --code;
         if (code == 0) {
             beep();
-            release_byte(run);
+            show_memory_left();
         }
         return;
     }
     beep();
-    if (run.hasvalue) release_byte(run);
+    bool had_code = code != 0;
     code = 0;
+    if (had_code) show_memory_left();
 }
 
 void set_caps_lock(SPECIAL_RUN& run) {
@@ -105,7 +108,7 @@ void enter_special_window(int row, int col) {
 
     // A code stored later must stand alone, with nothing of the old content behind it.
     if (take_editor_kind(key, SPECIAL_CODE)) memset(key.keyvalue, 0, sizeof key.keyvalue);
-    SPECIAL_RUN run = {&key, key.keyvalue[0] != 0 ? 1u : 0u};
+    SPECIAL_RUN run = {&key};
     run_modal_keys(SPECIAL_KEYS, run, show_code);
 
     if (key.keyvalue[0] == 0) clear_key(key);

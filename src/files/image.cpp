@@ -76,7 +76,3 @@ int parse_disk_buff(const uint8_t* buff, int size, int scan_limit, bool readout_
     }
     return j;
 }
-
-int16_t memory_left_for(int end_offset) {
-    return static_cast<int16_t>(max_memory_value - end_offset + IMAGE_FIXED_LEN);
-}

@@ -27,7 +27,7 @@ constexpr int FILE_SCAN_LIMIT = 8000;
 // Writes the image of the key map and its option bytes into buff from offset 0, end marker
 // included. Returns its length, or -1 when it would not fit in `size` bytes; nothing is ever
 // written past buff[size - 1].
-int sort_disk_buff(uint8_t* buff, int size, const KEYMAP_SET& map = gKeymapSet);
+int sort_disk_buff(uint8_t* buff, int size, const KEYMAP_SET& map);
 
 // A content byte as the keypad gives it back, after the byte before it: the keypad holds
 // KEYPAD_PRTSC after 0xE0 where the key map holds PRTSC_CODE, and reads it out so.
@@ -40,7 +40,10 @@ constexpr uint8_t byte_as_read_back(uint8_t before, uint8_t byte) {
 // end of the buffer (`size` bytes); returns the offset where it stopped. With readout_conversion a
 // content byte is taken as the keypad gives it back (byte_as_read_back).
 int parse_disk_buff(const uint8_t* buff, int size, int scan_limit, bool readout_conversion,
-                    KEYMAP_SET& map = gKeymapSet);
+                    KEYMAP_SET& map);
 
-// The free keypad memory once an image's end marker is known to stand at end_offset.
-int16_t memory_left_for(int end_offset);
+// The content bytes of an image of 128 keys whose end marker stands at end_offset: what the
+// read-out counts while the image comes in.
+constexpr int image_content_length(int end_offset) {
+    return end_offset - IMAGE_FIXED_LEN;
+}

@@ -36,11 +36,6 @@ bool read_text(FILE* file, std::string* text) {
 
 const char* const LOAD_ERROR_TEXT = "Load data error!!!  | Press any key to continue";
 
-// Why the last file named could not be opened, for the status line.
-int open_error = 0;
-// The last file read, which becomes the key map's file once its map is taken in.
-char read_name[NAME_BUFF_SIZE];
-
 // The key map a text form holds, apart from the screen's: its captions go onto the screen's map
 // with the image, which cannot carry them.
 KEYMAP_SET text_form_map;
@@ -66,17 +61,16 @@ int read_disk_image(FILE* file, uint8_t* buff) {
     return byte == MARK_END ? DISK_READ_OK : DISK_NOT_AN_IMAGE;
 }
 
-int get_disk_buff(uint8_t* buff, std::string* text) {
+int get_disk_buff(char* name, uint8_t* buff, std::string* text, int* open_errno) {
     show_name_prompt("Load from file  |  Input file name: ");
-    char name[NAME_BUFF_SIZE];
     if (get_name(name) == 0x1B) return DISK_NAME_ESCAPED;
-    return read_key_map_file(name, buff, text);
+    return read_key_map_file(name, buff, text, open_errno);
 }
 
-int read_key_map_file(const char* name, uint8_t* buff, std::string* text) {
+int read_key_map_file(const char* name, uint8_t* buff, std::string* text, int* open_errno) {
     FILE* file = open_regular_file(name);
     if (!file) {
-        open_error = errno;
+        *open_errno = errno;
         set_status_bar("Cannot open file", main_win_handler);
         return DISK_CANNOT_OPEN;
     }
@@ -91,21 +85,21 @@ int read_key_map_file(const char* name, uint8_t* buff, std::string* text) {
     else
         result = read_disk_image(file, buff);
     fclose(file);
-    snprintf(read_name, sizeof read_name, "%s", name);
     return result;
 }
 
-void load_disk_image(const uint8_t* buff) {
+int load_disk_image(const uint8_t* buff) {
     init_kb_map_table();
-    int end_offset = parse_disk_buff(buff, DISK_BUFF_SIZE, FILE_SCAN_LIMIT, false);
-    left_memory_value = memory_left_for(end_offset);
+    return parse_disk_buff(buff, DISK_BUFF_SIZE, FILE_SCAN_LIMIT, false, gKeymapSet);
 }
 
 namespace {
 
 // What Alt+L does with the file it has read (or failed to): takes the map in and tells the
-// outcome. `ok_waits`: "Load data OK!" waits for a key.
-void take_loaded_file(int result, uint8_t* buff, const std::string& text, bool ok_waits) {
+// outcome. `name` becomes the key map's file once its map is taken in; `open_errno` says why it
+// could not be opened. `ok_waits`: "Load data OK!" waits for a key.
+void take_loaded_file(int result, const char* name, int open_errno, uint8_t* buff,
+                      const std::string& text, bool ok_waits) {
     empty_keymap_set(&text_form_map);  // a key map file loads without captions
     if (result == DISK_TEXT_FORM) {
         char reason[TEXT_FORM_REASON_SIZE];
@@ -121,7 +115,7 @@ void take_loaded_file(int result, uint8_t* buff, const std::string& text, bool o
             break;
         case DISK_CANNOT_OPEN: {
             char reason[REASON_SIZE];
-            file_failure_reason(open_error, reason);
+            file_failure_reason(open_errno, reason);
             set_status_bar_reason("Cannot open the file!!! | Press any key to continue", reason,
                                   status_bar_handler);
             break;
@@ -133,13 +127,14 @@ void take_loaded_file(int result, uint8_t* buff, const std::string& text, bool o
             load_disk_image(buff);
             copy_captions(text_form_map, &gKeymapSet);
             note_keymap_kept();
-            remember_map_file_name(read_name);
-            show_main_counter(left_memory_value, main_win_handler);
-            if (left_memory_value < 0) {
+            remember_map_file_name(name);
+            int left = content_memory_left(gKeymapSet);
+            show_main_counter(left, main_win_handler);
+            if (left < 0) {
                 // The loaded key map stays; the message comes while the old map is still drawn.
                 char reason[REASON_SIZE];
                 snprintf(reason, sizeof reason, "loaded, but %d byte%s over the keypad's memory",
-                         -left_memory_value, left_memory_value == -1 ? "" : "s");
+                         -left, left == -1 ? "" : "s");
                 set_status_bar_reason(LOAD_ERROR_TEXT, reason, status_bar_handler);
                 set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
                 set_active_window(main_win_handler);
@@ -160,14 +155,17 @@ void take_loaded_file(int result, uint8_t* buff, const std::string& text, bool o
 int load_from_file() {
     uint8_t buff[DISK_BUFF_SIZE];
     std::string text;
-    int result = get_disk_buff(buff, &text);
-    take_loaded_file(result, buff, text, true);
+    char name[NAME_BUFF_SIZE];
+    int open_errno = 0;
+    int result = get_disk_buff(name, buff, &text, &open_errno);
+    take_loaded_file(result, name, open_errno, buff, text, true);
     return 0;
 }
 
 void load_start_file(const char* name) {
     uint8_t buff[DISK_BUFF_SIZE];
     std::string text;
-    int result = read_key_map_file(name, buff, &text);
-    take_loaded_file(result, buff, text, false);
+    int open_errno = 0;
+    int result = read_key_map_file(name, buff, &text, &open_errno);
+    take_loaded_file(result, name, open_errno, buff, text, false);
 }

@@ -23,16 +23,16 @@ int read_disk_image(FILE* file, uint8_t* buff);
 // opened, errno telling why.
 FILE* open_regular_file(const char* name);
 
-// Asks for the name and reads the file into buff (DISK_BUFF_SIZE bytes). With `text`, a file whose
-// first byte is not MARK_CONFIG is read into it whole as the text form (DISK_TEXT_FORM).
-int get_disk_buff(uint8_t* buff, std::string* text = nullptr);
+// Asks for the name, which `name` (NAME_BUFF_SIZE bytes) gets, and reads the file into buff
+// (DISK_BUFF_SIZE bytes). With `text`, a file whose first byte is not MARK_CONFIG is read into it
+// whole as the text form (DISK_TEXT_FORM). For DISK_CANNOT_OPEN, `open_errno` gets why.
+int get_disk_buff(char* name, uint8_t* buff, std::string* text, int* open_errno);
 // The same for a file named already: DISK_READ_OK, DISK_TEXT_FORM (with `text`), DISK_CANNOT_OPEN
 // or DISK_NOT_AN_IMAGE. Once its map is taken in, Alt+S offers its name (map_file_name).
-int read_key_map_file(const char* name, uint8_t* buff, std::string* text);
+int read_key_map_file(const char* name, uint8_t* buff, std::string* text, int* open_errno);
 
-// Takes a checked image into the key map and recounts the free keypad memory from where the parse
-// stopped.
-void load_disk_image(const uint8_t* buff);
+// Takes a checked image into the screen's key map; returns the offset where the parse stopped.
+int load_disk_image(const uint8_t* buff);
 
 // The command; always 0.
 int load_from_file();

@@ -32,7 +32,7 @@ void save_to_file() {
     // The image is taken before the name is asked, so the file holds the key map as it was when
     // the command started.
     uint8_t buff[DISK_BUFF_SIZE];
-    int length = sort_disk_buff(buff, sizeof buff);
+    int length = sort_disk_buff(buff, sizeof buff, gKeymapSet);
     if (length < 0) {
         // Only a long content on the spare cell, repeated for each of its key numbers, gets here.
         set_status_bar1("Error,Key map too large for a file | Press any key to continue",

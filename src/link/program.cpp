@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "files/snapshot.h"
 #include "link/channel.h"
 #include "link/write_plan.h"
 #include "platform/ports.h"
@@ -144,14 +145,49 @@ int content_end_address(const KEYMAP_SET& map) {
     return ads;
 }
 
-bool keymap_fits_keypad(const KEYMAP_SET& map) {
-    return content_end_address(map) <= KEYPAD_MEMORY_SIZE;
+KEYPAD_FIT keypad_fit(const KEYMAP_SET& map) {
+    KEYPAD_FIT fit = {.verdict = FIT_OK,
+                      .memory_left = content_memory_left(map),
+                      .end_address = content_end_address(map),
+                      .cell = -1,
+                      .kind = 0};
+    if (fit.memory_left < 0) {
+        fit.verdict = FIT_MEMORY_OVER;
+    } else if (fit.end_address > KEYPAD_MEMORY_SIZE) {
+        fit.verdict = FIT_PAST_LAST_ADDRESS;
+    } else {
+        for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
+            const KEYMAP& key = map.key[cell_row(cell)][cell_col(cell)];
+            if (entry_holds_kind(key.attr)) continue;
+            fit.verdict = FIT_UNSTORABLE_KIND;
+            fit.cell = cell;
+            fit.kind = key.attr;
+            break;
+        }
+    }
+    return fit;
 }
 
-int content_memory_left(const KEYMAP_SET& map) {
-    int left = KEYPAD_CONTENT_MEMORY;
-    for (int k = 0; k < KEY_NUMBERS; ++k) left -= content_length(*key_of_number(k, map));
-    return left;
+std::string describe_keypad_fit(const KEYPAD_FIT& fit) {
+    char text[64] = "";
+    switch (fit.verdict) {
+        case FIT_OK:
+            break;
+        case FIT_MEMORY_OVER:
+            snprintf(text, sizeof text, "Keyboard memory left :%d", fit.memory_left);
+            break;
+        case FIT_PAST_LAST_ADDRESS: {
+            int over = fit.end_address - KEYPAD_MEMORY_SIZE;
+            snprintf(text, sizeof text, "Key map exceeds keyboard memory by %d byte%s", over,
+                     over == 1 ? "" : "s");
+            break;
+        }
+        case FIT_UNSTORABLE_KIND:
+            snprintf(text, sizeof text, "Key %s has kind %d (0 to %d only)",
+                     cell_name(fit.cell).c_str(), fit.kind, ENTRY_KIND_MAX);
+            break;
+    }
+    return text;
 }
 
 bool for_each_field(const KEYMAP_SET& map, bool (*visit)(void* context, const MEMORY_FIELD& field),

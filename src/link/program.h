@@ -14,12 +14,28 @@ int next_content_address(int ads, const KEYMAP& key);
 // The value of `ads` after key number 127 of `map`: one past the last byte the contents would
 // take.
 int content_end_address(const KEYMAP_SET& map);
-// False when the contents of `map` would run past address 4095 (only a long content on the spare
-// cell, written once for each of its key numbers, can do that).
-bool keymap_fits_keypad(const KEYMAP_SET& map);
-// The keypad memory left for the contents of `map` as the load counts it: KEYPAD_CONTENT_MEMORY
-// less one byte per content byte, for every key number; below 0 for a map that does not fit.
-int content_memory_left(const KEYMAP_SET& map);
+
+// Whether the keypad can hold a map, and if not, why.
+enum FIT_VERDICT : uint8_t {
+    FIT_OK,
+    FIT_MEMORY_OVER,        // the memory left (content_memory_left) is below 0
+    FIT_PAST_LAST_ADDRESS,  // within the count, but the contents and their 0s run past 4095
+    FIT_UNSTORABLE_KIND,    // a key of a kind the key table's two bits cannot hold
+};
+struct KEYPAD_FIT {
+    FIT_VERDICT verdict;
+    int memory_left;  // content_memory_left(map)
+    int end_address;  // content_end_address(map)
+    int cell;         // FIT_UNSTORABLE_KIND: the first such key, as a snapshot cell number
+    int kind;         // and its kind
+};
+// The one check of a map before it is programmed, for Alt+W and the command line alike: the
+// memory count first, then the last address (which a map of 128 content keys can pass by one
+// byte at a count of 0), then the kinds.
+KEYPAD_FIT keypad_fit(const KEYMAP_SET& map);
+// Why the keypad cannot hold the map, in the words the status line shows after "Error,":
+// "Keyboard memory left :-12"; "" for FIT_OK.
+std::string describe_keypad_fit(const KEYPAD_FIT& fit);
 
 // A field of the keypad's memory as the programming sequence stores it.
 enum FIELD_KIND : uint8_t {
@@ -54,7 +70,7 @@ struct PROGRAM_OUTCOME {
 // restarted (KBD_RESTART). `progress`, if given, gets `tmpcounter` after each content byte the
 // keypad took. Returns the last answer before the closing pair, or, when every byte before it
 // was taken, the closing pair's first answer other than 0xFA (0xFA when all went through);
-// `outcome`, if given, gets both. The caller checks keymap_fits_keypad(map) first.
+// `outcome`, if given, gets both. The caller checks keypad_fit(map) first.
 int send_keymap(const KEYMAP_SET& map, void (*progress)(unsigned tmpcounter),
                 PROGRAM_OUTCOME* outcome = nullptr);
 // The number of bytes send_keymap sends for `map` when the keypad takes every one.

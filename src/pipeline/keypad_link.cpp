@@ -205,44 +205,37 @@ void CountingPorts::out(uint16_t port, uint8_t value) {
 
 namespace {
 
+// Why the keypad cannot hold the map, or "": the one check Alt+W makes too, the line of a text
+// key map named where a key is at fault.
+std::string refusal_of(const KeyMapSnapshot& map, const KEYMAP_SET& set) {
+    KEYPAD_FIT fit = keypad_fit(set);
+    if (fit.verdict == FIT_OK) return "";
+    std::string why = "the keypad cannot hold the key map: " + describe_keypad_fit(fit);
+    if (fit.verdict == FIT_UNSTORABLE_KIND && map.line[fit.cell])
+        why += ", on line " + std::to_string(map.line[fit.cell]);
+    return why;
+}
+
 // The map as the programming sequence sends it; null, and `error` set, when the keypad cannot
-// hold it: a kind its key table cannot keep, contents past its last address, and with
-// `as_loaded` contents over the memory that a load of the map counts.
-std::unique_ptr<KEYMAP_SET> set_for_keypad(const KeyMapSnapshot& map, bool as_loaded,
-                                           std::string* error) {
-    for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
-        uint8_t kind = map.cells[cell].attr;
-        if (entry_holds_kind(kind)) continue;
-        std::string line = map.line[cell] ? " (line " + std::to_string(map.line[cell]) + ")" : "";
-        *error = "key " + cell_name(cell) + line + " has kind " + std::to_string(kind) +
-                 ", which the keypad cannot hold (it keeps kinds 0 to " +
-                 std::to_string(ENTRY_KIND_MAX) + "); nothing was sent";
-        return nullptr;
-    }
+// hold it.
+std::unique_ptr<KEYMAP_SET> set_for_keypad(const KeyMapSnapshot& map, std::string* error) {
     std::unique_ptr<KEYMAP_SET> set = keymap_set_of(map);
-    if (int left = content_memory_left(*set); as_loaded && left < 0) {
-        *error = "the key map does not fit the keypad: keyboard memory left " +
-                 std::to_string(left) + "; nothing was sent";
-        return nullptr;
-    }
-    if (!keymap_fits_keypad(*set)) {
-        *error =
-            "the key map exceeds the keypad's memory (the spare cell's content is stored "
-            "once for each of its 62 key numbers); nothing was sent";
-        return nullptr;
-    }
-    return set;
+    std::string refusal = refusal_of(map, *set);
+    if (refusal.empty()) return set;
+    *error = refusal + "; nothing was sent";
+    return nullptr;
 }
 
 }  // namespace
 
-bool keypad_can_hold(const KeyMapSnapshot& map, std::string* error) {
-    return set_for_keypad(map, true, error) != nullptr;
+bool keypad_can_hold(const KeyMapSnapshot& map, std::string* reason) {
+    *reason = refusal_of(map, *keymap_set_of(map));
+    return reason->empty();
 }
 
 bool program_keypad(const KeyMapSnapshot& map, const Progress& progress, std::string* error,
                     bool* closing_refused) {
-    std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, false, error);
+    std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, error);
     if (!set) return false;
     return send_counted(
         [&](PROGRAM_OUTCOME* outcome) { return send_keymap(*set, note_key_codes, outcome); },
@@ -252,7 +245,7 @@ bool program_keypad(const KeyMapSnapshot& map, const Progress& progress, std::st
 bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map,
                          const Progress& progress, long* planned, long* whole, std::string* error,
                          bool* closing_refused) {
-    std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, false, error);
+    std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, error);
     if (!set) return false;
     *whole = programming_length(*set);
     auto wanted = std::make_unique<KEYPAD_IMAGE>();

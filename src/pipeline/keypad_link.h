@@ -44,11 +44,11 @@ struct Tracking {
     long total = 0;
 };
 
-// False, with `error` saying why, for a map the keypad cannot hold; Alt+W refuses the same maps.
-bool keypad_can_hold(const KeyMapSnapshot& map, std::string* error);
-// Programs the keypad with the map, telling `progress` of each byte sent; refuses only what the
-// keypad cannot keep at all (a kind, contents past its last address), so the caller checks
-// keypad_can_hold() or its own count of the memory left first. A run that a stop signal ended
+// False, with `reason` saying why, for a map the keypad cannot hold (keypad_fit: the memory
+// count, the last address, the kinds); Alt+W refuses the same maps for the same reason.
+bool keypad_can_hold(const KeyMapSnapshot& map, std::string* reason);
+// Programs the keypad with the map, telling `progress` of each byte sent; refuses, sending
+// nothing, a map that keypad_can_hold() refuses. A run that a stop signal ended
 // fails, however far it got. When the keypad took every byte but refused the closing pair, it
 // fails with `closing_refused` set, for a read-back to tell whether the map is there.
 bool program_keypad(const KeyMapSnapshot& map, const Progress& progress, std::string* error,

@@ -20,9 +20,9 @@ std::string kept_in_backup(const Outcome& outcome) {
 }  // namespace
 
 bool check_fits(const KeyMapSnapshot& map, Outcome* outcome) {
-    std::string error;
-    if (keypad_can_hold(map, &error)) return true;
-    fail(outcome, Status::kFile, error);
+    std::string reason;
+    if (keypad_can_hold(map, &reason)) return true;
+    fail(outcome, Status::kFile, reason + "; nothing was sent");
     return false;
 }
 

@@ -46,8 +46,8 @@ void program_differences_and_verify(const KeyMapSnapshot& held, const KeyMapSnap
                                     const std::string& path, const WriteChecks& checks,
                                     const Progress& progress, Outcome* outcome);
 
-// The whole write as `write` and Alt+W make it, on a map their own checks let through
-// (check_fits(), the screen's memory counter): unless checks.no_backup, what the keypad holds is
+// The whole write as `write` and Alt+W make it, on a map their check let through (check_fits(),
+// keypad_fit() on the screen): unless checks.no_backup, what the keypad holds is
 // read out and backed up (a read-out or a backup that fails stops it before anything is sent),
 // then program_and_verify().
 void write_map(const KeyMapSnapshot& map, const std::string& path, const WriteChecks& checks,

@@ -107,9 +107,6 @@ uint16_t create_status_bar() {
 }
 
 uint16_t create_main_counter_bar() {
-    snprintf(max_memory, sizeof max_memory, "%d", KEYPAD_CONTENT_MEMORY);
-    max_memory_value = KEYPAD_CONTENT_MEMORY;
-    left_memory_value = KEYPAD_CONTENT_MEMORY;
     blank_line(MAIN_COUNTER_ID);
     con::write_text("Keyboard memory left : ");
     return MAIN_COUNTER_ID;

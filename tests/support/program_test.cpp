@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/program_test.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,6 +71,19 @@ void ProgramTest::set_key(int row, int col, uint8_t kind, const std::vector<uint
     key.attr = kind;
     memset(key.keyvalue, 0, sizeof key.keyvalue);
     if (!content.empty()) memcpy(key.keyvalue, content.data(), content.size());
+}
+
+void ProgramTest::use_memory_until(int left) {
+    for (int row = MAX_ROW - 1; row >= 0; --row) {
+        for (int col = MAX_COL; col >= 0; --col) {
+            int more = content_memory_left(gKeymapSet) - left;
+            if (more <= 0) break;
+            if (gKey[row][col].attr != NO_DEFINE || content_length(gKey[row][col]) > 0) continue;
+            set_key(row, col, ASCII_CODE,
+                    std::vector<uint8_t>(static_cast<size_t>(std::min(more, MAX_CONTENT)), 'm'));
+        }
+    }
+    ASSERT_EQ(content_memory_left(gKeymapSet), left) << "not enough free keys";
 }
 
 std::vector<uint8_t> ProgramTest::content_of(int row, int col) {

@@ -14,6 +14,14 @@
 #include "platform/scripted_frontend.h"
 
 class ProgramTest : public ::testing::Test {
+  public:
+    // Gives a cell a kind and content before the program starts.
+    static void set_key(int row, int col, uint8_t kind, const std::vector<uint8_t>& content);
+    static std::vector<uint8_t> content_of(int row, int col);
+    // Fills keys that hold nothing, from K4 backwards, with ASCII content until the key map leaves
+    // `left` bytes of keypad memory.
+    static void use_memory_until(int left);
+
   protected:
     void SetUp() override;
     void TearDown() override;
@@ -33,10 +41,6 @@ class ProgramTest : public ::testing::Test {
 
     // The windows that start-up creates, for tests that call a command without the program.
     static void create_screen_windows();
-
-    // Gives a cell a kind and content before the program starts.
-    static void set_key(int row, int col, uint8_t kind, const std::vector<uint8_t>& content);
-    static std::vector<uint8_t> content_of(int row, int col);
 
     // Screen text and colours, 1-based screen coordinates.
     static std::string text_at(int col, int row, int length);

@@ -7,10 +7,6 @@ KEYMAP_SET gKeymapSet = {{}, NEW_SYSCTRL, NEW_MCRCTRL};
 KEYMAP (&gKey)[GRID_ROWS][GRID_COLS] = gKeymapSet.key;
 uint8_t& sysctrl = gKeymapSet.sysctrl;
 uint8_t& mcrctrl = gKeymapSet.mcrctrl;
-int16_t max_memory_value = 0;
-int16_t left_memory_value = 0;
-uint16_t max_code = 0;
-char max_memory[8] = "";
 
 namespace {
 
@@ -85,6 +81,27 @@ int content_length(const KEYMAP& key) {
     return end ? static_cast<int>(static_cast<const uint8_t*>(end) - key.keyvalue) : MAX_CONTENT;
 }
 
+namespace {
+
+int memory_left(const KEYMAP_SET& map, const KEYMAP* edited, int edited_length) {
+    int left = KEYPAD_CONTENT_MEMORY;
+    for (int k = 0; k < KEY_NUMBERS; ++k) {
+        const KEYMAP* key = key_of_number(k, map);
+        left -= key == edited ? edited_length : content_length(*key);
+    }
+    return left;
+}
+
+}  // namespace
+
+int content_memory_left(const KEYMAP_SET& map) {
+    return memory_left(map, nullptr, 0);
+}
+
+int content_memory_left(const KEYMAP_SET& map, const KEYMAP& edited, int length) {
+    return memory_left(map, &edited, length);
+}
+
 void clear_key(KEYMAP& key) {
     key.attr = NO_DEFINE;
     memset(key.keyvalue, 0, sizeof key.keyvalue);
@@ -105,10 +122,6 @@ void empty_keymap_set(KEYMAP_SET* set) {
 
 void reset_keymap() {
     empty_keymap_set(&gKeymapSet);
-    max_memory_value = 0;
-    left_memory_value = 0;
-    max_code = 0;
-    max_memory[0] = 0;
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The key map: one record per key cell, the layout of the keypad's key numbers on the grid, the
-// content kinds and codes, the two option bytes and the keypad memory counters.
+// content kinds and codes, the two option bytes and the keypad memory a map's contents leave.
 #pragma once
 
 #include <cstdint>
@@ -104,32 +104,35 @@ constexpr uint8_t SYS_SEND_BREAK_CODE = 0x02;
 constexpr uint8_t SYS_BEEP_NOP_KEY = 0x04;
 constexpr uint8_t SYS_NAMED_BITS = SYS_BEEP_ENABLE | SYS_SEND_BREAK_CODE | SYS_BEEP_NOP_KEY;
 
-// The keypad memory counted for key contents.
+// The keypad memory counted for key contents: one byte for each content byte of each key number,
+// whatever its kind.
 constexpr int16_t KEYPAD_CONTENT_MEMORY = 3457;
-
-extern int16_t max_memory_value;
-extern int16_t left_memory_value;
-extern uint16_t max_code;
-extern char max_memory[8];
 
 // The cell of a key number as (row << 8) + col; -1 for a key number outside 0 to 127.
 int position_key(int key_number);
 // The cell of `map` that a key number stands for (the spare cell for one without a key of its
 // own); nullptr for a key number outside 0 to 127.
-KEYMAP* key_of_number(int key_number, KEYMAP_SET& map = gKeymapSet);
+KEYMAP* key_of_number(int key_number, KEYMAP_SET& map);
 const KEYMAP* key_of_number(int key_number, const KEYMAP_SET& map);
 // Positions and labels of the KEYPAD_CELLS keypad cells; kinds and contents are left alone.
 void init_kb_map_table();
 // The length of a key's content: the bytes before the first 0, at most 255.
 int content_length(const KEYMAP& key);
+// The keypad memory left for the contents of `map`: KEYPAD_CONTENT_MEMORY less one byte per
+// content byte, for every key number (the spare cell's content counts once for each of its);
+// below 0 for a map over the memory. What the memory counter line shows, what Alt+W and the
+// command line refuse by, and what the editors refuse a byte by.
+int content_memory_left(const KEYMAP_SET& map);
+// The same while an editor holds `length` content bytes for `edited`, a cell of `map` that keeps
+// its old content until the editor ends.
+int content_memory_left(const KEYMAP_SET& map, const KEYMAP& edited, int length);
 // A key without kind, content or caption.
 void clear_key(KEYMAP& key);
 // The captions of every cell of `from` on the same cells of `to`; nothing else changes.
 void copy_captions(const KEYMAP_SET& from, KEYMAP_SET* to);
 // Every cell zeroed, the option bytes NEW_SYSCTRL and NEW_MCRCTRL: the key map of a new program.
 void empty_keymap_set(KEYMAP_SET* set);
-// Everything as it is when the program starts: the grid zeroed, the option bytes as new, the
-// counters 0.
+// Everything as it is when the program starts: the grid zeroed, the option bytes as new.
 void reset_keymap();
 
 // The key map as it was last saved, loaded, written to the keypad or read out of it, so that a

@@ -17,7 +17,6 @@ struct CELL_STATE {
 
 struct MAP_STATE {
     uint8_t sysctrl, mcrctrl;
-    int16_t left_memory_value;
     CELL_STATE cells[STATE_CELLS];
 };
 
@@ -40,7 +39,6 @@ void take_state(MAP_STATE* state) {
     memset(state, 0, sizeof *state);
     state->sysctrl = sysctrl;
     state->mcrctrl = mcrctrl;
-    state->left_memory_value = left_memory_value;
     for (int cell = 0; cell < STATE_CELLS; ++cell) {
         const KEYMAP& key = cell_key(cell);
         state->cells[cell].attr = key.attr;
@@ -52,7 +50,6 @@ void take_state(MAP_STATE* state) {
 void put_state(const MAP_STATE& state) {
     sysctrl = state.sysctrl;
     mcrctrl = state.mcrctrl;
-    left_memory_value = state.left_memory_value;
     for (int cell = 0; cell < STATE_CELLS; ++cell) {
         KEYMAP& key = cell_key(cell);
         key.attr = state.cells[cell].attr;

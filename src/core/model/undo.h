@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Undo and redo of whole changes to the key map: each step holds the kinds, contents, captions,
-// option bytes and free memory count of the map as it stood.
+// Undo and redo of whole changes to the key map: each step holds the kinds, contents, captions
+// and option bytes of the map as it stood (the free memory follows from them).
 #pragma once
 
 #include <cstdint>

@@ -52,19 +52,14 @@ void show_write_progress(void* context, const pipeline::ProgressStep& step) {
     set_status_bar(text, main_win_handler);
 }
 
+// While the image comes in, the counter line counts down the memory its contents take so far;
+// the key map's own count follows once it is parsed.
 void show_read_progress(int offset) {
-    left_memory_value = memory_left_for(offset);
-    show_main_counter(left_memory_value, main_win_handler);
+    int received = image_content_length(offset);
+    show_main_counter(KEYPAD_CONTENT_MEMORY - received, main_win_handler);
     char text[32];
-    snprintf(text, sizeof text, "Read key code : %d...", offset - IMAGE_FIXED_LEN);
+    snprintf(text, sizeof text, "Read key code : %d...", received);
     set_status_bar(text, main_win_handler);
-}
-
-// A key whose kind the keypad's key table cannot hold.
-const KEYMAP* key_of_unstorable_kind() {
-    for (int k = 0; k < KEY_NUMBERS; ++k)
-        if (!entry_holds_kind(key_of_number(k)->attr)) return key_of_number(k);
-    return nullptr;
 }
 
 // Why Alt+W failed: the first key that reads back otherwise and the backup that holds the
@@ -98,23 +93,9 @@ void set_write_checks(const pipeline::WriteChecks& checks) {
 
 void write_keyboard_data() {
     SAVED_CURSOR entry = save_cursor(main_win_handler);
-    if (left_memory_value < 0) {
-        char text[80];
-        snprintf(text, sizeof text, "Error,Keyboard memory left :%d | Press any key to continue",
-                 left_memory_value);
-        end_write(text, "", entry);
-        return;
-    }
-    if (!keymap_fits_keypad(gKeymapSet)) {
-        end_write("Error,Key map exceeds keyboard memory | Press any key to continue", "", entry);
-        return;
-    }
-    if (const KEYMAP* key = key_of_unstorable_kind()) {
-        char text[80];
-        snprintf(text, sizeof text,
-                 "Error,Key %s has kind %d (0 to %d only) | Press any key to continue",
-                 key->symbol[0] ? key->symbol : "spare", key->attr, ENTRY_KIND_MAX);
-        end_write(text, "", entry);
+    if (KEYPAD_FIT fit = keypad_fit(gKeymapSet); fit.verdict != FIT_OK) {
+        std::string text = "Error," + describe_keypad_fit(fit) + " | Press any key to continue";
+        end_write(text.c_str(), "", entry);
         return;
     }
     if (!ask_yes_no("Write to keyboard? Y/N", main_win_handler)) {
@@ -153,7 +134,8 @@ int read_keyboard_data() {
                                    platform::signal_name(sig) + "; the keypad is unchanged");
     // A partial image after a fault still changes the keys it names.
     init_kb_map_table();
-    parse_disk_buff(buff, sizeof buff, READOUT_SCAN_LIMIT, true);
+    parse_disk_buff(buff, sizeof buff, READOUT_SCAN_LIMIT, true, gKeymapSet);
+    show_main_counter(content_memory_left(gKeymapSet), main_win_handler);
     if (status == 0) note_keymap_kept();
     set_active_window(main_win_handler);
     draw_kb_map_table();

@@ -43,10 +43,14 @@ void move(int* row, int* col, int d_row, int d_col) {
     } while (gKey[*row][*col].symbol[0] == 0);
 }
 
+// The memory counter line, for the key map as it stands.
+void show_memory_left() {
+    show_main_counter(content_memory_left(gKeymapSet), main_win_handler);
+}
+
 void delete_content(KEYMAP& key) {
-    left_memory_value = static_cast<int16_t>(left_memory_value + content_length(key));
     clear_key(key);
-    show_main_counter(left_memory_value, main_win_handler);
+    show_memory_left();
 }
 
 void copy_content(const KEYMAP& key, Clipboard& clip) {
@@ -63,10 +67,9 @@ void paste_content(KEYMAP& key, const Clipboard& clip) {
         return;
     }
     int pasted = static_cast<int>(strlen(reinterpret_cast<const char*>(clip.temp_buff)));
-    left_memory_value = static_cast<int16_t>(left_memory_value + content_length(key) - pasted);
     key.attr = clip.temp_attr;
     memcpy(key.keyvalue, clip.temp_buff, static_cast<size_t>(pasted) + 1);
-    show_main_counter(left_memory_value, main_win_handler);
+    show_memory_left();
 }
 
 // The cell whose label stands at a screen position, or false.
@@ -106,7 +109,7 @@ bool take_step(bool undo, int* row, int* col) {
         *row = note.row;
         *col = note.col;
     }
-    show_main_counter(left_memory_value, main_win_handler);
+    show_memory_left();
     draw_kb_map_table();
     const char* done = undo ? "Undone" : "Redone";
     const char* then = undo ? "Press Ctrl+Y to redo" : "Press Ctrl+Z to undo";
@@ -275,7 +278,7 @@ void vrn718_main(const char* start_map) {
     note_keymap_kept();
     draw_keyboard_window();
     create_help_window();
-    set_main_counter_bar(max_memory, main_win_handler);
+    show_memory_left();
     if (start_map) load_start_file(start_map);
     windowproc();
     con::set_window(1, 1, con::kColumns, con::kRows);
