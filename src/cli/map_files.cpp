@@ -19,6 +19,7 @@
 #include "platform/printable_name.h"
 #include "platform/safe_path.h"
 #include "platform/stop.h"
+#include "platform/unique_fd.h"
 
 namespace cli {
 namespace {
@@ -66,11 +67,11 @@ class MapFile {
     MapFile(const std::string& path, std::string* error) : name_(shown_name(path, false)) {
         bool standard = path == kStandardStream;
         // Only a regular file: a FIFO could hang the program or feed it a map of someone else's.
-        int fd = standard ? -1 : platform::open_regular_for_reading(path.c_str());
-        file_ = standard ? stdin : fd >= 0 ? fdopen(fd, "rb") : nullptr;
+        platform::UniqueFd fd(standard ? -1 : platform::open_regular_for_reading(path.c_str()));
+        file_ = standard ? stdin : fd ? fdopen(fd.get(), "rb") : nullptr;
         owned_ = !standard;
+        if (file_ && !standard) fd.release();  // the stream's from now on
         if (!file_) {
-            if (fd >= 0) close(fd);
             *error = platform::path_error(path, errno);
             return;
         }
