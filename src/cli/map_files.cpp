@@ -114,7 +114,8 @@ std::string map_bytes(const std::string& name, MapForm form, const KeyMapSnapsho
     std::unique_ptr<KEYMAP_SET> map = pipeline::keymap_set_of(snapshot);
     uint8_t image[DISK_BUFF_SIZE];
     int length = sort_disk_buff(image, DISK_BUFF_SIZE, *map);
-    if (length >= 0) return std::string(reinterpret_cast<const char*>(image), length);
+    if (length >= 0)
+        return std::string(reinterpret_cast<const char*>(image), static_cast<size_t>(length));
     *error = name + ": the key map is too large for a key map file (" +
              std::to_string(DISK_BUFF_SIZE) + " bytes at most); nothing was written";
     return "";

@@ -168,7 +168,8 @@ std::unique_ptr<MemoryFile> MemoryFile::open(const std::string& path, std::strin
 }
 
 void MemoryFile::keep(int address) {
-    if (pwrite(fd_.get(), &bytes_[address], 1, address) != 1) failed_ = true;
+    // An address of the keypad's memory: 0 to 4095.
+    if (pwrite(fd_.get(), &bytes_[static_cast<size_t>(address)], 1, address) != 1) failed_ = true;
 }
 
 bool MemoryFile::sync() {
