@@ -36,7 +36,8 @@ void print(const char* what, const Figure& f) {
 
 std::vector<std::string> letters(int n) {
     std::vector<std::string> keys;
-    for (int i = 0; i < n; ++i) keys.push_back(std::string(1, static_cast<char>('a' + i % 26)));
+    keys.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) keys.emplace_back(1, static_cast<char>('a' + i % 26));
     return keys;
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = 0xFFFD;
 
 // Decodes one UTF-8 character at `at` by its bits, not by a table of byte ranges; -1 when the
 // bytes there are not one well-formed character.

@@ -63,7 +63,7 @@ class Attach : public CommandTest {
         fs::create_directories(folder / "id");
         std::ofstream(folder / "description") << description << "\n";
         std::ofstream(folder / "id" / "type") << "01\n";
-        std::ofstream(folder / "drvctl");
+        std::ofstream drvctl(folder / "drvctl");
         set_driver(name, driver);
         fs::create_directory_symlink(folder, root_ / "bus/serio/devices" / name);
         if (driver == "atkbd") add_input(name, "input3", "AT Raw Set 2 keyboard", kKeyboardKeys);

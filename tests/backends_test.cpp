@@ -91,8 +91,8 @@ class WorkedExampleReference : public Backends {
             run_program();
             for (uint8_t byte : reference.sent()) {
                 snprintf(line, sizeof line, "> %02X", byte);
-                lines.push_back(line);
-                lines.push_back("< FA");
+                lines.emplace_back(line);
+                lines.emplace_back("< FA");
             }
         }
         TearDown();

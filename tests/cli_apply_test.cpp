@@ -277,8 +277,7 @@ TEST_F(Apply, BackupsAreListedNewestFirstAndNeverReplaced) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(run({"write", path("till.txt"), "--no-verify"}), 0);
     std::vector<std::string> all = backups();
     ASSERT_EQ(all.size(), 6u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(has(all[static_cast<size_t>(i)], "/" + host_name() + "-sim-2")) << all[i];
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(has(all[i], "/" + host_name() + "-sim-2")) << all[i];
     EXPECT_NE(all[0], all[1]);
     EXPECT_NE(all[1], all[2]);
 }

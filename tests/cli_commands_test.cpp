@@ -131,7 +131,7 @@ TEST_F(Commands, KeypadFaultsFailTheWriteWithStatus3AndSayWhere) {
     for (const Case& c : cases) {
         remove(path("keypad.mem").c_str());
         std::vector<std::string> args = {"write", path("shop.txt")};
-        if (!c.backup) args.push_back("--no-backup");
+        if (!c.backup) args.emplace_back("--no-backup");
         EXPECT_EQ(run(args, c.fault), 3) << c.fault;
         EXPECT_EQ(err_.substr(0, c.message.size()), c.message) << c.fault << ": " << err_;
         if (c.backup) {
@@ -166,7 +166,7 @@ TEST_F(Commands, ARefusedClosingPairIsReported) {
     for (const Case& c : cases) {
         remove(path("keypad.mem").c_str());
         std::vector<std::string> args = {"write", path("shop.txt"), "--no-backup"};
-        if (!c.verify) args.push_back("--no-verify");
+        if (!c.verify) args.emplace_back("--no-verify");
         std::string fault = "nak:" + std::to_string(total - c.refused_from_end);
         EXPECT_EQ(run(args, fault), c.status) << fault;
         EXPECT_EQ(err_, c.message) << fault;

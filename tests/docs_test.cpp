@@ -128,7 +128,7 @@ TEST(Docs, TheManualPagesCommonCodesAreTheReadmes) {
         size_t last = entry.rfind(' ');
         std::string code = entry.substr(last + 1), key = entry.substr(0, last);
         if (key.size() > 3 && key.compare(key.size() - 3, 3, " E0") == 0) {
-            code = "E0 " + code;
+            code.insert(0, "E0 ");
             key.resize(key.size() - 3);
         }
         if (code.size() == 2 && label_names_key(key, hex_bytes(code)[0])) continue;

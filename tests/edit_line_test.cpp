@@ -73,6 +73,7 @@ class EditLine : public EditorTest {
                                           0x4D, 0x1C, 0x1B, 0x23, 0x2B, 0x34, 0x33, 0x3B, 0x42,
                                           0x4B, 0x1A, 0x22, 0x21, 0x2A, 0x32, 0x31, 0x3A};
         std::vector<uint8_t> codes;
+        codes.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) codes.push_back(letters[i % 26]);
         return codes;
     }

@@ -38,6 +38,7 @@ class EditorTest : public ProgramTest {
     // n distinct printable characters from '!' on, repeating after 90.
     static std::vector<uint8_t> text_of_length(int n) {
         std::vector<uint8_t> text;
+        text.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) text.push_back(static_cast<uint8_t>('!' + i % 90));
         return text;
     }

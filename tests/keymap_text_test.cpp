@@ -41,6 +41,7 @@ TEST(KeymapText, RoundTripsEveryKindAndOddity) {
 TEST(KeymapText, ReadsAsAReviewerWouldWriteIt) {
     std::string text = format_keymap_text(sample());
     for (const char* line : {
+             // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split to fit
              "options beep=yes send-break-code=no beep-nop-key=yes sysctrl-other=0x80 "
              "mcrctrl=0x0B\n",
              "\nA0 scan E0 75 1C E0 88  # 0E0 UpA (A) 0E0 Prt\n",

@@ -37,7 +37,8 @@ std::vector<int> key_numbers_of_cells() {
     for (int k = 0; k < KEY_NUMBERS; ++k) {
         int position = position_key(k);
         int row = position >> 8, col = position & 0xFF;
-        ++count[row == SPARE_ROW && col == SPARE_COL ? SPARE_CELL : row * KEYPAD_COLS + col];
+        int cell = row == SPARE_ROW && col == SPARE_COL ? SPARE_CELL : row * KEYPAD_COLS + col;
+        ++count[static_cast<size_t>(cell)];
     }
     return count;
 }
@@ -134,6 +135,7 @@ const std::vector<KeyMapSnapshot>& random_keymaps() {
     static const std::vector<KeyMapSnapshot> maps = [] {
         std::mt19937 rng{718};
         std::vector<KeyMapSnapshot> generated;
+        generated.reserve(kRuns);
         for (int run = 0; run < kRuns; ++run) generated.push_back(random_keymap(rng));
         return generated;
     }();

@@ -75,9 +75,7 @@ class FileCommands : public ProgramTest {
     }
     // The status line as it stands while the command waits for a key, then that key.
     void expect_waiting_with(const std::string& text) {
-        std::string expected = text;
-        then(
-            [expected] { EXPECT_EQ(text_at(1, 25, static_cast<int>(expected.size())), expected); });
+        then([text] { EXPECT_EQ(text_at(1, 25, static_cast<int>(text.size())), text); });
         press({"x"});
     }
     // "Write to file OK!", then where the file went, after the next key.

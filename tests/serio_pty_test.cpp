@@ -314,6 +314,7 @@ TEST_F(SerioOverPty, AReadOutIsNeverTranslated) {
 // it is turned back byte for byte.
 TEST_F(SerioOverPty, AReadOutThroughATranslatingControllerIsTurnedBack) {
     std::vector<KeypadKey> keys;
+    keys.reserve(60);
     for (int k = 0; k < 60; ++k)
         keys.push_back({k,
                         static_cast<uint8_t>(k % 2 ? ASCII_CODE : SCAN_CODE),

@@ -193,7 +193,8 @@ TEST_F(SimulatedKeypad, FaultsAtTheirByte) {
     for (const Case& c : cases) {
         SimKeypad keypad(c.fault);
         std::vector<int> answers;
-        for (uint8_t byte : {0xEB, 0x00, 0x10, 0xEA}) answers.push_back(send_cmd(byte));
+        const uint8_t request[] = {0xEB, 0x00, 0x10, 0xEA};
+        for (uint8_t byte : request) answers.push_back(send_cmd(byte));
         EXPECT_EQ(answers, c.answers) << c.name;
         EXPECT_EQ(inportb(platform::kPortStatus), c.status) << c.name;
     }
@@ -286,7 +287,7 @@ TEST_F(MemoryFile, AMissingFileBecomesANewKeypad) {
 }
 
 TEST_F(MemoryFile, RefusesFilesOfAnotherSize) {
-    for (size_t size : {0, 4095, 4097}) {
+    for (size_t size : {0UL, 4095UL, 4097UL}) {
         std::string path = (folder_ / ("size-" + std::to_string(size))).string();
         std::ofstream(path, std::ios::binary) << std::string(size, '\0');
         sim::Memory memory{};
@@ -369,7 +370,7 @@ Bytes sent_in_trace(const std::string& path) {
     std::string line;
     while (std::getline(trace, line))
         if (line.size() == 4 && line[0] == '>')
-            sent.push_back(std::stoi(line.substr(2), nullptr, 16));
+            sent.push_back(static_cast<uint8_t>(std::stoi(line.substr(2), nullptr, 16)));
     return sent;
 }
 

@@ -54,6 +54,7 @@ std::vector<KeyEvent> decode_all(KeyDecoder& decoder, const std::string& bytes,
 
 std::vector<std::vector<int>> forms(const std::vector<KeyEvent>& keys) {
     std::vector<std::vector<int>> result;
+    result.reserve(keys.size());
     for (const KeyEvent& k : keys) result.push_back(form_of(k));
     return result;
 }

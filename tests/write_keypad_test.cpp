@@ -37,8 +37,8 @@ Bytes operator+(Bytes a, const Bytes& b) {
 Bytes worked_example_sequence() {
     Bytes bytes = {0xEB, 0x00, 0x00, 0xEA, 0xAA, 0x55, 0x03, 0x0F,  // the header
                    0xEB, 0x01, 0x00, 0xEA};                         // from the key table on
-    Bytes entries(2 * 128, 0x00);
-    entries[2 * 2] = 0x22;  // key 2: kind 2, its content at 0x200
+    Bytes entries(256, 0x00);  // two bytes for each of the 128 keys
+    entries[4] = 0x22;         // key 2: kind 2, its content at 0x200
     return bytes + entries + Bytes{0x1C, 0x32, 0x00} + Bytes{0xED, 0x00};
 }
 
@@ -144,8 +144,8 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 }
 
 const FailureCase kFailureCases[] = {
-    {"nak:3", {sim::Fault::kNak, 3}, {0xEB, 0x00, 0x00, 0xED, 0x00}, 5 * (5 + 1), {}},
-    {"absent", {sim::Fault::kAbsent, 0}, {0xEB, 0xED, 0x00}, 3 * (5 + 2999), {}},
+    {"nak:3", {sim::Fault::kNak, 3}, {0xEB, 0x00, 0x00, 0xED, 0x00}, int64_t{5} * (5 + 1), {}},
+    {"absent", {sim::Fault::kAbsent, 0}, {0xEB, 0xED, 0x00}, int64_t{3} * (5 + 2999), {}},
     // Silent from the table entry of key 9 on: the entries before it, key 2's among them, are
     // kept.
     {"silent:32",

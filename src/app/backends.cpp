@@ -17,6 +17,7 @@
 #include "platform/safe_path.h"
 #include "platform/serio_ports.h"
 #include "platform/state_folder.h"
+#include "platform/unique_fd.h"
 #include "sim/controller.h"
 #include "sim/keypad.h"
 #include "sim/keypad_memory.h"
@@ -74,15 +75,13 @@ std::string open_trace(const std::string& path, const std::string& memory_path) 
     if (!memory_path.empty() && platform::same_file(path.c_str(), memory_path.c_str()))
         return shown + ": the simulated keypad's memory file, cannot be the trace";
     int stream = standard_stream_of(path);
-    int fd = stream >= 0 ? fcntl(stream, F_DUPFD_CLOEXEC, 3) : open_log_file(path.c_str());
-    if (fd < 0 && errno == platform::kErrorNotRegular)
+    platform::UniqueFd fd(stream >= 0 ? fcntl(stream, F_DUPFD_CLOEXEC, 3)
+                                      : open_log_file(path.c_str()));
+    if (!fd && errno == platform::kErrorNotRegular)
         return shown + ": not a regular file or terminal, cannot be the trace";
-    if (fd < 0) return platform::path_error(path, errno);
-    if (!(trace = fdopen(fd, "w"))) {
-        int reason = errno;
-        close(fd);
-        return shown + ": " + strerror(reason);
-    }
+    if (!fd) return platform::path_error(path, errno);
+    if (!(trace = fdopen(fd.get(), "w"))) return shown + ": " + strerror(errno);
+    fd.release();  // the stream's from now on
     trace_path = path;
     setvbuf(trace, nullptr, _IOLBF, 0);  // complete up to the last line whenever it ends
     platform::set_port_trace(trace);

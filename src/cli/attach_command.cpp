@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/printable_name.h"
+#include "platform/unique_fd.h"
 
 namespace cli {
 namespace {
@@ -60,11 +61,8 @@ std::string keyboard_name(const std::string& port_path) {
 
 // A program that has the raw device open holds its lock (one program at a time has the device).
 bool device_in_use(const std::string& node) {
-    int fd = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0;
-    close(fd);
-    return busy;
+    platform::UniqueFd fd(open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    return fd && flock(fd.get(), LOCK_EX | LOCK_NB) != 0;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "files/keymap_text.h"
 #include "files/text_form.h"
 #include "platform/printable_name.h"
+#include "platform/unique_fd.h"
 
 namespace cli {
 namespace {
@@ -63,11 +64,8 @@ class BackupFolder {
   public:
     BackupFolder() : path_(backup_folder()) {
         if (!path_.empty())
-            fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            fd_.reset(open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         open_error_ = errno;
-    }
-    ~BackupFolder() {
-        if (fd_ >= 0) close(fd_);
     }
     BackupFolder(const BackupFolder&) = delete;
     BackupFolder& operator=(const BackupFolder&) = delete;
@@ -78,21 +76,22 @@ class BackupFolder {
     // The regular files named as backups, newest first; none when there is no folder yet.
     bool list(std::vector<Backup>* backups, std::string* error) const {
         backups->clear();
-        if (path_.empty() || (fd_ < 0 && open_error_ == ENOENT)) return true;
-        int listing = fd_ < 0 ? -1 : dup(fd_);
-        DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+        if (path_.empty() || (!fd_ && open_error_ == ENOENT)) return true;
+        platform::UniqueFd listing(fd_ ? dup(fd_.get()) : -1);
+        DIR* dir = listing ? fdopendir(listing.get()) : nullptr;
         if (!dir) {
-            *error = path_ + ": " + strerror(fd_ < 0 ? open_error_ : errno);
-            if (listing >= 0) close(listing);
+            *error = path_ + ": " + strerror(fd_ ? errno : open_error_);
             return false;
         }
-        rewinddir(dir);  // the copy shares its place with the folder's descriptor
+        listing.release();  // closedir's from now on
+        rewinddir(dir);     // the copy shares its place with the folder's descriptor
         while (dirent* entry = readdir(dir)) {
             Backup backup;
             backup.file = entry->d_name;
             struct stat st;
             if (!parse_backup_name(backup.file, &backup.name) ||
-                fstatat(fd_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                fstatat(fd_.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(st.st_mode))
                 continue;
             backup.bytes = static_cast<long>(st.st_size);
             backups->push_back(backup);
@@ -107,20 +106,20 @@ class BackupFolder {
 
     // The keys that hold content in the backup, or why it cannot be read.
     void read_keys(Backup* backup) const {
-        int fd = openat(fd_, backup->file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        platform::UniqueFd fd(openat(fd_.get(), backup->file.c_str(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
-        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            backup->problem = fd < 0 ? strerror(errno) : "not a regular file";
-            if (fd >= 0) close(fd);
+        if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            backup->problem = fd ? "not a regular file" : strerror(errno);
             return;
         }
         std::string text;
         char chunk[4096];
         ssize_t n;
-        while ((n = read(fd, chunk, sizeof chunk)) > 0 && text.size() <= TEXT_FORM_MAX_SIZE)
+        while ((n = read(fd.get(), chunk, sizeof chunk)) > 0 && text.size() <= TEXT_FORM_MAX_SIZE)
             text.append(chunk, static_cast<size_t>(n));
         int read_error = n < 0 ? errno : 0;
-        close(fd);
+        fd.reset();
         KeyMapSnapshot map;
         std::string error;
         if (read_error)
@@ -136,14 +135,14 @@ class BackupFolder {
 
     // Removes the backup's entry from the folder (never what a link there points to).
     bool remove(const Backup& backup, std::string* error) const {
-        if (unlinkat(fd_, backup.file.c_str(), 0) == 0) return true;
+        if (unlinkat(fd_.get(), backup.file.c_str(), 0) == 0) return true;
         *error = path_of(backup.file) + ": cannot be removed: " + strerror(errno);
         return false;
     }
 
   private:
     std::string path_;
-    int fd_ = -1;
+    platform::UniqueFd fd_;
     int open_error_ = 0;
 };
 

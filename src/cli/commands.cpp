@@ -251,7 +251,7 @@ std::string synopsis(const CommandDef& command) {
 std::vector<std::string> commands_taking(const CommandOption& option) {
     std::vector<std::string> names;
     for (const CommandDef& command : kCommands)
-        if (command.options & option.bit) names.push_back(command.name);
+        if (command.options & option.bit) names.emplace_back(command.name);
     if (names.size() == std::size(kCommands)) names.clear();
     return names;
 }

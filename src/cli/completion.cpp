@@ -49,7 +49,7 @@ std::vector<std::string> values_of(OptionValue value) {
             return {kCompleteFileNames};
         case OptionValue::kDevice: {
             std::vector<std::string> devices = serio_raw_devices();
-            devices.push_back(kCompleteFileNames);
+            devices.emplace_back(kCompleteFileNames);
             return devices;
         }
         case OptionValue::kFault:

@@ -175,8 +175,8 @@ std::vector<std::string> keycap_words(const CellContent& content) {
 
 int glyph_count(const std::string& utf8_text) {
     int count = 0;
-    for (unsigned char ch : utf8_text)
-        if ((ch & 0xC0) != 0x80) ++count;
+    for (char ch : utf8_text)
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++count;
     return count;
 }
 

@@ -171,6 +171,7 @@ SetText set_in_box(const std::vector<std::vector<std::string>>& layers, double w
     };
     for (double size : layers.size() > 1 ? sizes : std::vector<double>{}) {
         std::vector<std::string> lines;
+        lines.reserve(layers.size());
         for (const auto& layer : layers) lines.push_back(joined(layer));
         if (longest(lines) <= columns_at(size) && static_cast<int>(lines.size()) <= rows_at(size))
             return {size, lines, false};

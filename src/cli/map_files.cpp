@@ -19,6 +19,7 @@
 #include "platform/printable_name.h"
 #include "platform/safe_path.h"
 #include "platform/stop.h"
+#include "platform/unique_fd.h"
 
 namespace cli {
 namespace {
@@ -66,11 +67,11 @@ class MapFile {
     MapFile(const std::string& path, std::string* error) : name_(shown_name(path, false)) {
         bool standard = path == kStandardStream;
         // Only a regular file: a FIFO could hang the program or feed it a map of someone else's.
-        int fd = standard ? -1 : platform::open_regular_for_reading(path.c_str());
-        file_ = standard ? stdin : fd >= 0 ? fdopen(fd, "rb") : nullptr;
+        platform::UniqueFd fd(standard ? -1 : platform::open_regular_for_reading(path.c_str()));
+        file_ = standard ? stdin : fd ? fdopen(fd.get(), "rb") : nullptr;
         owned_ = !standard;
+        if (file_ && !standard) fd.release();  // the stream's from now on
         if (!file_) {
-            if (fd >= 0) close(fd);
             *error = platform::path_error(path, errno);
             return;
         }
@@ -113,7 +114,8 @@ std::string map_bytes(const std::string& name, MapForm form, const KeyMapSnapsho
     std::unique_ptr<KEYMAP_SET> map = pipeline::keymap_set_of(snapshot);
     uint8_t image[DISK_BUFF_SIZE];
     int length = sort_disk_buff(image, DISK_BUFF_SIZE, *map);
-    if (length >= 0) return std::string(reinterpret_cast<const char*>(image), length);
+    if (length >= 0)
+        return std::string(reinterpret_cast<const char*>(image), static_cast<size_t>(length));
     *error = name + ": the key map is too large for a key map file (" +
              std::to_string(DISK_BUFF_SIZE) + " bytes at most); nothing was written";
     return "";

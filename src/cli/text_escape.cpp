@@ -37,11 +37,9 @@ std::string xml_escaped(std::string_view text) {
         auto byte = static_cast<uint8_t>(c);
         if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') {
             out += kReplacement;
-        } else if (byte == 0xEF && valid.compare(at + 1, 2, "\xBF\xBE") == 0) {
-            out += kReplacement;  // U+FFFE
-            at += 2;
-        } else if (byte == 0xEF && valid.compare(at + 1, 2, "\xBF\xBF") == 0) {
-            out += kReplacement;  // U+FFFF
+        } else if (byte == 0xEF && (valid.compare(at + 1, 2, "\xBF\xBE") == 0 ||
+                                    valid.compare(at + 1, 2, "\xBF\xBF") == 0)) {
+            out += kReplacement;  // U+FFFE, U+FFFF
             at += 2;
         } else {
             switch (c) {

@@ -3,6 +3,7 @@
 // shown while it edits: the map's count, with the key holding what the editor holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/model/keymap.h"
@@ -36,15 +37,15 @@ struct MODAL_KEY {
 // The key loop of a modal window that ends on Esc or F10 (and on a stop): each key that `keys`
 // names acts on `state`, F1 shows the help screen, any other key beeps. `show` draws the state
 // before the first key and after every key, Esc included.
-template <typename STATE, int KEY_COUNT>
+template <typename STATE, size_t KEY_COUNT>
 void run_modal_keys(const MODAL_KEY<STATE> (&keys)[KEY_COUNT], STATE& state,
                     void (*show)(const STATE& state)) {
     // Its Alt keys are also read from a Meta character where the terminal sends Alt so.
     uint16_t keycodes[KEY_COUNT];
-    for (int i = 0; i < KEY_COUNT; ++i) keycodes[i] = keys[i].keycode;
+    for (size_t i = 0; i < KEY_COUNT; ++i) keycodes[i] = keys[i].keycode;
     show(state);
     for (;;) {
-        uint16_t keycode = get_key(ALT_COMMANDS{keycodes, KEY_COUNT, false});
+        uint16_t keycode = get_key(ALT_COMMANDS{keycodes, static_cast<int>(KEY_COUNT), false});
         const MODAL_KEY<STATE>* found = nullptr;
         for (const MODAL_KEY<STATE>& key : keys)
             if (key.keycode == keycode) found = &key;

@@ -306,7 +306,7 @@ class Parser {
                 if (!put(ch, 0, at)) return false;
                 continue;
             }
-            char escape = pos_ < line_end_ ? text_[pos_++] : 0;
+            char escape = pos_ < line_end_ ? text_[pos_++] : '\0';
             int b;
             switch (escape) {
                 case 'r':
@@ -320,7 +320,7 @@ class Parser {
                     break;
                 case '\\':
                 case '"':
-                    b = escape;
+                    b = static_cast<uint8_t>(escape);
                     break;
                 case 'x': {
                     int hi = pos_ < line_end_ ? hex_digit(text_[pos_]) : -1;

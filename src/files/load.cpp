@@ -12,6 +12,7 @@
 #include "files/name_prompt.h"
 #include "files/text_form.h"
 #include "platform/safe_path.h"
+#include "platform/unique_fd.h"
 #include "screen/draw.h"
 #include "screen/windows.h"
 
@@ -43,9 +44,9 @@ KEYMAP_SET text_form_map;
 }  // namespace
 
 FILE* open_regular_file(const char* name) {
-    int fd = platform::open_regular_for_reading(name);
-    FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-    if (!file && fd >= 0) close(fd);
+    platform::UniqueFd fd(platform::open_regular_for_reading(name));
+    FILE* file = fd ? fdopen(fd.get(), "rb") : nullptr;
+    if (file) fd.release();  // the stream's from now on
     return file;
 }
 

@@ -37,6 +37,13 @@ std::string hex(uint8_t b) {
     return text;
 }
 
+// "options WHAT: A_NAME A_VALUE, B_NAME B_VALUE", a line of the report.
+std::string option_difference(const std::string& what, const std::string& a_name,
+                              const std::string& a_value, const std::string& b_name,
+                              const std::string& b_value) {
+    return "options " + what + ": " + a_name + " " + a_value + ", " + b_name + " " + b_value + "\n";
+}
+
 }  // namespace
 
 std::string compare_keymaps(const KeyMapSnapshot& a, const std::string& a_name,
@@ -45,17 +52,16 @@ std::string compare_keymaps(const KeyMapSnapshot& a, const std::string& a_name,
     for (const NamedOptionBit& bit : kNamedOptionBits) {
         bool x = a.sysctrl & bit.mask, y = b.sysctrl & bit.mask;
         if (x != y)
-            report += std::string("options ") + bit.name + ": " + a_name + " " +
-                      (x ? "yes" : "no") + ", " + b_name + " " + (y ? "yes" : "no") + "\n";
+            report +=
+                option_difference(bit.name, a_name, x ? "yes" : "no", b_name, y ? "yes" : "no");
     }
     uint8_t other_a = a.sysctrl & OPTION_BYTE_BITS & ~SYS_NAMED_BITS,
             other_b = b.sysctrl & OPTION_BYTE_BITS & ~SYS_NAMED_BITS;
     if (other_a != other_b)
-        report += "options sysctrl-other: " + a_name + " " + hex(other_a) + ", " + b_name + " " +
-                  hex(other_b) + "\n";
-    if ((a.mcrctrl & OPTION_BYTE_BITS) != (b.mcrctrl & OPTION_BYTE_BITS))
-        report += "options mcrctrl: " + a_name + " " + hex(a.mcrctrl & OPTION_BYTE_BITS) + ", " +
-                  b_name + " " + hex(b.mcrctrl & OPTION_BYTE_BITS) + "\n";
+        report += option_difference("sysctrl-other", a_name, hex(other_a), b_name, hex(other_b));
+    uint8_t mcr_a = a.mcrctrl & OPTION_BYTE_BITS, mcr_b = b.mcrctrl & OPTION_BYTE_BITS;
+    if (mcr_a != mcr_b)
+        report += option_difference("mcrctrl", a_name, hex(mcr_a), b_name, hex(mcr_b));
     for (int cell = 0; cell < SNAPSHOT_CELLS; ++cell) {
         if (same_content(a.cells[cell], b.cells[cell])) continue;
         report += cell_name(cell) + " " + a_name + ": " + describe_or_empty(a.cells[cell]) + "\n";

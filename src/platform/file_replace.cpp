@@ -18,6 +18,7 @@
 
 #include "platform/safe_path.h"
 #include "platform/stop.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -116,10 +117,8 @@ bool link_unnamed(int fd, const platform::WalkedPath& target, const char* name) 
 // Makes the new name itself durable; a folder that cannot be synced leaves the file written all
 // the same.
 void sync_folder(const platform::WalkedPath& target) {
-    int fd = openat(target.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+    platform::UniqueFd folder(openat(target.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder) fsync(folder.get());
 }
 
 void remove_temp(const platform::WalkedPath& target, const char* temp) {
@@ -187,16 +186,17 @@ FileWriteResult replace_at(const platform::WalkedPath& target, const OLD_FILE& o
     sigset_t before;
     // A named temporary file exists from its creation on: the end signals wait until it is gone.
     hold_end_signals(&before);
-    int fd = create_unnamed(target, mode, temp, sizeof temp);
+    platform::UniqueFd fd(create_unnamed(target, mode, temp, sizeof temp));
     bool named = temp[0] != 0;
     if (!named) release_end_signals(&before);
-    if (fd < 0) return FILE_CANNOT_OPEN;
-    bool ok = (!old.exists || take_over_owner_and_mode(fd, old.st)) &&
-              write_all(fd, data, length) && fsync(fd) == 0 &&
-              publish(fd, target, temp, sizeof temp, keep_old);
+    if (!fd) return FILE_CANNOT_OPEN;
+    bool ok = (!old.exists || take_over_owner_and_mode(fd.get(), old.st)) &&
+              write_all(fd.get(), data, length) && fsync(fd.get()) == 0 &&
+              publish(fd.get(), target, temp, sizeof temp, keep_old);
+    // The file written is closed here, and a failing close fails the write.
     if (ok && kept)
-        *kept = fd;
-    else if (close(fd) != 0)
+        *kept = fd.release();
+    else if (!fd.close())
         ok = false;
     if (!ok && named) remove_temp(target, temp);
     if (named) release_end_signals(&before);
@@ -227,11 +227,10 @@ bool find_old(const platform::WalkedPath& target, OLD_FILE* old) {
 
 // A terminal at the name, opened for writing; -1 for anything else.
 int open_terminal(const platform::WalkedPath& target) {
-    int fd = openat(target.folder(), target.name(),
-                    O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    int flags = fd < 0 || !isatty(fd) ? -1 : fcntl(fd, F_GETFL);
-    if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
-    if (fd >= 0) close(fd);
+    platform::UniqueFd fd(openat(target.folder(), target.name(),
+                                 O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    int flags = !fd || !isatty(fd.get()) ? -1 : fcntl(fd.get(), F_GETFL);
+    if (flags >= 0 && fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) == 0) return fd.release();
     errno = platform::kErrorNotRegular;
     return -1;
 }

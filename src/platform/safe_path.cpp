@@ -57,12 +57,6 @@ bool read_link(int link, std::string* target) {
     return true;
 }
 
-void close_keeping_errno(int fd) {
-    int reason = errno;
-    close(fd);
-    errno = reason;
-}
-
 }  // namespace
 
 std::string error_text(int error) {
@@ -83,25 +77,20 @@ std::string path_error(const std::string& path, int error) {
     return printable_name(path) + ": " + error_text(error);
 }
 
-WalkedPath::~WalkedPath() {
-    if (folder_ >= 0) close(folder_);
-}
-
 bool WalkedPath::stat_name(struct stat* st) const {
-    return fstatat(folder_, name_.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+    return fstatat(folder_.get(), name_.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void WalkedPath::move_to(int folder, std::string shown) {
-    if (folder_ >= 0) close(folder_);
-    folder_ = folder;
+void WalkedPath::move_to(UniqueFd folder, std::string shown) {
+    folder_ = std::move(folder);
     shown_ = std::move(shown);
 }
 
 bool WalkedPath::walk_folders(std::string_view path, int* hops) {
     if (path.starts_with('/')) {
-        int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (root < 0) return false;
-        move_to(root, "/");
+        UniqueFd root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!root) return false;
+        move_to(std::move(root), "/");
     }
     for (size_t at = 0; at < path.size();) {
         size_t end = path.find('/', at);
@@ -115,26 +104,22 @@ bool WalkedPath::walk_folders(std::string_view path, int* hops) {
 }
 
 bool WalkedPath::enter_folder(const std::string& name, int* hops) {
-    int next = openat(folder_, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) return false;
+    UniqueFd next(openat(folder_.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) return false;
     struct stat st;
-    if (fstat(next, &st) != 0) {
-        close_keeping_errno(next);
-        return false;
-    }
+    if (fstat(next.get(), &st) != 0) return false;
     if (S_ISLNK(st.st_mode)) {
         std::string target;
-        bool ok = may_follow(st, joined(shown_, name), hops) && read_link(next, &target);
-        close_keeping_errno(next);
+        bool ok = may_follow(st, joined(shown_, name), hops) && read_link(next.get(), &target);
+        next.reset();
         // What the link names is a folder, every name of it; relative to the link's folder.
         return ok && walk_folders(target, hops);
     }
     if (!S_ISDIR(st.st_mode)) {
-        close(next);
         errno = ENOTDIR;
         return false;
     }
-    move_to(next, joined(shown_, name));
+    move_to(std::move(next), joined(shown_, name));
     return true;
 }
 
@@ -163,25 +148,22 @@ bool WalkedPath::enter(std::string_view path, int* hops) {
 
 bool WalkedPath::follow_links_at_name(int* hops) {
     for (;;) {
-        int link = openat(folder_, name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (link < 0) return errno == ENOENT;  // nothing there yet: the name as it stands
+        UniqueFd link(openat(folder_.get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!link) return errno == ENOENT;  // nothing there yet: the name as it stands
         struct stat st;
-        bool is_link = fstat(link, &st) == 0 && S_ISLNK(st.st_mode);
-        if (!is_link) {
-            close(link);
-            return true;
-        }
+        bool is_link = fstat(link.get(), &st) == 0 && S_ISLNK(st.st_mode);
+        if (!is_link) return true;
         std::string target;
-        bool ok = may_follow(st, joined(shown_, name_), hops) && read_link(link, &target);
-        close_keeping_errno(link);
+        bool ok = may_follow(st, joined(shown_, name_), hops) && read_link(link.get(), &target);
+        link.reset();
         if (!ok || !enter(target, hops)) return false;
     }
 }
 
 bool WalkedPath::walk(const char* path, bool follow_last) {
-    int start = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (start < 0) return false;
-    move_to(start, "");
+    UniqueFd start(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!start) return false;
+    move_to(std::move(start), "");
     int hops = 0;
     return enter(path, &hops) && (!follow_last || follow_links_at_name(&hops));
 }
@@ -192,21 +174,20 @@ int open_regular_for_reading(const char* path) {
     if (!walked.walk(path, true) || !walked.stat_name(&st)) return -1;
     // Refused before it is opened: opening a FIFO or a device may already do something.
     int refusal = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? 0 : kErrorNotRegular;
-    int fd = refusal ? -1
-                     : openat(walked.folder(), walked.name(),
-                              O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))
+    UniqueFd fd(refusal ? -1
+                        : openat(walked.folder(), walked.name(),
+                                 O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (fd && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))
         refusal = S_ISDIR(st.st_mode) ? EISDIR : kErrorNotRegular;
     // Blocking again, for the reads that follow.
-    int flags = refusal || fd < 0 ? 0 : fcntl(fd, F_GETFL);
-    if (fd >= 0 && !refusal && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
+    int flags = refusal || !fd ? 0 : fcntl(fd.get(), F_GETFL);
+    if (fd && !refusal && (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0))
         refusal = errno;
     if (refusal) {
-        if (fd >= 0) close(fd);
         errno = refusal;
         return -1;
     }
-    return fd;
+    return fd.release();
 }
 
 bool same_file(const char* a, const char* b) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
+
 namespace platform {
 
 // The program's own errno values, for the refusals that no system errno names.
@@ -30,7 +32,6 @@ std::string path_error(const std::string& path, int error);
 class WalkedPath {
   public:
     WalkedPath() = default;
-    ~WalkedPath();
     WalkedPath(const WalkedPath&) = delete;
     WalkedPath& operator=(const WalkedPath&) = delete;
 
@@ -41,19 +42,19 @@ class WalkedPath {
     // ELOOP after 40 links, kErrorForeignLink for a link of another user.
     bool walk(const char* path, bool follow_last);
 
-    int folder() const { return folder_; }
+    int folder() const { return folder_.get(); }
     const char* name() const { return name_.c_str(); }
     // What stands at the name, not followed; false with errno (ENOENT when nothing does).
     bool stat_name(struct stat* st) const;
 
   private:
-    void move_to(int folder, std::string shown);
+    void move_to(UniqueFd folder, std::string shown);
     bool walk_folders(std::string_view path, int* hops);
     bool enter_folder(const std::string& name, int* hops);
     bool enter(std::string_view path, int* hops);
     bool follow_links_at_name(int* hops);
 
-    int folder_ = -1;
+    UniqueFd folder_;
     std::string name_;
     std::string shown_;  // the folder's path as walked, for messages
 };

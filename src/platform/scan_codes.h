@@ -46,7 +46,7 @@ inline constexpr uint8_t kLetterMakes[] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0
 constexpr LayoutKey us_layout(uint8_t c) {
     using namespace us_layout_table;
     for (int i = 0; i < 26; ++i) {
-        if (c == kLetters[i]) return {kLetterMakes[i], false};
+        if (c == static_cast<uint8_t>(kLetters[i])) return {kLetterMakes[i], false};
         if (c == kLetters[i] - 'a' + 'A') return {kLetterMakes[i], true};
     }
     for (const PunctuationKey& key : kPunctuation) {

@@ -13,7 +13,7 @@ void ScriptedFrontEnd::add_keys(std::initializer_list<const char*> names) {
             fprintf(stderr, "unknown key name in a test script: %s\n", name);
             abort();
         }
-        script_.push_back(key);
+        script_.emplace_back(key);
     }
 }
 

@@ -18,12 +18,12 @@ class ScriptedFrontEnd : public FrontEnd {
   public:
     // Adds keys by name; an unknown name is an error of the test and aborts.
     void add_keys(std::initializer_list<const char*> names);
-    void add_key(const KeyEvent& key) { script_.push_back(key); }
+    void add_key(const KeyEvent& key) { script_.emplace_back(key); }
     // A pause longer than any wait for a key: a key wait with a time limit (Esc, then a letter)
     // ends without one, next_key passes over it.
-    void add_pause() { script_.push_back(Pause{}); }
+    void add_pause() { script_.emplace_back(Pause{}); }
     // Runs `check` when the program asks for the key after those added so far.
-    void add_check(std::function<void()> check) { script_.push_back(std::move(check)); }
+    void add_check(std::function<void()> check) { script_.emplace_back(std::move(check)); }
 
     KeyEvent next_key() override;
     bool next_key_within(int ms, KeyEvent* key) override;

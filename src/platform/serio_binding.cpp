@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/serio_sysfs.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -80,14 +81,15 @@ void set_dev_root(const std::string& root) {
 
 bool write_drvctl(const std::string& port, const std::string& request, std::string* error) {
     fs::path drvctl = serio_folder() / "devices" / port / "drvctl";
-    int fd = open(drvctl.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(open(drvctl.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd) {
         *error = drvctl.string() + ": " + strerror(errno);
         return false;
     }
-    ssize_t written = write(fd, request.data(), request.size());
+    ssize_t written = write(fd.get(), request.data(), request.size());
     int write_errno = errno;
-    bool closed = close(fd) == 0;
+    // The kernel may take the request only as the file closes.
+    bool closed = fd.close();
     if (written == static_cast<ssize_t>(request.size()) && closed) return true;
     *error = "the kernel did not give " + port + " to " + request + ": " +
              strerror(written < 0 ? write_errno : errno);

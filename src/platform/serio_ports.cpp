@@ -98,47 +98,45 @@ std::unique_ptr<SerioPorts> SerioPorts::open(const std::string& device, std::str
                  "/bus/serio/devices has it; 'vrn718 ports' tells how to hand one to serio_raw)";
         return nullptr;
     }
-    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) {
         *error = reason(device, errno);
         return nullptr;
     }
     struct stat opened;
-    if (fstat(fd, &opened) != 0 || opened.st_rdev != st.st_rdev || !S_ISCHR(opened.st_mode)) {
+    if (fstat(fd.get(), &opened) != 0 || opened.st_rdev != st.st_rdev || !S_ISCHR(opened.st_mode)) {
         *error = device + ": changed while it was opened";
-        close(fd);
         return nullptr;
     }
     // serio_raw lets every opener share the port: two programs would take each other's answers.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         *error =
             errno == EWOULDBLOCK ? device + " is in use by another program" : reason(device, errno);
-        close(fd);
         return nullptr;
     }
-    std::unique_ptr<SerioPorts> ports(new SerioPorts(fd, device, *port));
-    if (pipe2(ports->stop_pipe_, O_CLOEXEC) != 0) {
+    std::unique_ptr<SerioPorts> ports(new SerioPorts(std::move(fd), device, *port));
+    int stop_pipe[2];
+    if (pipe2(stop_pipe, O_CLOEXEC) != 0) {
         *error = reason(device, errno);
         return nullptr;
     }
+    ports->stop_read_.reset(stop_pipe[0]);
+    ports->stop_write_.reset(stop_pipe[1]);
     ports->reader_ = std::thread(&SerioPorts::drain_device, ports.get());
     return ports;
 }
 
-SerioPorts::SerioPorts(int fd, std::string device, const SerioPort& port)
-    : fd_(fd),
+SerioPorts::SerioPorts(UniqueFd fd, std::string device, const SerioPort& port)
+    : fd_(std::move(fd)),
       device_(std::move(device)),
       translate_captures_(!port.translated),
       untranslate_readout_(port.translated) {}
 
 SerioPorts::~SerioPorts() {
     if (reader_.joinable()) {
-        [[maybe_unused]] ssize_t written = write(stop_pipe_[1], "", 1);
+        [[maybe_unused]] ssize_t written = write(stop_write_.get(), "", 1);
         reader_.join();
     }
-    for (int fd : stop_pipe_)
-        if (fd >= 0) close(fd);
-    close(fd_);
 }
 
 // The reader thread: takes every byte the moment the driver has it, so that its small queue
@@ -153,7 +151,7 @@ void SerioPorts::drain_device() {
     param.sched_priority = sched_get_priority_min(SCHED_FIFO);
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
     for (;;) {
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+        pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {stop_read_.get(), POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             fail(errno);
@@ -161,7 +159,7 @@ void SerioPorts::drain_device() {
         }
         if (fds[1].revents) return;
         uint8_t bytes[256];
-        ssize_t n = read(fd_, bytes, sizeof bytes);
+        ssize_t n = read(fd_.get(), bytes, sizeof bytes);
         if (n > 0) {
             std::lock_guard lock(mutex_);
             bool reading_out = flight_ == Flight::kReadOut || flight_ == Flight::kReadOutArmed ||
@@ -220,7 +218,7 @@ bool SerioPorts::take_lost_bytes() {
 
 std::string SerioPorts::other_readers() const {
     struct stat st;
-    if (fstat(fd_, &st) != 0) return {};
+    if (fstat(fd_.get(), &st) != 0) return {};
     return processes_with_device_open(st.st_rdev);
 }
 
@@ -297,14 +295,14 @@ void SerioPorts::write_byte(uint8_t value) {
     }
     // One byte a call: the driver takes at most 32, and the keypad answers each on its own.
     for (;;) {
-        ssize_t n = write(fd_, &value, 1);
+        ssize_t n = write(fd_.get(), &value, 1);
         if (n == 1) {
             last_write_went_out_ = true;
             return;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
-            pollfd p = {fd_, POLLOUT, 0};
+            pollfd p = {fd_.get(), POLLOUT, 0};
             if (poll(&p, 1, kWriteWaitMs) > 0 && (p.revents & POLLOUT)) continue;
         }
         fail(n < 0 ? errno : EIO);

@@ -28,6 +28,7 @@
 #include "platform/ports.h"
 #include "platform/scan_translation.h"
 #include "platform/serio_sysfs.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -61,7 +62,7 @@ class SerioPorts : public PortBackend {
     // How far a read-out request has got: 0xEC sent, answered, 0x80 sent, answered.
     enum class Request { kNone, kReadSent, kReadTaken, kAllSent, kAllTaken };
 
-    SerioPorts(int fd, std::string device, const SerioPort& port);
+    SerioPorts(UniqueFd fd, std::string device, const SerioPort& port);
     void drain_device();
     void watch_for_restart(uint8_t byte, bool reading_out);
     void fail(int error_number);
@@ -70,13 +71,14 @@ class SerioPorts : public PortBackend {
     void write_byte(uint8_t value);
     uint8_t take_byte();
 
-    const int fd_;
+    const UniqueFd fd_;
     const std::string device_;
     // An untranslated port hands a capture set 2; the controller would have given set 1.
     const bool translate_captures_;
     // A translated port hands a read-out over translated.
     const bool untranslate_readout_;
-    int stop_pipe_[2] = {-1, -1};
+    // Its write end tells the reader thread to end.
+    UniqueFd stop_read_, stop_write_;
 
     mutable std::mutex mutex_;
     std::condition_variable arrived_;

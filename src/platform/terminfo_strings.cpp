@@ -13,6 +13,8 @@ namespace {
 
 const char* curses_string(const char* name) {
     const char* s = tigetstr(name);
+    // (char*)-1 is curses' answer for a name that is no string capability: the cast is its.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     return s && s != reinterpret_cast<char*>(-1) ? s : nullptr;
 }
 

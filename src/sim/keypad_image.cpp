@@ -41,7 +41,7 @@ std::vector<uint8_t> keypad_image(const Memory& memory) {
     std::vector<uint8_t> image = {kMarkConfig, memory[2], memory[3]};
     for (int k = 0; k < kKeyNumbers; ++k) {
         uint8_t first = memory[static_cast<size_t>(key_table_address(k))];
-        uint8_t second = memory[static_cast<size_t>(key_table_address(k) + 1)];
+        uint8_t second = memory[static_cast<size_t>(key_table_address(k)) + 1];
         image.insert(image.end(),
                      {kMarkKey, static_cast<uint8_t>(k), kMarkData, kind_of_entry(first)});
         append_content(memory, first, second, &image);

@@ -14,6 +14,7 @@
 #include "platform/file_replace.h"
 #include "platform/printable_name.h"
 #include "platform/safe_path.h"
+#include "platform/unique_fd.h"
 
 namespace sim {
 namespace {
@@ -71,20 +72,20 @@ Memory new_keypad_memory() {
 }
 
 bool load_memory_file(const std::string& path, Memory* memory, std::string* error) {
-    int fd = platform::open_regular_for_reading(path.c_str());
-    if (fd < 0 && errno == ENOENT) {
+    platform::UniqueFd fd(platform::open_regular_for_reading(path.c_str()));
+    if (!fd && errno == ENOENT) {
         *memory = new_keypad_memory();
         return save_memory_file(path, *memory, error);
     }
-    if (fd < 0) {
+    if (!fd) {
         *error = failure(path, errno);
         return false;
     }
     // One byte more than a memory holds tells a longer file apart.
     uint8_t bytes[KEYPAD_MEMORY_SIZE + 1];
-    ssize_t got = read_up_to(fd, bytes, sizeof bytes);
+    ssize_t got = read_up_to(fd.get(), bytes, sizeof bytes);
     int reason = errno;
-    close(fd);
+    fd.reset();
     if (got < 0) {
         *error = failure(path, reason);
         return false;
@@ -116,45 +117,43 @@ int open_memory_file(const std::string& path) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : platform::kErrorNotRegular;
         return -1;
     }
-    int fd = openat(walked.folder(), walked.name(),
-                    O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    int refusal = fstat(fd, &st) != 0    ? errno
-                  : !S_ISREG(st.st_mode) ? platform::kErrorNotRegular
-                  : st.st_nlink > 1      ? platform::kErrorManyLinks
-                                         : 0;
+    platform::UniqueFd fd(openat(walked.folder(), walked.name(),
+                                 O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return -1;
+    int refusal = fstat(fd.get(), &st) != 0 ? errno
+                  : !S_ISREG(st.st_mode)    ? platform::kErrorNotRegular
+                  : st.st_nlink > 1         ? platform::kErrorManyLinks
+                                            : 0;
     if (refusal) {
-        close(fd);
         errno = refusal;
         return -1;
     }
-    return fd;
+    return fd.release();
 }
 
 std::unique_ptr<MemoryFile> MemoryFile::open(const std::string& path, std::string* error,
                                              bool* busy) {
-    int fd = open_memory_file(path);
-    if (fd < 0 && errno == ENOENT) {
+    platform::UniqueFd fd(open_memory_file(path));
+    if (!fd && errno == ENOENT) {
         if (!create_memory_file(path, error)) return nullptr;
-        fd = open_memory_file(path);
+        fd.reset(open_memory_file(path));
     }
-    if (fd < 0) {
+    if (!fd) {
         *error = failure(path, errno);
         return nullptr;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (busy) *busy = errno == EWOULDBLOCK;
         *error = errno == EWOULDBLOCK
                      ? platform::printable_name(path) + " is in use by another program"
                      : failure(path, errno);
-        close(fd);
         return nullptr;
     }
     // Read into the program's own memory: what the file's owner does to the file later can
     // change what is kept, never crash the program.
-    std::unique_ptr<MemoryFile> file(new MemoryFile(fd));
+    std::unique_ptr<MemoryFile> file(new MemoryFile(std::move(fd)));
     uint8_t bytes[KEYPAD_MEMORY_SIZE + 1];
-    ssize_t got = read_up_to(fd, bytes, sizeof bytes);
+    ssize_t got = read_up_to(file->fd_.get(), bytes, sizeof bytes);
     const char* problem = got < 0 ? nullptr : memory_problem(bytes, static_cast<size_t>(got));
     if (got < 0) {
         *error = failure(path, errno);
@@ -168,18 +167,16 @@ std::unique_ptr<MemoryFile> MemoryFile::open(const std::string& path, std::strin
     return file;
 }
 
-MemoryFile::~MemoryFile() {
-    close(fd_);
-}
-
 void MemoryFile::keep(int address) {
-    if (pwrite(fd_, &bytes_[address], 1, address) != 1) failed_ = true;
+    // An address of the keypad's memory: 0 to 4095.
+    if (pwrite(fd_.get(), &bytes_[static_cast<size_t>(address)], 1, address) != 1) failed_ = true;
 }
 
 bool MemoryFile::sync() {
     // The whole memory again: a file its owner cut short is whole once more.
-    bool ok = pwrite(fd_, bytes_.data(), bytes_.size(), 0) == static_cast<ssize_t>(bytes_.size()) &&
-              fdatasync(fd_) == 0 && !failed_;
+    bool ok =
+        pwrite(fd_.get(), bytes_.data(), bytes_.size(), 0) == static_cast<ssize_t>(bytes_.size()) &&
+        fdatasync(fd_.get()) == 0 && !failed_;
     if (ok) failed_ = false;
     return ok;
 }

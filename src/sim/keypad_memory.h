@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/keypad_protocol.h"
+#include "platform/unique_fd.h"
 
 namespace sim {
 
@@ -42,7 +44,6 @@ class MemoryFile {
     // it is left alone), or another program has it (then `busy`, if given, is set).
     static std::unique_ptr<MemoryFile> open(const std::string& path, std::string* error,
                                             bool* busy = nullptr);
-    ~MemoryFile();
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
 
@@ -55,8 +56,8 @@ class MemoryFile {
     bool sync();
 
   private:
-    explicit MemoryFile(int fd) : fd_(fd) {}
-    int fd_;
+    explicit MemoryFile(platform::UniqueFd fd) : fd_(std::move(fd)) {}
+    platform::UniqueFd fd_;
     Memory bytes_{};
     bool failed_ = false;
 };

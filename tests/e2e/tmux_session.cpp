@@ -175,8 +175,8 @@ void TmuxSession::resize(int width, int height) {
 void TmuxSession::send_bytes(const std::string& bytes) {
     std::string arguments = "send-keys -H";
     char hex[4];
-    for (unsigned char c : bytes) {
-        snprintf(hex, sizeof hex, " %02x", c);
+    for (char c : bytes) {
+        snprintf(hex, sizeof hex, " %02x", static_cast<unsigned char>(c));
         arguments += hex;
     }
     tmux(arguments);

@@ -30,7 +30,8 @@ bool on_path(const std::string& program) {
     std::stringstream folders(path ? path : "");
     std::string folder;
     while (std::getline(folders, folder, ':'))
-        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+        if (!folder.empty() && access(folder.append("/").append(program).c_str(), X_OK) == 0)
+            return true;
     return false;
 }
 
@@ -172,7 +173,7 @@ XTerminal::XTerminal(const XServer& server, const XRun& run) : server_(server) {
     write_script(folder_ + "/run.sh", run_sh);
     std::vector<std::string> argv;
     if (run.emulator.session_bus) argv = {"dbus-run-session", "--"};
-    argv.push_back(run.emulator.name);
+    argv.emplace_back(run.emulator.name);
     argv.insert(argv.end(), run.emulator.extra.begin(), run.emulator.extra.end());
     std::vector<std::string> size = run.emulator.size(run.width, run.height);
     argv.insert(argv.end(), size.begin(), size.end());
@@ -290,7 +291,7 @@ std::vector<uint32_t> XTerminal::pixels(int* width) const {
     std::vector<uint32_t> out;
     for (uint32_t y = 0; y < rows; ++y) {
         for (uint32_t x = 0; x < columns; ++x) {
-            const char* p = xwd.data() + start + y * line + x * 4;
+            const char* p = xwd.data() + start + size_t{y} * line + size_t{x} * 4;
             uint32_t value = 0;
             for (int b = 0; b < 4; ++b)
                 value |= static_cast<uint32_t>(static_cast<uint8_t>(p[b]))

@@ -340,8 +340,10 @@ void check_label_contrast(XTerminal& terminal) {
     std::map<uint32_t, int> counts;
     int total = 0;
     for (int y = height * 22 / 100; y < height * 42 / 100; ++y)
-        for (int x = width * 25 / 100; x < width * 70 / 100; ++x, ++total)
-            ++counts[pixels[static_cast<size_t>(y * width + x)]];
+        for (int x = width * 25 / 100; x < width * 70 / 100; ++x, ++total) {
+            int at = y * width + x;
+            ++counts[pixels[static_cast<size_t>(at)]];
+        }
     uint32_t background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
                               return a.second < b.second;
                           })->first;

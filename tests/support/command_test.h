@@ -67,6 +67,7 @@ class CommandTest : public ::testing::Test {
         if (!fault.empty()) words.insert(words.end(), {"--sim-fault", fault});
         words.insert(words.end(), args.begin(), args.end());
         std::vector<const char*> argv;
+        argv.reserve(words.size());
         for (const std::string& w : words) argv.push_back(w.c_str());
         cli::Options options;
         std::string error;

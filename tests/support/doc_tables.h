@@ -25,7 +25,7 @@ inline std::vector<std::vector<std::string>> table_rows(const std::string& text)
     std::istringstream lines(text);
     int seen = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("|", 0) != 0) continue;
+        if (line.rfind('|', 0) != 0) continue;
         if (seen++ < 2) continue;
         std::vector<std::string> cells;
         std::istringstream parts(line.substr(1));

@@ -129,7 +129,7 @@ FakeSerioSysfs::~FakeSerioSysfs() {
     std::filesystem::remove_all(root_);
 }
 
-PtyKeypad::PtyKeypad(const sim::Memory& memory, PtyLine line)
+PtyKeypad::PtyKeypad(const sim::Memory& memory, const PtyLine& line)
     : memory_file_(temporary_file("pty-keypad")),
       received_file_(temporary_file("pty-received")),
       dropped_file_(temporary_file("pty-dropped")) {

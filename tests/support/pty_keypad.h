@@ -48,7 +48,7 @@ struct PtyLine {
 
 class PtyKeypad {
   public:
-    explicit PtyKeypad(const sim::Memory& memory, PtyLine line = {});
+    explicit PtyKeypad(const sim::Memory& memory, const PtyLine& line = {});
     ~PtyKeypad();
     PtyKeypad(const PtyKeypad&) = delete;
     PtyKeypad& operator=(const PtyKeypad&) = delete;

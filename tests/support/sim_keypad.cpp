@@ -46,7 +46,7 @@ sim::Memory programmed_memory(uint8_t sysctrl, uint8_t mcrctrl,
     for (int k = 0; k < 128; ++k) {
         for (const KeypadKey& key : keys) {
             if (key.key_number != k) continue;
-            size_t entry = static_cast<size_t>(256 + 2 * k);
+            size_t entry = 256 + 2 * static_cast<size_t>(k);
             if (key.kind <= 1) {
                 memory[entry] = static_cast<uint8_t>(key.kind << 4);
                 memory[entry + 1] = key.content.empty() ? 0 : key.content[0];

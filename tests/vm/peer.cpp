@@ -347,7 +347,8 @@ class Peer {
     void take_control_lines() {
         char buffer[256];
         ssize_t n;
-        while ((n = read(control_, buffer, sizeof buffer)) > 0) control_text_.append(buffer, n);
+        while ((n = read(control_, buffer, sizeof buffer)) > 0)
+            control_text_.append(buffer, static_cast<size_t>(n));
         size_t end;
         while ((end = control_text_.find('\n')) != std::string::npos) {
             std::string line = control_text_.substr(0, end);
@@ -399,7 +400,7 @@ class Peer {
         pthread_getaffinity_np(pthread_self(), sizeof every_cpu, &every_cpu);
         for (long cpu = 1; cpu < cpus; ++cpu)
             holders.emplace_back([&done, &holding, cpu] {
-                hold_cpu(static_cast<int>(cpu));
+                hold_cpu(static_cast<size_t>(cpu));
                 ++holding;
                 while (!done) {
                 }
@@ -418,7 +419,7 @@ class Peer {
         pthread_setaffinity_np(pthread_self(), sizeof every_cpu, &every_cpu);
     }
 
-    static void hold_cpu(int cpu) {
+    static void hold_cpu(size_t cpu) {
         cpu_set_t set;
         CPU_ZERO(&set);
         CPU_SET(cpu, &set);

@@ -13,11 +13,13 @@ struct CELL_STATE {
     uint8_t attr;
     uint8_t content[MAX_CONTENT];  // NUL-terminated unless all 255 bytes are content
     char caption[CAPTION_SIZE];
+    bool operator==(const CELL_STATE&) const = default;
 };
 
 struct MAP_STATE {
     uint8_t sysctrl, mcrctrl;
     CELL_STATE cells[STATE_CELLS];
+    bool operator==(const MAP_STATE&) const = default;
 };
 
 // The map after each kept step, oldest first, in a ring: history[at] is the map as it stands now.
@@ -76,7 +78,7 @@ void undo_begin() {
 void undo_end(const UNDO_NOTE& note) {
     MAP_STATE now;
     take_state(&now);
-    if (memcmp(&now, &before, sizeof now) == 0) return;
+    if (now == before) return;
     if (count == 0) {
         history[slot(0)] = before;
         count = 1;
