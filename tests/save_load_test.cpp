@@ -490,7 +490,7 @@ TEST_F(FileCommands, CaptionsGoFromALoadedTextFormToASavedOne) {
 }
 
 TEST_F(FileCommands, ATextWithAMistakeNamesItsPlaceAndChangesNothing) {
-    auto write_text = [this](const char* name, const std::string& text) {
+    auto write_text = [](const char* name, const std::string& text) {
         write_file(name, Bytes(text.begin(), text.end()));
     };
     const std::string options =
