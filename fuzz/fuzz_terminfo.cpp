@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "keymap_checks.h"
-#include "platform/terminal_keys.h"
-#include "platform/terminfo_strings.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminfo_strings.h"
 
 namespace {
 

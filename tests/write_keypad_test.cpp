@@ -10,7 +10,7 @@
 
 #include "core/model/keymap.h"
 #include "link/program.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/windows.h"
 #include "support/program_test.h"
 #include "support/sim_keypad.h"

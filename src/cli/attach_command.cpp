@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/printable_name.h"
+#include "platform/os/printable_name.h"
 
 namespace cli {
 namespace {

@@ -20,7 +20,7 @@
 #include "cli/json.h"
 #include "files/keymap_text.h"
 #include "files/text_form.h"
-#include "platform/printable_name.h"
+#include "platform/os/printable_name.h"
 
 namespace cli {
 namespace {

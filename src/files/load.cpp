@@ -11,7 +11,7 @@
 #include "files/image.h"
 #include "files/name_prompt.h"
 #include "files/text_form.h"
-#include "platform/safe_path.h"
+#include "platform/os/safe_path.h"
 #include "screen/draw.h"
 #include "screen/windows.h"
 

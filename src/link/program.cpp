@@ -6,8 +6,8 @@
 
 #include "link/channel.h"
 #include "link/write_plan.h"
-#include "platform/ports.h"
-#include "platform/stop.h"
+#include "platform/os/stop.h"
+#include "platform/ports/ports.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/keypad_protocol.h"
+#include "platform/pc/keypad_protocol.h"
 
 namespace sim {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/key_event.h"
+#include "platform/terminal/key_event.h"
 
 namespace con {
 

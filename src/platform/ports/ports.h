@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/kbd_controller.h"
+#include "platform/pc/kbd_controller.h"
 
 namespace platform {
 
 // No time limit for wait_byte: a raw key capture waits for the next key as long as it takes, or
-// until the program is asked to end (platform/stop.h).
+// until the program is asked to end (platform/os/stop.h).
 constexpr int kNoTimeLimit = -1;
 
 class PortBackend {

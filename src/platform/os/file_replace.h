@@ -21,7 +21,7 @@ enum FileWriteResult {
 enum FileAccess { FILE_SHARED, FILE_PRIVATE };
 
 // Writes `length` bytes as the file `name` (used as given: relative to the working folder, or
-// absolute), its path walked as platform/safe_path.h walks it: a symbolic link, on the way or at
+// absolute), its path walked as platform/os/safe_path.h walks it: a symbolic link, on the way or at
 // the name, is followed only when it belongs to root or to the program's user (else errno
 // platform::kErrorForeignLink). A regular file, new or old, changes only with the final rename; a
 // replaced file keeps its owner, group and permission bits, set-uid and set-gid cleared; a link

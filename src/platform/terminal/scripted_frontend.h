@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <variant>
 
-#include "platform/frontend.h"
+#include "platform/terminal/frontend.h"
 
 namespace platform {
 

@@ -23,8 +23,8 @@ struct KeyEvent {
     // keeps the character; one that takes none (the navigator) may read the Alt+letter. The
     // scan codes are the Alt+letter's, as the character has no key of its own.
     uint8_t meta_scan;
-    // No key: the program was asked to end (platform/stop.h) or the terminal has gone, and no key
-    // will come. Every wait for a key after it ends so too.
+    // No key: the program was asked to end (platform/os/stop.h) or the terminal has gone, and no
+    // key will come. Every wait for a key after it ends so too.
     bool stop = false;
 };
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/serio_sysfs.h"
+#include "platform/ports/serio_sysfs.h"
 
 #include <sys/sysmacros.h>
 

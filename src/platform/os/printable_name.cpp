@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/printable_name.h"
+#include "platform/os/printable_name.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/stop.h"
+#include "platform/os/stop.h"
 
 #include <fcntl.h>
 #include <unistd.h>

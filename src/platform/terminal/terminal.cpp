@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/stop.h"
-#include "platform/terminfo_strings.h"
+#include "platform/os/stop.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/terminfo_strings.h"
 
 namespace platform {
 namespace {
@@ -63,7 +63,7 @@ size_t restore_length = 0;
 volatile sig_atomic_t terminal_taken = 0;
 volatile sig_atomic_t speaker_is_vt = 0;
 
-// The stop signals are platform::StopOnSignals' (platform/stop.h); these are the terminal's own.
+// The stop signals are platform::StopOnSignals' (platform/os/stop.h); these are the terminal's own.
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
 struct sigaction saved_resize_action;
 struct sigaction saved_fatal_actions[std::size(kFatalSignals)];

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/scan_translation.h"
+#include "platform/pc/scan_translation.h"
 
-#include "platform/scan_codes.h"
+#include "platform/pc/scan_codes.h"
 
 namespace platform {
 

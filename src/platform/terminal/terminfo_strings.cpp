@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/terminfo_strings.h"
+#include "platform/terminal/terminfo_strings.h"
 
 #define NCURSES_NOMACROS
 #include <curses.h>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/frontend.h"
+#include "platform/terminal/frontend.h"
 
 namespace con {
 namespace {

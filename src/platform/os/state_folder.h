@@ -12,9 +12,9 @@ namespace platform {
 // neither variable gives a folder.
 std::string state_folder();
 // Creates the folders of `path` that are missing, each readable by its owner only (0700), as the
-// XDG rules ask of a state folder, walking the path as platform/safe_path.h does. The state folder
-// and every folder below it on `path` must be the program's own, as ssh asks of ~/.ssh: a real
-// folder, not a link, owned by the effective user and not writable by group or others. False,
+// XDG rules ask of a state folder, walking the path as platform/os/safe_path.h does. The state
+// folder and every folder below it on `path` must be the program's own, as ssh asks of ~/.ssh: a
+// real folder, not a link, owned by the effective user and not writable by group or others. False,
 // with `error` naming the folder and the reason (and, under sudo with the caller's HOME kept,
 // which variable to set), when one cannot be made or is not the program's own. `created`, when
 // given, gets the folders it made, outermost first.

@@ -2,7 +2,7 @@
 // What shows the console and delivers its keys: the terminal in the program, a script in tests.
 #pragma once
 
-#include "platform/key_event.h"
+#include "platform/terminal/key_event.h"
 
 namespace platform {
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
-#include "platform/cp437.h"
-#include "platform/terminfo_strings.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/terminfo_strings.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/clock.h"
+#include "platform/terminal/clock.h"
 
 #include <ctime>
 
-#include "platform/frontend.h"
+#include "platform/terminal/frontend.h"
 
 namespace platform {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_event.h"
+#include "platform/terminal/key_event.h"
 
 namespace platform {
 

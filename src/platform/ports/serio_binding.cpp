@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/serio_binding.h"
+#include "platform/ports/serio_binding.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,8 +15,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/clock.h"
-#include "platform/serio_sysfs.h"
+#include "platform/ports/serio_sysfs.h"
+#include "platform/terminal/clock.h"
 
 namespace platform {
 namespace {

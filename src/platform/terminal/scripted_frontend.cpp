@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/scripted_frontend.h"
+#include "platform/terminal/scripted_frontend.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/file_replace.h"
+#include "platform/os/file_replace.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,8 +16,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/safe_path.h"
-#include "platform/stop.h"
+#include "platform/os/safe_path.h"
+#include "platform/os/stop.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/frontend.h"
-#include "platform/terminal_keys.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/frontend.h"
+#include "platform/terminal/terminal_keys.h"
 
 namespace platform {
 

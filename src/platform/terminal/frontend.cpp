@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/frontend.h"
+#include "platform/terminal/frontend.h"
 
-#include "platform/scripted_frontend.h"
+#include "platform/terminal/scripted_frontend.h"
 
 namespace platform {
 namespace {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/ports.h"
-#include "platform/stop.h"
+#include "platform/ports/ports.h"
+#include "platform/os/stop.h"
 
 #include <cerrno>
 #include <cstdarg>
 
-#include "platform/clock.h"
+#include "platform/terminal/clock.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/key_event.h"
+#include "platform/terminal/key_event.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/scan_codes.h"
+#include "platform/pc/scan_codes.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/serio_ports.h"
-#include "platform/stop.h"
+#include "platform/ports/serio_ports.h"
+#include "platform/os/stop.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,13 +18,13 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/clock.h"
-#include "platform/frontend.h"
-#include "platform/kbd_controller.h"
-#include "platform/keypad_protocol.h"
-#include "platform/scan_codes.h"
-#include "platform/scan_translation.h"
-#include "platform/serio_sysfs.h"
+#include "platform/pc/kbd_controller.h"
+#include "platform/pc/keypad_protocol.h"
+#include "platform/pc/scan_codes.h"
+#include "platform/pc/scan_translation.h"
+#include "platform/ports/serio_sysfs.h"
+#include "platform/terminal/clock.h"
+#include "platform/terminal/frontend.h"
 
 namespace platform {
 namespace {

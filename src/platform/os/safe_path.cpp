@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/safe_path.h"
+#include "platform/os/safe_path.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/printable_name.h"
+#include "platform/os/printable_name.h"
 
 namespace platform {
 namespace {

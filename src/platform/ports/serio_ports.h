@@ -24,10 +24,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/kbd_controller.h"
-#include "platform/ports.h"
-#include "platform/scan_translation.h"
-#include "platform/serio_sysfs.h"
+#include "platform/pc/kbd_controller.h"
+#include "platform/pc/scan_translation.h"
+#include "platform/ports/ports.h"
+#include "platform/ports/serio_sysfs.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/state_folder.h"
+#include "platform/os/state_folder.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/printable_name.h"
-#include "platform/safe_path.h"
+#include "platform/os/printable_name.h"
+#include "platform/os/safe_path.h"
 
 namespace platform {
 namespace {
