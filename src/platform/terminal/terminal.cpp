@@ -311,7 +311,8 @@ bool TerminalFrontEnd::start(std::string* error) {
     ascii_only_ = !utf8_ || term_begins_with("vt1") || term_begins_with("vt2");
     alternate_screen_ = capability("smcup") != nullptr;
     prepare_restore_sequence(reports_on_, alternate_screen_);
-    decoder_ = std::make_unique<KeyDecoder>(utf8_, terminfo_sequences());
+    decoder_ = std::make_unique<KeyDecoder>(
+        utf8_, terminal_sequences(terminfo_strings_of(key_string_names())));
     const char* no_color = getenv("NO_COLOR");
     if (no_color && *no_color) {
         look_ = Look::kNoColor;

@@ -2,12 +2,10 @@
 #include "platform/terminal/terminal_keys.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
 #include "platform/terminal/cp437.h"
-#include "platform/terminal/terminfo_strings.h"
 
 namespace platform {
 
@@ -461,12 +459,18 @@ KeyDecoder::Decoded KeyDecoder::decode_pasted(std::span<const uint8_t> bytes, bo
 
 namespace {
 
+// A key string of the description, or nullptr where it has none.
+const char* key_string(const KeyStrings& strings, const char* name) {
+    auto found = strings.find(name);
+    return found == strings.end() ? nullptr : found->second.c_str();
+}
+
 // F1 to F4 of the description are not SS3 P to S, which then can only be the keypad's PF keys.
-bool has_vt100_keypad() {
+bool has_vt100_keypad(const KeyStrings& strings) {
     static const char* const kNames[] = {"kf1", "kf2", "kf3", "kf4"};
     static const char* const kSs3[] = {"\033OP", "\033OQ", "\033OR", "\033OS"};
     for (int i = 0; i < 4; ++i) {
-        const char* f = terminfo_string(kNames[i]);
+        const char* f = key_string(strings, kNames[i]);
         if (!f || strcmp(f, kSs3[i]) == 0) return false;
     }
     return true;
@@ -482,71 +486,86 @@ bool names_a_keypad_key_otherwise(const char* sequence, PcKey key) {
     return f && f->key >= PcKey::kKp0 && f->key <= PcKey::kKpEnter && f->key != key;
 }
 
-bool is_linux_console() {
-    const char* f1 = terminfo_string("kf1");
+bool is_linux_console(const KeyStrings& strings) {
+    const char* f1 = key_string(strings, "kf1");
     return f1 && strcmp(f1, "\033[[A") == 0;
+}
+
+// A key string the decoder reads, the key it names and with which modifiers.
+struct NamedKey {
+    std::string name;
+    PcKey key;
+    int modifiers;
+    // F13 and up count as xterm counts only where the sequence itself says so, by a parameter.
+    bool needs_parameter;
+};
+
+// Every key string the decoder reads, in the order its rows take them.
+const std::vector<NamedKey>& named_keys() {
+    static const std::vector<NamedKey> keys = [] {
+        std::vector<NamedKey> all = {
+            {"kcuu1", PcKey::kUp, 0, false},          {"kcud1", PcKey::kDown, 0, false},
+            {"kcub1", PcKey::kLeft, 0, false},        {"kcuf1", PcKey::kRight, 0, false},
+            {"khome", PcKey::kHome, 0, false},        {"kend", PcKey::kEnd, 0, false},
+            {"kpp", PcKey::kPgUp, 0, false},          {"knp", PcKey::kPgDn, 0, false},
+            {"kich1", PcKey::kIns, 0, false},         {"kdch1", PcKey::kDel, 0, false},
+            {"kcbt", PcKey::kTab, kModShift, false},  {"kent", PcKey::kKpEnter, 0, false},
+            {"ka1", PcKey::kKp7, 0, false},           {"ka3", PcKey::kKp9, 0, false},
+            {"kb2", PcKey::kKp5, 0, false},           {"kc1", PcKey::kKp1, 0, false},
+            {"kc3", PcKey::kKp3, 0, false},           {"kri", PcKey::kUp, kModShift, false},
+            {"kind", PcKey::kDown, kModShift, false},
+        };
+        auto function_key = [](int f) {
+            return static_cast<PcKey>(static_cast<int>(PcKey::kF1) + (f - 1) % 12);
+        };
+        for (int f = 1; f <= 12; ++f)
+            all.push_back({"kf" + std::to_string(f), function_key(f), 0, false});
+        // F13 and up are F1 to F12 again with Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift (xterm's
+        // numbering); the Linux console and rxvt count otherwise.
+        static const int kLevels[] = {kModShift, kModCtrl, kModCtrl | kModShift, kModAlt,
+                                      kModAlt | kModShift};
+        for (int f = 13; f <= 72; ++f)
+            all.push_back(
+                {"kf" + std::to_string(f), function_key(f), kLevels[(f - 13) / 12], true});
+        // The modified cursor keys: kLFT is Shift+Left, kLFT3 to kLFT8 carry the modifier
+        // parameter.
+        static const struct {
+            const char* stem;
+            PcKey key;
+        } kModified[] = {
+            {"kUP", PcKey::kUp},     {"kDN", PcKey::kDown},  {"kLFT", PcKey::kLeft},
+            {"kRIT", PcKey::kRight}, {"kHOM", PcKey::kHome}, {"kEND", PcKey::kEnd},
+            {"kPRV", PcKey::kPgUp},  {"kNXT", PcKey::kPgDn}, {"kIC", PcKey::kIns},
+            {"kDC", PcKey::kDel},
+        };
+        for (const auto& m : kModified) {
+            all.push_back({m.stem, m.key, kModShift, false});
+            for (int parameter = 2; parameter <= 8; ++parameter)
+                all.push_back(
+                    {m.stem + std::to_string(parameter), m.key, modifiers_of(parameter), false});
+        }
+        return all;
+    }();
+    return keys;
 }
 
 }  // namespace
 
-std::vector<TerminalSequence> terminfo_sequences() {
+std::vector<std::string> key_string_names() {
+    std::vector<std::string> names;
+    for (const NamedKey& k : named_keys()) names.push_back(k.name);
+    return names;
+}
+
+std::vector<TerminalSequence> terminal_sequences(const KeyStrings& strings) {
     std::vector<TerminalSequence> found;
-    if (is_linux_console()) add_rows(&found, kLinuxConsoleRows);
-    if (has_vt100_keypad()) add_rows(&found, kVt100KeypadRows);
-    auto add = [&found](const char* name, PcKey key, int modifiers) {
-        const char* s = terminfo_string(name);
-        if (!s || s[0] != kEsc || s[1] == 0 || names_a_keypad_key_otherwise(s, key)) return;
-        found.push_back({s, key, modifiers});
-    };
-    static const struct {
-        const char* name;
-        PcKey key;
-        int modifiers;
-    } kNamed[] = {
-        {"kcuu1", PcKey::kUp, 0},          {"kcud1", PcKey::kDown, 0},
-        {"kcub1", PcKey::kLeft, 0},        {"kcuf1", PcKey::kRight, 0},
-        {"khome", PcKey::kHome, 0},        {"kend", PcKey::kEnd, 0},
-        {"kpp", PcKey::kPgUp, 0},          {"knp", PcKey::kPgDn, 0},
-        {"kich1", PcKey::kIns, 0},         {"kdch1", PcKey::kDel, 0},
-        {"kcbt", PcKey::kTab, kModShift},  {"kent", PcKey::kKpEnter, 0},
-        {"ka1", PcKey::kKp7, 0},           {"ka3", PcKey::kKp9, 0},
-        {"kb2", PcKey::kKp5, 0},           {"kc1", PcKey::kKp1, 0},
-        {"kc3", PcKey::kKp3, 0},           {"kri", PcKey::kUp, kModShift},
-        {"kind", PcKey::kDown, kModShift},
-    };
-    for (const auto& n : kNamed) add(n.name, n.key, n.modifiers);
-    char name[16];
-    for (int f = 1; f <= 12; ++f) {
-        snprintf(name, sizeof name, "kf%d", f);
-        add(name, static_cast<PcKey>(static_cast<int>(PcKey::kF1) + f - 1), 0);
-    }
-    // F13 and up are F1 to F12 again with Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift, where the
-    // sequence itself says so (xterm's numbering); the Linux console and rxvt count otherwise.
-    static const int kLevels[] = {kModShift, kModCtrl, kModCtrl | kModShift, kModAlt,
-                                  kModAlt | kModShift};
-    for (int f = 13; f <= 72; ++f) {
-        snprintf(name, sizeof name, "kf%d", f);
-        const char* s = terminfo_string(name);
-        if (!s || !strchr(s, ';')) continue;
-        PcKey k = static_cast<PcKey>(static_cast<int>(PcKey::kF1) + (f - 1) % 12);
-        add(name, k, kLevels[(f - 13) / 12]);
-    }
-    // The modified cursor keys: kLFT is Shift+Left, kLFT3 to kLFT8 carry the modifier parameter.
-    static const struct {
-        const char* stem;
-        PcKey key;
-    } kModified[] = {
-        {"kUP", PcKey::kUp},     {"kDN", PcKey::kDown},  {"kLFT", PcKey::kLeft},
-        {"kRIT", PcKey::kRight}, {"kHOM", PcKey::kHome}, {"kEND", PcKey::kEnd},
-        {"kPRV", PcKey::kPgUp},  {"kNXT", PcKey::kPgDn}, {"kIC", PcKey::kIns},
-        {"kDC", PcKey::kDel},
-    };
-    for (const auto& m : kModified) {
-        add(m.stem, m.key, kModShift);
-        for (int parameter = 2; parameter <= 8; ++parameter) {
-            snprintf(name, sizeof name, "%s%d", m.stem, parameter);
-            add(name, m.key, modifiers_of(parameter));
-        }
+    if (is_linux_console(strings)) add_rows(&found, kLinuxConsoleRows);
+    if (has_vt100_keypad(strings)) add_rows(&found, kVt100KeypadRows);
+    for (const NamedKey& k : named_keys()) {
+        const char* s = key_string(strings, k.name.c_str());
+        if (!s || s[0] != kEsc || s[1] == 0 || names_a_keypad_key_otherwise(s, k.key)) continue;
+        if (k.needs_parameter && !strchr(s, ';')) continue;
+        found.push_back({s, k.key, k.modifiers});
     }
     return found;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,11 +24,17 @@ struct TerminalSequence {
     int modifiers;
 };
 
+// The key strings of a terminal's description by their terminfo names ("kcuu1", "kf1",
+// "kLFT5"), as the terminal front end reads them; a string the description lacks is left out.
+using KeyStrings = std::map<std::string, std::string>;
+
+// The names of the key strings that terminal_sequences reads.
+std::vector<std::string> key_string_names();
+
 // The sequences of the terminal in use, as the decoder is to look them up: first the rows its
 // family needs beyond its description (the Linux console's, those of a terminal whose F1 to F4
-// are not SS3 P to S), then the keys its terminfo entry names (tigetstr of kcuu1, khome, kf1...,
-// kLFT5, ...) that begin with Esc. Needs a terminal set up by curses.
-std::vector<TerminalSequence> terminfo_sequences();
+// are not SS3 P to S), then the keys its description names that begin with Esc.
+std::vector<TerminalSequence> terminal_sequences(const KeyStrings& strings);
 
 class KeyDecoder {
   public:

@@ -48,6 +48,13 @@ const char* terminfo_string(const char* name) {
     return lookup(name);
 }
 
+std::map<std::string, std::string> terminfo_strings_of(const std::vector<std::string>& names) {
+    std::map<std::string, std::string> strings;
+    for (const std::string& name : names)
+        if (const char* s = terminfo_string(name.c_str())) strings[name] = s;
+    return strings;
+}
+
 bool takes_only_numbers(const char* sequence, int numbers) {
     for (const char* at = sequence; *at;) {
         if (*at++ != '%') continue;

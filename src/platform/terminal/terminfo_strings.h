@@ -5,7 +5,9 @@
 // passed) is left unused, as if the description did not have it.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -15,6 +17,9 @@ void set_terminfo_lookup(TerminfoLookup lookup);
 
 // The string capability `name`, or nullptr where the description has none (or cancels it).
 const char* terminfo_string(const char* name);
+
+// The string capabilities among `names` that the description has, by name.
+std::map<std::string, std::string> terminfo_strings_of(const std::vector<std::string>& names);
 
 // Whether `sequence` takes at most `numbers` parameters and only as numbers: no %s or %l, no
 // %p beyond them, nothing the terminfo language does not have.
