@@ -20,7 +20,7 @@
 #include "files/snapshot.h"
 #include "full_keymap.h"
 #include "pipeline/keymap_sets.h"
-#include "platform/keypad_protocol.h"
+#include "platform/pc/keypad_protocol.h"
 #include "trace_lines.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "core/model/keymap.h"
 #include "link/channel.h"
 #include "link/program.h"
-#include "platform/clock.h"
-#include "platform/ports.h"
+#include "platform/ports/ports.h"
+#include "platform/terminal/clock.h"
 #include "screen/windows.h"
 
 namespace {

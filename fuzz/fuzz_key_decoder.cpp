@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "keymap_checks.h"
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "files/image.h"
 #include "keymap_checks.h"
 #include "link/readout.h"
-#include "platform/clock.h"
-#include "platform/ports.h"
+#include "platform/ports/ports.h"
+#include "platform/terminal/clock.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "keymap_checks.h"
-#include "platform/terminal_keys.h"
-#include "platform/terminfo_strings.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminfo_strings.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (c == '$' || c == 0) c = '#';
         description[line.substr(0, equals)] = value;
     }
-    std::vector<platform::TerminalSequence> rows = platform::terminfo_sequences();
+    std::vector<platform::TerminalSequence> rows =
+        platform::terminal_sequences(platform::terminfo_strings_of(platform::key_string_names()));
     platform::KeyDecoder decoder(size % 2 == 0, rows);
     std::vector<std::string> inputs = {"\033[A", "\033OP", "\033[15~", "\033", "\033\033[1;5D"};
     for (const auto& [name, value] : description) inputs.push_back(value);

@@ -15,8 +15,8 @@
 #include "keymap_checks.h"
 #include "link/program.h"
 #include "link/write_plan.h"
-#include "platform/clock.h"
-#include "platform/ports.h"
+#include "platform/ports/ports.h"
+#include "platform/terminal/clock.h"
 #include "sim/controller.h"
 #include "sim/keypad.h"
 

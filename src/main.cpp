@@ -14,9 +14,9 @@
 #include "core/model/keymap.h"
 #include "core/navigator/keypad_commands.h"
 #include "core/navigator/navigator.h"
-#include "platform/file_replace.h"
-#include "platform/stop.h"
-#include "platform/terminal.h"
+#include "platform/os/file_replace.h"
+#include "platform/os/stop.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "cli/attach_command.h"
-#include "platform/serio_binding.h"
-#include "platform/serio_sysfs.h"
+#include "platform/ports/serio_binding.h"
+#include "platform/ports/serio_sysfs.h"
 #include "support/command_test.h"
 
 namespace {

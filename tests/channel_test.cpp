@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "link/channel.h"
-#include "platform/clock.h"
-#include "platform/ports.h"
+#include "platform/ports/ports.h"
+#include "platform/terminal/clock.h"
 
 namespace {
 

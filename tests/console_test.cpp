@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/frontend.h"
-#include "platform/scripted_frontend.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/frontend.h"
+#include "platform/terminal/scripted_frontend.h"
 #include "screen/colours.h"
 
 namespace {

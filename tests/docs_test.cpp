@@ -9,7 +9,7 @@
 
 #include "core/model/keymap.h"
 #include "core/model/labels.h"
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 #include "screen/screen_keys.h"
 #include "support/doc_tables.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_replace.h"
-#include "platform/safe_path.h"
+#include "platform/os/file_replace.h"
+#include "platform/os/safe_path.h"
 #include "support/temp_dir.h"
 
 namespace {

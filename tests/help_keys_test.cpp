@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/model/keymap.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/colours.h"
 #include "support/case_names.h"
 #include "support/program_test.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_event.h"
+#include "platform/terminal/key_event.h"
 
 namespace {
 

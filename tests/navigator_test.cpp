@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/model/keymap.h"
-#include "platform/console.h"
-#include "platform/terminal_keys.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/terminal_keys.h"
 #include "screen/colours.h"
 #include "support/case_names.h"
 #include "support/program_test.h"

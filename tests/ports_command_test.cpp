@@ -9,7 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "platform/serio_sysfs.h"
+#include "platform/ports/serio_sysfs.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "core/model/keymap.h"
 #include "files/snapshot.h"
 #include "link/program.h"
-#include "platform/clock.h"
+#include "platform/terminal/clock.h"
 #include "support/program_test.h"
 #include "support/sim_keypad.h"
 

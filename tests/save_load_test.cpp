@@ -18,7 +18,7 @@
 #include "files/load.h"
 #include "files/name_completion.h"
 #include "files/name_prompt.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/colours.h"
 #include "support/case_names.h"
 #include "support/keymap_state.h"

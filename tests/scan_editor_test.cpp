@@ -6,7 +6,7 @@
 #include "core/model/keymap.h"
 #include "editor_fixture.h"
 #include "editors/scan_editor.h"
-#include "platform/ports.h"
+#include "platform/ports/ports.h"
 #include "support/sim_keypad.h"
 
 namespace {

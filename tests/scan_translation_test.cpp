@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "editors/scan_tables.h"
-#include "platform/keypad_protocol.h"
-#include "platform/scan_translation.h"
+#include "platform/pc/keypad_protocol.h"
+#include "platform/pc/scan_translation.h"
 
 namespace {
 

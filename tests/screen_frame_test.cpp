@@ -6,7 +6,7 @@
 #include "core/model/keymap.h"
 #include "core/model/labels.h"
 #include "core/panel/panel.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/colours.h"
 #include "screen/draw.h"
 #include "screen/input.h"

@@ -3,8 +3,8 @@
 // key: every reader ends on it and the program returns, asking for no key after it.
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/key_event.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/key_event.h"
 #include "screen/input.h"
 #include "support/case_names.h"
 #include "support/program_test.h"

@@ -6,7 +6,7 @@
 #include "core/model/keymap.h"
 #include "editor_fixture.h"
 #include "editors/special_editor.h"
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
 #include "screen/colours.h"
 
 namespace {

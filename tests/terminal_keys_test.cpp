@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_keys.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminfo_strings.h"
 
 namespace {
 
@@ -213,7 +214,8 @@ TEST(KeyDecoder, PasteMouseAndTheTerminalsOwnNames) {
 std::vector<platform::TerminalSequence> sequences_of(const char* term) {
     int error = 0;
     EXPECT_EQ(setupterm(term, 1, &error), OK) << term;
-    std::vector<platform::TerminalSequence> sequences = platform::terminfo_sequences();
+    std::vector<platform::TerminalSequence> sequences =
+        platform::terminal_sequences(platform::terminfo_strings_of(platform::key_string_names()));
     del_curterm(cur_term);
     return sequences;
 }
@@ -230,6 +232,34 @@ TEST(KeyDecoder, NamesFromTerminfo) {
     for (const auto& c : cases) {
         KeyDecoder decoder(true, sequences_of(c.term));
         EXPECT_EQ(forms(decode_all(decoder, c.bytes)), c.keys) << c.term;
+    }
+}
+
+// The decoder reads a description as plain key strings by name, whoever filled them in: only
+// the names it reads, only strings that begin with Esc, F13 and up only where they carry a
+// parameter, and the Linux console known by its F1.
+TEST(KeyDecoder, KeyStringsByName) {
+    struct {
+        const char* what;
+        platform::KeyStrings strings;
+        std::string bytes;
+        Forms keys;
+    } cases[] = {
+        {"Ctrl+Left by kLFT5", {{"kLFT5", "\x1b[9;5y"}}, "\x1b[9;5y", {{0, 0x73}}},
+        {"Shift+F1 by kf13 with a parameter", {{"kf13", "\x1b[9;9z"}}, "\x1b[9;9z", {{0, 84}}},
+        {"kf14 without a parameter", {{"kf14", "\x1b[9z"}}, "\x1b[9z", {}},
+        {"a name the decoder does not read", {{"kfoo", "\x1b[9;9z"}}, "\x1b[9;9z", {}},
+        {"a string without Esc", {{"kcuu1", "k"}}, "k", {{'k'}}},
+        // The Linux console's kcbt is Esc Tab, which it sends for Alt+Tab.
+        {"the Linux console by its F1",
+         {{"kf1", "\x1b[[A"}, {"kcbt", "\x1b\t"}},
+         "\x1b\t",
+         {{0, 0xA5}}},
+        {"another terminal's F1", {{"kf1", "\x1bOP"}, {"kcbt", "\x1b\t"}}, "\x1b\t", {{0, 0x0F}}},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder decoder(true, platform::terminal_sequences(c.strings));
+        EXPECT_EQ(forms(decode_all(decoder, c.bytes)), c.keys) << c.what;
     }
 }
 

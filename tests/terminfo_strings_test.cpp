@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/terminfo_strings.h"
+#include "platform/terminal/terminfo_strings.h"
 
 namespace {
 

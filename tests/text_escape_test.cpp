@@ -5,7 +5,7 @@
 
 #include "cli/json.h"
 #include "cli/text_escape.h"
-#include "platform/printable_name.h"
+#include "platform/os/printable_name.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/unique_fd.h"
+#include "platform/os/unique_fd.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "pipeline/outcome.h"
-#include "platform/stop.h"
+#include "platform/os/stop.h"
 #include "support/doc_tables.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "files/snapshot.h"
 #include "link/program.h"
 #include "pipeline/write.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/windows.h"
 #include "support/program_test.h"
 #include "support/sim_keypad.h"

@@ -11,13 +11,13 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/file_replace.h"
-#include "platform/ports.h"
-#include "platform/printable_name.h"
-#include "platform/safe_path.h"
-#include "platform/serio_ports.h"
-#include "platform/state_folder.h"
-#include "platform/unique_fd.h"
+#include "platform/os/file_replace.h"
+#include "platform/os/printable_name.h"
+#include "platform/os/safe_path.h"
+#include "platform/os/state_folder.h"
+#include "platform/os/unique_fd.h"
+#include "platform/ports/ports.h"
+#include "platform/ports/serio_ports.h"
 #include "sim/controller.h"
 #include "sim/keypad.h"
 #include "sim/keypad_memory.h"

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/printable_name.h"
-#include "platform/unique_fd.h"
+#include "platform/os/printable_name.h"
+#include "platform/os/unique_fd.h"
 
 namespace cli {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "cli/options.h"
 #include "cli/outcome.h"
-#include "platform/serio_binding.h"
-#include "platform/serio_sysfs.h"
+#include "platform/ports/serio_binding.h"
+#include "platform/ports/serio_sysfs.h"
 
 namespace cli {
 

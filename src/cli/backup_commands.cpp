@@ -20,8 +20,8 @@
 #include "cli/json.h"
 #include "files/keymap_text.h"
 #include "files/text_form.h"
-#include "platform/printable_name.h"
-#include "platform/unique_fd.h"
+#include "platform/os/printable_name.h"
+#include "platform/os/unique_fd.h"
 
 namespace cli {
 namespace {

@@ -18,10 +18,10 @@
 #include "cli/ports_command.h"
 #include "files/keymap_text.h"
 #include "pipeline/keypad_link.h"
-#include "platform/clock.h"
-#include "platform/ports.h"
-#include "platform/safe_path.h"
-#include "platform/stop.h"
+#include "platform/os/safe_path.h"
+#include "platform/os/stop.h"
+#include "platform/ports/ports.h"
+#include "platform/terminal/clock.h"
 
 namespace cli {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "platform/serio_sysfs.h"
+#include "platform/ports/serio_sysfs.h"
 
 namespace cli {
 namespace {

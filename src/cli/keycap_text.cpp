@@ -5,7 +5,7 @@
 
 #include "core/model/keymap.h"
 #include "core/model/labels.h"
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace cli {
 namespace {

@@ -12,7 +12,7 @@
 #include "pipeline/compare.h"
 #include "pipeline/keypad_link.h"
 #include "pipeline/write.h"
-#include "platform/printable_name.h"
+#include "platform/os/printable_name.h"
 
 namespace cli {
 namespace {

@@ -15,11 +15,11 @@
 #include "files/load.h"
 #include "files/text_form.h"
 #include "pipeline/keymap_sets.h"
-#include "platform/file_replace.h"
-#include "platform/printable_name.h"
-#include "platform/safe_path.h"
-#include "platform/stop.h"
-#include "platform/unique_fd.h"
+#include "platform/os/file_replace.h"
+#include "platform/os/printable_name.h"
+#include "platform/os/safe_path.h"
+#include "platform/os/stop.h"
+#include "platform/os/unique_fd.h"
 
 namespace cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/state_folder.h"
+#include "platform/os/state_folder.h"
 
 namespace cli {
 

@@ -8,7 +8,7 @@
 
 #include "cli/options.h"
 #include "cli/outcome.h"
-#include "platform/serio_sysfs.h"
+#include "platform/ports/serio_sysfs.h"
 
 namespace cli {
 

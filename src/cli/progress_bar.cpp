@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/clock.h"
+#include "platform/terminal/clock.h"
 
 namespace cli {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/printable_name.h"
+#include "platform/os/printable_name.h"
 
 namespace cli {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/model/keymap.h"
 #include "editors/editor_frame.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/colours.h"
 #include "screen/draw.h"
 #include "screen/input.h"

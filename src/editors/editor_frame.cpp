@@ -2,7 +2,7 @@
 #include "editors/editor_frame.h"
 
 #include "core/panel/panel.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/draw.h"
 #include "screen/screen_keys.h"
 #include "screen/windows.h"

@@ -2,9 +2,9 @@
 #include "editors/raw_capture.h"
 
 #include "link/channel.h"
-#include "platform/console.h"
-#include "platform/ports.h"
-#include "platform/stop.h"
+#include "platform/os/stop.h"
+#include "platform/ports/ports.h"
+#include "platform/terminal/console.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/key_event.h"
-#include "platform/scan_codes.h"
+#include "platform/pc/scan_codes.h"
+#include "platform/terminal/key_event.h"
 
 // The raw code of the next key press: a set-1 make code 0x01 to 0x7F; the prefix 0xE0 in the high
 // byte and the code after it in the low byte for an extended key; PAUSE_CODE for Pause. NO_KEY

@@ -2,8 +2,8 @@
 #include "editors/scan_tables.h"
 
 #include "core/model/keymap.h"
-#include "platform/scan_codes.h"
-#include "platform/scan_translation.h"
+#include "platform/pc/scan_codes.h"
+#include "platform/pc/scan_translation.h"
 
 namespace {
 

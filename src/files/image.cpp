@@ -2,7 +2,7 @@
 #include "files/image.h"
 
 #include "core/model/keymap.h"
-#include "platform/keypad_protocol.h"
+#include "platform/pc/keypad_protocol.h"
 
 namespace {
 

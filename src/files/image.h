@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/model/keymap.h"
-#include "platform/keypad_protocol.h"
+#include "platform/pc/keypad_protocol.h"
 
 // Every byte from 0xFA to 0xFD is a marker; operands and content bytes lie below 0xFA.
 constexpr uint8_t MARK_KEY = 0xFA;     // a key number follows; its cell becomes the current one

@@ -11,8 +11,8 @@
 #include "files/image.h"
 #include "files/name_prompt.h"
 #include "files/text_form.h"
-#include "platform/safe_path.h"
-#include "platform/unique_fd.h"
+#include "platform/os/safe_path.h"
+#include "platform/os/unique_fd.h"
 #include "screen/draw.h"
 #include "screen/windows.h"
 

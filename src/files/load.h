@@ -18,8 +18,8 @@ constexpr int DISK_TEXT_FORM = 4;  // the file holds the text form, not an image
 // bytes); nothing behind the end marker is read. DISK_READ_OK or DISK_NOT_AN_IMAGE.
 int read_disk_image(FILE* file, uint8_t* buff);
 
-// Opens a file for reading, its path walked safely (platform/safe_path.h), without waiting on it;
-// anything but a regular file (a folder, a FIFO, a device) is refused. Null when it cannot be
+// Opens a file for reading, its path walked safely (platform/os/safe_path.h), without waiting on
+// it; anything but a regular file (a folder, a FIFO, a device) is refused. Null when it cannot be
 // opened, errno telling why.
 FILE* open_regular_file(const char* name);
 

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "files/name_completion.h"
-#include "platform/console.h"
-#include "platform/safe_path.h"
+#include "platform/os/safe_path.h"
+#include "platform/terminal/console.h"
 #include "screen/colours.h"
 #include "screen/draw.h"
 #include "screen/input.h"

@@ -10,7 +10,7 @@
 #include "files/name_completion.h"
 #include "files/name_prompt.h"
 #include "files/text_form.h"
-#include "platform/file_replace.h"
+#include "platform/os/file_replace.h"
 #include "screen/windows.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/model/keymap.h"
-#include "platform/file_replace.h"
+#include "platform/os/file_replace.h"
 
 // A text form larger than this is no key map.
 constexpr size_t TEXT_FORM_MAX_SIZE = 1 << 20;

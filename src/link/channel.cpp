@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/channel.h"
 
-#include "platform/clock.h"
-#include "platform/kbd_controller.h"
-#include "platform/ports.h"
-#include "platform/stop.h"
+#include "platform/os/stop.h"
+#include "platform/pc/kbd_controller.h"
+#include "platform/ports/ports.h"
+#include "platform/terminal/clock.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "platform/keypad_protocol.h"
+#include "platform/pc/keypad_protocol.h"
 
 // Sends och to the keypad and returns its answer (0 to 255), or -1 when the controller or the
 // keypad did not respond in time, or, without sending, once the program was asked to end
-// (platform/stop.h). KBD_RESTART, without sending, when the keypad powered up again since its
+// (platform/os/stop.h). KBD_RESTART, without sending, when the keypad powered up again since its
 // last answer, and in place of the answer when it did while the byte was in flight. Shows
 // nothing and never retries.
 int send_cmd(uint8_t och);

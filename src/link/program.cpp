@@ -7,8 +7,8 @@
 #include "files/snapshot.h"
 #include "link/channel.h"
 #include "link/write_plan.h"
-#include "platform/ports.h"
-#include "platform/stop.h"
+#include "platform/os/stop.h"
+#include "platform/ports/ports.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/model/keymap.h"
-#include "platform/keypad_protocol.h"
+#include "platform/pc/keypad_protocol.h"
 
 // The content address counter `ads` after a key's turn: a key of kind above 1 takes its content
 // and the 0 behind it.

@@ -7,9 +7,9 @@
 #include "core/model/keymap.h"
 #include "files/snapshot.h"
 #include "link/channel.h"
-#include "platform/keypad_protocol.h"
-#include "platform/ports.h"
-#include "platform/stop.h"
+#include "platform/os/stop.h"
+#include "platform/pc/keypad_protocol.h"
+#include "platform/ports/ports.h"
 
 namespace {
 

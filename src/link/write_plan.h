@@ -7,7 +7,7 @@
 
 #include "core/model/keymap.h"
 #include "link/program.h"
-#include "platform/keypad_protocol.h"
+#include "platform/pc/keypad_protocol.h"
 
 // Flags of an address in a KEYPAD_IMAGE.
 constexpr uint8_t IMAGE_WRITTEN = 0x01;    // a full write stores a byte here

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "files/keymap_text.h"
-#include "platform/file_replace.h"
-#include "platform/printable_name.h"
-#include "platform/safe_path.h"
-#include "platform/state_folder.h"
+#include "platform/os/file_replace.h"
+#include "platform/os/printable_name.h"
+#include "platform/os/safe_path.h"
+#include "platform/os/state_folder.h"
 
 namespace pipeline {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/model/keymap.h"
 #include "files/image.h"
 #include "files/keymap_text.h"
-#include "platform/keypad_protocol.h"
+#include "platform/pc/keypad_protocol.h"
 
 namespace pipeline {
 namespace {

@@ -17,11 +17,11 @@
 #include "link/write_plan.h"
 #include "pipeline/compare.h"
 #include "pipeline/keymap_sets.h"
-#include "platform/clock.h"
-#include "platform/keypad_protocol.h"
-#include "platform/ports.h"
-#include "platform/serio_ports.h"
-#include "platform/stop.h"
+#include "platform/os/stop.h"
+#include "platform/pc/keypad_protocol.h"
+#include "platform/ports/ports.h"
+#include "platform/ports/serio_ports.h"
+#include "platform/terminal/clock.h"
 
 namespace pipeline {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "files/snapshot.h"
 #include "pipeline/progress.h"
-#include "platform/ports.h"
+#include "platform/ports/ports.h"
 
 namespace pipeline {
 

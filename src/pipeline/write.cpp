@@ -4,9 +4,9 @@
 #include "pipeline/backups.h"
 #include "pipeline/compare.h"
 #include "pipeline/keypad_link.h"
-#include "platform/ports.h"
-#include "platform/printable_name.h"
-#include "platform/stop.h"
+#include "platform/os/printable_name.h"
+#include "platform/os/stop.h"
+#include "platform/ports/ports.h"
 
 namespace pipeline {
 namespace {

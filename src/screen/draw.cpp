@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/model/keymap.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/colours.h"
 #include "screen/screen_keys.h"
 #include "screen/windows.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screen/input.h"
 
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/terminal/clock.h"
+#include "platform/terminal/console.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/model/keymap.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/colours.h"
 
 uint16_t title_win_handler;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/controller.h"
 
-#include "platform/clock.h"
-#include "platform/frontend.h"
-#include "platform/kbd_controller.h"
+#include "platform/pc/kbd_controller.h"
+#include "platform/terminal/clock.h"
+#include "platform/terminal/frontend.h"
 
 namespace sim {
 namespace {

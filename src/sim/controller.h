@@ -17,8 +17,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/kbd_controller.h"
-#include "platform/ports.h"
+#include "platform/pc/kbd_controller.h"
+#include "platform/ports/ports.h"
 #include "sim/keypad.h"
 
 namespace sim {

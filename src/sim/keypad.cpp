@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/keypad_protocol.h"
+#include "platform/pc/keypad_protocol.h"
 #include "sim/keypad_image.h"
 
 namespace sim {

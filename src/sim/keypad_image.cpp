@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/keypad_image.h"
 
-#include "platform/keypad_protocol.h"
+#include "platform/pc/keypad_protocol.h"
 
 namespace sim {
 namespace {

@@ -2,7 +2,7 @@
 // What the simulated keypad sends on a read-out: its key map as a key map image, built from its
 // memory, in the transfer encoding of the keypad link.
 //
-// The commands, answers and memory layout are the shared ones (platform/keypad_protocol.h), but
+// The commands, answers and memory layout are the shared ones (platform/pc/keypad_protocol.h), but
 // the image's markers and the transfer encoding are written here a second time on purpose: this
 // is the keypad's own reading of them, made apart from the program's image parser and read-out,
 // so that a fault in those shows against it instead of hiding on both sides of the wire.

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/file_replace.h"
-#include "platform/printable_name.h"
-#include "platform/safe_path.h"
-#include "platform/unique_fd.h"
+#include "platform/os/file_replace.h"
+#include "platform/os/printable_name.h"
+#include "platform/os/safe_path.h"
+#include "platform/os/unique_fd.h"
 
 namespace sim {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/keypad_protocol.h"
-#include "platform/unique_fd.h"
+#include "platform/os/unique_fd.h"
+#include "platform/pc/keypad_protocol.h"
 
 namespace sim {
 

@@ -15,7 +15,7 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
-#include "platform/clock.h"
+#include "platform/terminal/clock.h"
 #include "sim/keypad_memory.h"
 #include "support/temp_dir.h"
 

@@ -9,8 +9,8 @@
 #include "core/navigator/keypad_commands.h"
 #include "core/navigator/navigator.h"
 #include "files/name_prompt.h"
-#include "platform/console.h"
-#include "platform/frontend.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/frontend.h"
 #include "screen/windows.h"
 
 void ProgramTest::SetUp() {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/scripted_frontend.h"
+#include "platform/terminal/clock.h"
+#include "platform/terminal/scripted_frontend.h"
 
 class ProgramTest : public ::testing::Test {
   public:

@@ -21,8 +21,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/scan_translation.h"
-#include "platform/serio_sysfs.h"
+#include "platform/pc/scan_translation.h"
+#include "platform/ports/serio_sysfs.h"
 #include "sim/keypad.h"
 
 namespace {

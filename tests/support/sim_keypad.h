@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports.h"
+#include "platform/ports/ports.h"
 #include "sim/controller.h"
 #include "sim/fault.h"
 #include "sim/keypad.h"

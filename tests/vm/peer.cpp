@@ -57,7 +57,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/scan_translation.h"
+#include "platform/pc/scan_translation.h"
 #include "sim/keypad.h"
 #include "sim/keypad_memory.h"
 

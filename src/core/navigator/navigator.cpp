@@ -15,7 +15,7 @@
 #include "editors/special_editor.h"
 #include "files/load.h"
 #include "files/save.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/colours.h"
 #include "screen/draw.h"
 #include "screen/help_screen.h"

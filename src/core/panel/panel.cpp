@@ -5,7 +5,7 @@
 
 #include "core/model/keymap.h"
 #include "core/model/labels.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/colours.h"
 #include "screen/draw.h"
 #include "screen/windows.h"
