@@ -199,8 +199,8 @@ TEST_F(SerioOverPty, AReadOutStreamArrivesWholeWhereTheLinkAskedForIt) {
         PtyKeypad keypad(memory);
         open_device(keypad);
         LINK_PORT port = link_port(platform::port_backend());
-        if (announced) receive_as(port, platform::Reception::kReadOut);
         ASSERT_EQ(send_cmd(port, 0xEC), 0xFA);
+        if (announced) receive_as(port, platform::Reception::kReadOut);
         ASSERT_EQ(send_cmd(port, 0x80), 0xFA);
         mask_irq1(port);
         std::vector<uint8_t> stream;

@@ -167,23 +167,30 @@ READOUT_END next_image_byte(READOUT_CHECK* check, uint8_t* byte) {
     return READOUT_OK;
 }
 
-// The request, 0xEC then 0x80; READOUT_OK once the keypad took both.
+// One byte of the request: true once the keypad took it (its answer counted in
+// `result->received`); otherwise `result` says how it ended.
+bool request_byte(LINK_PORT& port, uint8_t byte, READOUT_RESULT* result) {
+    int echo = send_cmd(port, byte);
+    if (echo == KBD_ACK) {
+        ++result->received;
+        return true;
+    }
+    if (echo == KBD_RESTART)
+        result->end = READOUT_RESTARTED;
+    else if (echo < 0)
+        result->end = READOUT_SILENT;
+    else
+        *result = {.end = READOUT_REFUSED, .answer = echo, .received = 0, .fault = {}};
+    return false;
+}
+
+// The request, 0xEC then 0x80; READOUT_OK once the keypad took both. The stream follows the
+// answer to 0x80: from then on the keypad's bytes are the read-out's.
 READOUT_RESULT request_readout(LINK_PORT& port) {
     READOUT_RESULT result = {};
-    for (uint8_t byte : {CMD_READ_DATA, READ_DATA_ALL}) {
-        int echo = send_cmd(port, byte);
-        if (echo == KBD_ACK) {
-            ++result.received;
-            continue;
-        }
-        if (echo == KBD_RESTART)
-            result.end = READOUT_RESTARTED;
-        else if (echo < 0)
-            result.end = READOUT_SILENT;
-        else
-            result = {.end = READOUT_REFUSED, .answer = echo, .received = 0, .fault = {}};
-        return result;
-    }
+    if (!request_byte(port, CMD_READ_DATA, &result)) return result;
+    receive_as(port, platform::Reception::kReadOut);
+    request_byte(port, READ_DATA_ALL, &result);
     return result;
 }
 
@@ -228,7 +235,6 @@ READOUT_RESULT receive_stream(LINK_PORT& port, uint8_t* buff, const READOUT_PROG
 // One read-out, request and stream.
 READOUT_RESULT receive_image(LINK_PORT& port, uint8_t* buff, const READOUT_PROGRESS& progress) {
     buff[0] = MARK_END;
-    receive_as(port, platform::Reception::kReadOut);
     READOUT_RESULT result = request_readout(port);
     if (result.end == READOUT_OK) result = receive_stream(port, buff, progress);
     receive_as(port, platform::Reception::kKeyPresses);

@@ -17,8 +17,8 @@ constexpr int kNoTimeLimit = -1;
 
 // What the keypad's bytes are for from now on, as the link tells its back end: its key presses,
 // which the system's keyboard handling takes; the stream of a read-out the link asked for (from
-// the request on to the stream's end); a raw key capture. The answer to a byte sent is the
-// program's in each.
+// the request byte that the stream answers, 0x80, to the stream's end); a raw key capture. The
+// answer to a byte sent is the program's in each.
 enum class Reception { kKeyPresses, kReadOut, kCapture };
 
 class PortBackend {
