@@ -225,6 +225,7 @@ TEST_F(ReadOut, AnUnacknowledgedRequestReceivesNothing) {
         READOUT_RESULT result = load_pos_data(port, buff, NO_READOUT_PROGRESS);
         EXPECT_EQ(result.end, READOUT_REFUSED);
         EXPECT_EQ(result.answer, 0xFE);
+        EXPECT_EQ(result.received, nak_at + 1);  // the answers up to the refusal
         EXPECT_EQ(buff[0], 0xFD);
         EXPECT_EQ(keypad.sent, nak_at == 0 ? Bytes{0xEC} : (Bytes{0xEC, 0x80}));
         EXPECT_EQ(keypad.irq_mask, 0xB8);

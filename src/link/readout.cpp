@@ -175,12 +175,15 @@ bool request_byte(LINK_PORT& port, uint8_t byte, READOUT_RESULT* result) {
         ++result->received;
         return true;
     }
-    if (echo == KBD_RESTART)
+    if (echo == KBD_RESTART) {
         result->end = READOUT_RESTARTED;
-    else if (echo < 0)
+    } else if (echo < 0) {
         result->end = READOUT_SILENT;
-    else
-        *result = {.end = READOUT_REFUSED, .answer = echo, .received = 0, .fault = {}};
+    } else {
+        result->end = READOUT_REFUSED;
+        result->answer = echo;
+        ++result->received;
+    }
     return false;
 }
 

@@ -43,7 +43,8 @@ struct READOUT_FAULT {
 struct READOUT_RESULT {
     READOUT_END end;
     int answer;           // READOUT_REFUSED: the keypad's answer to the request
-    long received;        // READOUT_SILENT: the bytes that came before the keypad fell silent
+    long received;        // the keypad's bytes, the request's answers included; for
+                          // READOUT_SILENT those that came before it fell silent
     READOUT_FAULT fault;  // READOUT_DAMAGED, READOUT_DISAGREE
 };
 
