@@ -520,6 +520,8 @@ TEST_F(ReadOutOfTheSimulatedKeypad, FaultsEndInTheErrorTextWithTheMaskUndone) {
         SCOPED_TRACE(c.name);
         start_over();
         SimKeypad keypad(c.fault, programmed_memory(0x05, 0x0D, {{2, SCAN_CODE, {0x1C}}}));
+        int counter_before = -1;
+        then([&] { counter_before = left_memory_value; });
         read_out();
         expect_waiting_with(kReadError);
         // 40 transfer bytes end inside key number 5's record: the keys before it are read.
@@ -527,6 +529,7 @@ TEST_F(ReadOutOfTheSimulatedKeypad, FaultsEndInTheErrorTextWithTheMaskUndone) {
         quit(cut);
         run_program();
         EXPECT_EQ(platform::port_backend().in(platform::kPortIrqMask)&0x02, 0);
+        EXPECT_EQ(left_memory_value, counter_before) << "no content came: the count stays";
         EXPECT_EQ(sysctrl, cut ? 0x05 : 0x03);
         EXPECT_EQ(content_of(0, 0), cut ? Bytes{0x1C} : Bytes{'?'});
         EXPECT_EQ(content_of(2, 0), cut ? Bytes{} : Bytes{'?'});

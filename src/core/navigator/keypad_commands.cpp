@@ -53,9 +53,18 @@ void show_write_progress(void* context, const pipeline::ProgressStep& step) {
     set_status_bar(text, main_win_handler);
 }
 
+// What Alt+R's progress last showed on the counter line: the memory the image read so far
+// leaves.
+struct READ_PROGRESS_SHOWN {
+    bool shown;
+    int16_t memory_left;
+};
+
 // Each image byte of Alt+R: the memory its map would leave so far, and the key codes read.
-void show_read_progress(void*, int offset) {
-    show_main_counter(memory_left_for(offset), main_win_handler);
+void show_read_progress(void* context, int offset) {
+    auto* counter = static_cast<READ_PROGRESS_SHOWN*>(context);
+    *counter = {.shown = true, .memory_left = memory_left_for(offset)};
+    show_main_counter(counter->memory_left, main_win_handler);
     char text[32];
     snprintf(text, sizeof text, "Read key code : %d...", offset - IMAGE_FIXED_LEN);
     set_status_bar(text, main_win_handler);
@@ -150,15 +159,18 @@ int read_keyboard_data() {
     set_status_bar("Load data from keyboard...", main_win_handler);
     uint8_t buff[READOUT_BUFF_SIZE];
     LINK_PORT keypad = link_port(platform::port_backend());
-    READOUT_RESULT result = load_pos_data(keypad, buff, {show_read_progress, nullptr});
+    READ_PROGRESS_SHOWN counter = {.shown = false, .memory_left = 0};
+    READOUT_RESULT result = load_pos_data(keypad, buff, {show_read_progress, &counter});
     if (result.end == READOUT_STOPPED)
         platform::note_stopped_run("reading the keypad (Alt+R) was stopped by " +
                                    platform::signal_name(platform::stop_signal()) +
                                    "; the keypad is unchanged");
     // A partial image after a fault still changes the keys it names.
     init_kb_map_table();
-    left_memory_value =
-        memory_left_for(parse_disk_buff(buff, sizeof buff, READOUT_SCAN_LIMIT, true));
+    parse_disk_buff(buff, sizeof buff, READOUT_SCAN_LIMIT, true);
+    // The counter keeps what the read-out's progress showed last; a read-out that brought no
+    // content leaves it as it was.
+    if (counter.shown) left_memory_value = counter.memory_left;
     bool read = result.end == READOUT_OK;
     if (read) note_keymap_kept();
     set_active_window(main_win_handler);
