@@ -81,8 +81,9 @@ void bench_exchanges() {
     reset_keymap();
     PtyKeypad keypad(sim::new_keypad_memory(), kPsLine);
     if (!open_device(keypad)) return;
+    LINK_PORT port = link_port(platform::port_backend());
     auto start = std::chrono::steady_clock::now();
-    int echo = send_keymap(gKeymapSet, nullptr);
+    int echo = send_keymap(port, gKeymapSet, NO_PROGRAM_PROGRESS);
     double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     app::close_backends();
@@ -107,6 +108,7 @@ void bench_stalled_readout() {
     std::vector<uint8_t> image = sim::keypad_image(memory);
     PtyKeypad keypad(memory, kPsLine);
     if (!open_device(keypad)) return;
+    LINK_PORT port = link_port(platform::port_backend());
     reset_keymap();
     main_win_handler = create_main_window();
     status_bar_handler = create_status_bar();
@@ -115,7 +117,7 @@ void bench_stalled_readout() {
     platform::set_frontend(&screen);
     static uint8_t buff[READOUT_BUFF_SIZE];
     auto start = std::chrono::steady_clock::now();
-    int status = load_pos_data(buff);
+    READOUT_END status = load_pos_data(port, buff, NO_READOUT_PROGRESS).end;
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     platform::set_frontend(nullptr);
     app::close_backends();

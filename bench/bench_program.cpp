@@ -22,21 +22,6 @@
 
 namespace {
 
-// Counts the bytes written to the data port: one per exchange.
-class CountingPorts : public platform::PortBackend {
-  public:
-    explicit CountingPorts(platform::PortBackend& ports) : inner_(ports) {}
-    uint8_t in(uint16_t port) override { return inner_.in(port); }
-    void out(uint16_t port, uint8_t value) override {
-        if (port == platform::kPortData) ++exchanges;
-        inner_.out(port, value);
-    }
-    long exchanges = 0;
-
-  private:
-    platform::PortBackend& inner_;
-};
-
 double cpu_seconds() {
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
@@ -61,7 +46,7 @@ void fill_keymap() {
     }
 }
 
-void show_progress(unsigned tmpcounter) {
+void show_progress(void*, unsigned tmpcounter) {
     char text[40];
     snprintf(text, sizeof text, "Write key code : %u...", tmpcounter);
     set_status_bar(text, main_win_handler);
@@ -85,12 +70,11 @@ Run measure(sim::Fault::Kind fault, Body body) {
         fprintf(stderr, "%s\n", error.c_str());
         exit(1);
     }
-    CountingPorts ports(platform::port_backend());
-    platform::set_port_backend(&ports);
+    LINK_PORT port = link_port(platform::port_backend());  // one byte sent per exchange
     double wall = wall_seconds();
     double cpu = cpu_seconds();
-    int answer = body();
-    Run run = {ports.exchanges, wall_seconds() - wall, cpu_seconds() - cpu, answer};
+    int answer = body(port);
+    Run run = {port.sent, wall_seconds() - wall, cpu_seconds() - cpu, answer};
     app::close_backends();
     unlink(options.sim_memory.c_str());
     return run;
@@ -100,7 +84,9 @@ Run measure(sim::Fault::Kind fault, Body body) {
 
 int main() {
     fill_keymap();
-    Run program = measure(sim::Fault::kNone, [] { return send_keymap(gKeymapSet, show_progress); });
+    Run program = measure(sim::Fault::kNone, [](LINK_PORT& port) {
+        return send_keymap(port, gKeymapSet, {show_progress, nullptr});
+    });
     printf("programming run, 3457 content bytes, simulated keypad, real clock\n");
     printf("  outcome            %s\n", program.answer == KBD_ACK ? "all bytes taken" : "FAILED");
     printf("  exchanges          %ld\n", program.exchanges);
@@ -110,7 +96,8 @@ int main() {
     printf("  CPU time           %.3f s  (%.2f %% of wall)\n", program.cpu,
            100 * program.cpu / program.wall);
 
-    Run timeout = measure(sim::Fault::kAbsent, [] { return send_cmd(0xEB); });
+    Run timeout =
+        measure(sim::Fault::kAbsent, [](LINK_PORT& port) { return send_cmd(port, 0xEB); });
     printf("one byte to an absent keypad\n");
     printf("  result             %d\n", timeout.answer);
     printf("  wall time          %.3f s  (5 ms + 3 s answer wait, within 10 %%)\n", timeout.wall);

@@ -73,19 +73,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     reset_keymap();
     platform::set_clock(&virtual_clock);
-    platform::set_port_backend(&keypad);
+    LINK_PORT port = link_port(keypad);
     int nak_at = data[0] < 8 ? data[0] % 2 : -1;
     keypad.start(data + 1, size - 1, nak_at);
 
     static uint8_t buff[READOUT_BUFF_SIZE];
     memset(buff, 0xAA, sizeof buff);
-    READOUT_FAULT fault = {};
-    int status = load_pos_data(buff, nullptr, &fault);
-    // This keypad loses no bytes on the way.
-    fuzz::require(status == READOUT_OK || status == READOUT_FAILED || status == READOUT_DAMAGED);
+    READOUT_RESULT result = load_pos_data(port, buff, NO_READOUT_PROGRESS);
+    const READOUT_FAULT& fault = result.fault;
+    READOUT_END status = result.end;
+    // This keypad loses no bytes on the way, and a stream that stops short is silence after
+    // what came.
+    fuzz::require(status == READOUT_OK || status == READOUT_REFUSED || status == READOUT_SILENT ||
+                  status == READOUT_DAMAGED);
+    if (status == READOUT_SILENT) fuzz::require(result.received == static_cast<long>(size) + 1);
     fuzz::require(!(keypad.irq_mask & 0x02));
     fuzz::require(memchr(buff, MARK_END, sizeof buff) != nullptr);
-    if (nak_at >= 0) fuzz::require(status == READOUT_FAILED && buff[0] == MARK_END);
+    if (nak_at >= 0)
+        fuzz::require(status == READOUT_REFUSED && result.answer == KBD_RESEND &&
+                      buff[0] == MARK_END);
     // Nothing of a damaged stream is kept, and its fault names a byte that came and why: a
     // reason, or the bytes that came after an end marker.
     if (status == READOUT_DAMAGED)
@@ -99,6 +105,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What a read-out accepts, the keypad can hold.
     for (int k = 0; k < KEY_NUMBERS; ++k)
         fuzz::require(key_of_number(k, gKeymapSet)->attr <= ASCII_CODE);
-    platform::set_port_backend(nullptr);
     return 0;
 }

@@ -80,25 +80,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::set_clock(&clock);
     sim::Keypad programmed(sim::new_keypad_memory(), {});
     sim::Controller controller(programmed, false);
-    platform::set_port_backend(&controller);
-    fuzz::require(send_keymap(first, nullptr) == KBD_ACK);
+    LINK_PORT port = link_port(controller);
+    fuzz::require(send_keymap(port, first, NO_PROGRAM_PROGRESS) == KBD_ACK);
     sim::Memory before = programmed.memory();
 
     sim::Keypad whole(before, {});
     sim::Controller whole_controller(whole, false);
-    platform::set_port_backend(&whole_controller);
-    fuzz::require(send_keymap(second, nullptr) == KBD_ACK);
+    LINK_PORT whole_port = link_port(whole_controller);
+    fuzz::require(send_keymap(whole_port, second, NO_PROGRAM_PROGRESS) == KBD_ACK);
 
     fuzz::require(make_keypad_image(first, &held) && make_keypad_image(second, &wanted));
     plan_write(held, wanted, &plan);
     sim::Keypad partial(before, {});
     sim::Controller partial_controller(partial, false);
-    platform::set_port_backend(&partial_controller);
-    fuzz::require(send_runs(wanted, plan.runs, plan.count) == KBD_ACK);
+    LINK_PORT partial_port = link_port(partial_controller);
+    fuzz::require(send_runs(partial_port, wanted, plan.runs, plan.count, NO_PROGRAM_PROGRESS) ==
+                  KBD_ACK);
     fuzz::require(partial.memory() == whole.memory());
     fuzz::require(plan.count > 0 || before == whole.memory());
 
-    platform::set_port_backend(nullptr);
     platform::set_clock(nullptr);
     return 0;
 }

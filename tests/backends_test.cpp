@@ -152,15 +152,16 @@ TEST_F(Backends, TheSimulatedKeypadKeepsItsKeyMapForTheNextRun) {
     app::close_backends();
 
     ASSERT_EQ(app::open_backends(options), "");
-    EXPECT_EQ(send_cmd(0xEC), 0xFA);
-    EXPECT_EQ(send_cmd(0x80), 0xFA);
-    mask_irq1();
+    LINK_PORT port = link_port(platform::port_backend());
+    EXPECT_EQ(send_cmd(port, 0xEC), 0xFA);
+    EXPECT_EQ(send_cmd(port, 0x80), 0xFA);
+    mask_irq1(port);
     std::vector<uint8_t> stream;
-    while (wait_keyboard_byte() && stream.size() < 2000) {
-        stream.push_back(inportb(platform::kPortData));
+    while (wait_keyboard_byte(port) && stream.size() < 2000) {
+        stream.push_back(read_port(port, platform::kPortData));
         if (stream.back() == 0xFD) break;
     }
-    unmask_irq1();
+    unmask_irq1(port);
     sim::Memory programmed = programmed_memory(0x03, 0x0F, {{2, SCAN_CODE, {0x1C, 0x32}}});
     EXPECT_EQ(stream, sim::transfer_encode(sim::keypad_image(programmed)));
 }
@@ -280,7 +281,8 @@ TEST_F(Backends, TheTraceRefusesWhatItWouldOverwriteOrHangOn) {
     options.trace = in_folder("old.log");
     std::ofstream(options.trace) << "an old trace that is longer than the new one\n";
     ASSERT_EQ(app::open_backends(options), "");
-    send_cmd(CMD_SET_ADDRESS);
+    LINK_PORT port = link_port(platform::port_backend());
+    send_cmd(port, CMD_SET_ADDRESS);
     EXPECT_EQ(app::close_backends(), "");
     std::vector<std::string> lines = lines_of(options.trace);
     ASSERT_FALSE(lines.empty());

@@ -93,13 +93,12 @@ TEST(SendCmd, EachWayOutReadsTheStatusPortItsNumberOfTimesAndUndoesTheMask) {
     for (const Case& c : cases) {
         ScriptedController controller(c.script);
         platform::VirtualClock clock;
-        platform::set_port_backend(&controller);
+        LINK_PORT port = link_port(controller);
         platform::set_clock(&clock);
-        EXPECT_EQ(send_cmd(0xEB), c.result) << c.name;
+        EXPECT_EQ(send_cmd(port, 0xEB), c.result) << c.name;
         EXPECT_EQ(controller.status_reads, c.status_reads) << c.name;
         EXPECT_EQ(clock.now_us(), c.elapsed_ms * 1000) << c.name;
         EXPECT_EQ(controller.writes, c.writes) << c.name;
-        platform::set_port_backend(nullptr);
         platform::set_clock(nullptr);
     }
 }
@@ -108,12 +107,11 @@ TEST(SendCmd, UnmaskingKeepsTheOtherMaskBitsAsTheyAreThen) {
     ScriptedController controller({false, false, 0xFA, 0});
     controller.irq_mask = 0x00;
     platform::VirtualClock clock;
-    platform::set_port_backend(&controller);
+    LINK_PORT port = link_port(controller);
     platform::set_clock(&clock);
-    EXPECT_EQ(send_cmd(0x00), 0xFA);
+    EXPECT_EQ(send_cmd(port, 0x00), 0xFA);
     EXPECT_EQ(controller.irq_mask, 0x00);
     EXPECT_EQ(controller.writes.front(), std::make_pair(uint16_t{0x21}, uint8_t{0x02}));
-    platform::set_port_backend(nullptr);
     platform::set_clock(nullptr);
 }
 

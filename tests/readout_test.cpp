@@ -163,23 +163,36 @@ TEST_F(ReadOut, TheStreamIsJoinedIntoTheImageWithIrq1Masked) {
         const char* name;
         Bytes stream;
         Bytes image;
-        int status;
+        READOUT_END end;
+        long received;  // the keypad's bytes, the request's answers included
     } cases[] = {
-        {"halves plus 2", {0xFC, 0x02, 0x05, 0x02, 0x0F, 0xFD}, {0xFC, 0x03, 0x0D, 0xFD}, 0},
-        {"nothing after the end marker", {0xFD}, {0xFD}, 0},
+        {"halves plus 2",
+         {0xFC, 0x02, 0x05, 0x02, 0x0F, 0xFD},
+         {0xFC, 0x03, 0x0D, 0xFD},
+         READOUT_OK,
+         8},
+        {"nothing after the end marker", {0xFD}, {0xFD}, READOUT_OK, 3},
         // A keypad may leave out the configuration record and keys, and send keys in any order.
         {"keys in any order, some missing, no configuration",
          encode({0xFA, 0x07, 0xFB, 0x02, 0x1C, 0x32, 0xFA, 0x03, 0xFB, 0x00, 0xFD}),
          {0xFA, 0x07, 0xFB, 0x02, 0x1C, 0x32, 0xFA, 0x03, 0xFB, 0x00, 0xFD},
-         0},
-        {"silent after a byte", {0xFC, 0x02, 0x05}, {0xFC, 0x03, 0xFD}, 1},
-        {"silent after a first half", {0xFC, 0x02}, {0xFC, 0xFD}, 1},
-        {"silent at once", {}, {0xFD}, 1},
+         READOUT_OK,
+         2 + 17},
+        {"silent after a byte", {0xFC, 0x02, 0x05}, {0xFC, 0x03, 0xFD}, READOUT_SILENT, 5},
+        {"silent after a first half", {0xFC, 0x02}, {0xFC, 0xFD}, READOUT_SILENT, 4},
+        {"silent at once", {}, {0xFD}, READOUT_SILENT, 2},
     };
     for (const Case& c : cases) {
         ScriptedReadOut keypad(c.stream);
+        LINK_PORT port = link_port(keypad);
         uint8_t buff[READOUT_BUFF_SIZE];
-        EXPECT_EQ(load_pos_data(buff), c.status) << c.name;
+        READOUT_RESULT result = load_pos_data(port, buff, NO_READOUT_PROGRESS);
+        EXPECT_EQ(result.end, c.end) << c.name;
+        if (c.end == READOUT_SILENT) {
+            EXPECT_EQ(result.received, c.received) << c.name;
+        }
+        EXPECT_EQ(port.received, c.received) << c.name;
+        EXPECT_EQ(port.sent, 2) << c.name;
         EXPECT_EQ(received_image(buff), c.image) << c.name;
         EXPECT_EQ(keypad.sent, (Bytes{0xEC, 0x80})) << c.name;
         EXPECT_EQ(keypad.stream_bytes_unmasked, 0) << c.name;
@@ -187,15 +200,18 @@ TEST_F(ReadOut, TheStreamIsJoinedIntoTheImageWithIrq1Masked) {
     }
 }
 
-std::vector<int> progress_offsets;
-
-// The progress is told the offset of every byte past the key records, the end marker's too, and
-// draws nothing on the screen itself.
+// The progress is told the offset of every byte past the key records, the end marker's too, with
+// its context, and draws nothing on the screen itself.
 TEST_F(ReadOut, TheProgressGetsTheOffsetOfEachByteBeyondTheKeyRecords) {
     ScriptedReadOut keypad(encode(keypad_image({0x1C, 0x1D, 0x1E})));
-    progress_offsets.clear();
+    LINK_PORT port = link_port(keypad);
+    std::vector<int> progress_offsets;
     uint8_t buff[READOUT_BUFF_SIZE];
-    EXPECT_EQ(load_pos_data(buff, [](int offset) { progress_offsets.push_back(offset); }), 0);
+    READOUT_PROGRESS progress = {[](void* offsets, int offset) {
+                                     static_cast<std::vector<int>*>(offsets)->push_back(offset);
+                                 },
+                                 &progress_offsets};
+    EXPECT_EQ(load_pos_data(port, buff, progress).end, READOUT_OK);
     EXPECT_EQ(progress_offsets, (std::vector<int>{516, 517, 518}));
     ASSERT_FALSE(keypad.status_texts.empty());
     for (const std::string& text : keypad.status_texts) EXPECT_EQ(text, "") << text;
@@ -204,20 +220,25 @@ TEST_F(ReadOut, TheProgressGetsTheOffsetOfEachByteBeyondTheKeyRecords) {
 TEST_F(ReadOut, AnUnacknowledgedRequestReceivesNothing) {
     for (int nak_at : {0, 1}) {
         ScriptedReadOut keypad(encode(keypad_image({0x1C})), nak_at);
+        LINK_PORT port = link_port(keypad);
         uint8_t buff[READOUT_BUFF_SIZE];
-        EXPECT_EQ(load_pos_data(buff), 1);
+        READOUT_RESULT result = load_pos_data(port, buff, NO_READOUT_PROGRESS);
+        EXPECT_EQ(result.end, READOUT_REFUSED);
+        EXPECT_EQ(result.answer, 0xFE);
+        EXPECT_EQ(result.received, nak_at + 1);  // the answers up to the refusal
         EXPECT_EQ(buff[0], 0xFD);
         EXPECT_EQ(keypad.sent, nak_at == 0 ? Bytes{0xEC} : (Bytes{0xEC, 0x80}));
         EXPECT_EQ(keypad.irq_mask, 0xB8);
     }
     // No keypad at all: the first request byte runs into the answer wait.
     platform::UnconnectedPorts nothing;
-    platform::set_port_backend(&nothing);
+    LINK_PORT port = link_port(nothing);
     uint8_t buff[READOUT_BUFF_SIZE];
-    EXPECT_EQ(load_pos_data(buff), 1);
+    READOUT_RESULT result = load_pos_data(port, buff, NO_READOUT_PROGRESS);
+    EXPECT_EQ(result.end, READOUT_SILENT);
+    EXPECT_EQ(result.received, 0);
     EXPECT_EQ(buff[0], 0xFD);
     EXPECT_EQ(nothing.in(platform::kPortIrqMask)&0x02, 0);
-    platform::set_port_backend(nullptr);
 }
 
 // An image record by record: the configuration, a key record, ... One whose form is broken,
@@ -288,12 +309,13 @@ TEST_F(ReadOut, ADamagedStreamFailsAtTheByteThatBrokeIt) {
     };
     for (const Case& c : cases) {
         ScriptedReadOut keypad(c.stream);
+        LINK_PORT port = link_port(keypad);
         uint8_t buff[READOUT_BUFF_SIZE];
         buff[0] = 0xFC;
-        READOUT_FAULT fault = {};
-        EXPECT_EQ(load_pos_data(buff, nullptr, &fault), READOUT_DAMAGED) << c.name;
-        EXPECT_EQ(fault.at, c.at) << c.name;
-        EXPECT_STREQ(fault.reason, c.reason) << c.name;
+        READOUT_RESULT result = load_pos_data(port, buff, NO_READOUT_PROGRESS);
+        EXPECT_EQ(result.end, READOUT_DAMAGED) << c.name;
+        EXPECT_EQ(result.fault.at, c.at) << c.name;
+        EXPECT_STREQ(result.fault.reason, c.reason) << c.name;
         EXPECT_EQ(buff[0], 0xFD) << c.name << ": nothing of a damaged stream is kept";
         EXPECT_EQ(keypad.irq_mask, 0xB8) << c.name;
     }
@@ -376,7 +398,7 @@ TEST_F(ReadOut, AReadOutThatLostBytesIsMadeOnceMore) {
         const char* name;
         Bytes stream;
         int losing;
-        int status;
+        READOUT_END status;
         size_t requests;
     } cases[] = {
         {"lost once", stream, 1, READOUT_OK, 2},
@@ -385,8 +407,9 @@ TEST_F(ReadOut, AReadOutThatLostBytesIsMadeOnceMore) {
     };
     for (const Case& c : cases) {
         ScriptedReadOut keypad(c.stream, -1, c.losing);
+        LINK_PORT port = link_port(keypad);
         uint8_t buff[READOUT_BUFF_SIZE];
-        EXPECT_EQ(load_pos_data(buff), c.status) << c.name;
+        EXPECT_EQ(load_pos_data(port, buff, NO_READOUT_PROGRESS).end, c.status) << c.name;
         EXPECT_EQ(keypad.sent.size(), 2 * c.requests) << c.name;
         if (c.status == READOUT_OK)
             EXPECT_EQ(received_image(buff), keypad_image({0x1C, 0x32})) << c.name;
@@ -501,11 +524,15 @@ TEST_F(ReadOutOfTheSimulatedKeypad, FaultsEndInTheErrorTextWithTheMaskUndone) {
         SimKeypad keypad(c.fault, programmed_memory(0x05, 0x0D, {{2, SCAN_CODE, {0x1C}}}));
         read_out();
         expect_waiting_with(kReadError);
+        then([] {
+            EXPECT_EQ(memory_counter(), content_memory_left(gKeymapSet))
+                << "the counter is the count of the map the read-out left";
+        });
         // 40 transfer bytes end inside key number 5's record: the keys before it are read.
         bool cut = c.fault.kind == sim::Fault::kCut;
         quit(cut);
         run_program();
-        EXPECT_EQ(inportb(platform::kPortIrqMask) & 0x02, 0);
+        EXPECT_EQ(platform::port_backend().in(platform::kPortIrqMask)&0x02, 0);
         EXPECT_EQ(sysctrl, cut ? 0x05 : 0x03);
         EXPECT_EQ(content_of(0, 0), cut ? Bytes{0x1C} : Bytes{'?'});
         EXPECT_EQ(content_of(2, 0), cut ? Bytes{} : Bytes{'?'});
@@ -556,7 +583,7 @@ TEST_F(ReadOut, AReadOutEndsOnlyWhereTheStreamEnds) {
     struct Case {
         const char* name;
         Bytes stream;
-        int status;
+        READOUT_END status;
         const char* said;
     } cases[] = {
         {"a clean stream", kClean, READOUT_OK, ""},
@@ -571,10 +598,11 @@ TEST_F(ReadOut, AReadOutEndsOnlyWhereTheStreamEnds) {
     };
     for (const Case& c : cases) {
         ScriptedReadOut keypad(c.stream);
+        LINK_PORT port = link_port(keypad);
         uint8_t buff[READOUT_BUFF_SIZE];
-        READOUT_FAULT fault = {};
-        EXPECT_EQ(load_pos_data(buff, nullptr, &fault), c.status) << c.name;
-        EXPECT_EQ(describe_readout_fault(c.status, fault), c.said) << c.name;
+        READOUT_RESULT result = load_pos_data(port, buff, NO_READOUT_PROGRESS);
+        EXPECT_EQ(result.end, c.status) << c.name;
+        EXPECT_EQ(describe_readout_fault(result), c.said) << c.name;
         if (c.status == READOUT_OK)
             EXPECT_EQ(received_image(buff), keypad_image({0x1C, 0x32})) << c.name;
         else
@@ -592,7 +620,7 @@ TEST_F(ReadOut, AReadOutCountsOnceAnotherAgreesWithItByteForByte) {
         const char* name;
         Bytes first;
         std::vector<Bytes> later;
-        int status;
+        READOUT_END status;
         int requests;
         const char* differs_in;  // for READOUT_DISAGREE
     } cases[] = {
@@ -603,18 +631,19 @@ TEST_F(ReadOut, AReadOutCountsOnceAnotherAgreesWithItByteForByte) {
     };
     for (const Case& c : cases) {
         ScriptedReadOut keypad(c.first);
+        LINK_PORT port = link_port(keypad);
         keypad.later_streams = c.later;
         uint8_t first[READOUT_BUFF_SIZE], buff[READOUT_BUFF_SIZE];
-        READOUT_FAULT fault = {};
-        ASSERT_EQ(load_pos_data(first, nullptr, &fault), READOUT_OK) << c.name;
-        EXPECT_EQ(confirm_pos_data(first, buff, &fault), c.status) << c.name;
+        ASSERT_EQ(load_pos_data(port, first, NO_READOUT_PROGRESS).end, READOUT_OK) << c.name;
+        READOUT_RESULT result = confirm_pos_data(port, first, buff);
+        EXPECT_EQ(result.end, c.status) << c.name;
         EXPECT_EQ(keypad.requests, c.requests) << c.name;
         if (c.status == READOUT_OK) {
             EXPECT_EQ(received_image(buff), keypad_image({0x1C, 0x32})) << c.name;
             continue;
         }
         EXPECT_EQ(buff[0], 0xFD) << c.name;
-        EXPECT_EQ(describe_readout_fault(c.status, fault),
+        EXPECT_EQ(describe_readout_fault(result),
                   std::string("three read-outs differ from one another, first in ") + c.differs_in +
                       ": bytes change on the line, and no read-out can be trusted")
             << c.name;

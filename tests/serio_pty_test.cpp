@@ -189,22 +189,32 @@ TEST_F(SerioOverPty, ProgrammingLeavesTheKeyMapInTheKeypad) {
     EXPECT_EQ(memory_in(keypad.memory_file()), memory_of_set_keys());
 }
 
-TEST_F(SerioOverPty, AReadOutStreamArrivesWhole) {
+// The stream is the program's because the link said that it asked for a read-out: the same bytes
+// after the same request, unannounced, are the system's keyboard handling's.
+TEST_F(SerioOverPty, AReadOutStreamArrivesWholeWhereTheLinkAskedForIt) {
     std::vector<KeypadKey> keys;
     for (int k = 2; k < 40; ++k) keys.push_back({k, ASCII_CODE, std::vector<uint8_t>(40, 'a')});
     sim::Memory memory = programmed_memory(0x03, 0x0F, keys);
-    PtyKeypad keypad(memory);
-    open_device(keypad);
-    ASSERT_EQ(send_cmd(0xEC), 0xFA);
-    ASSERT_EQ(send_cmd(0x80), 0xFA);
-    mask_irq1();
-    std::vector<uint8_t> stream;
-    while (wait_keyboard_byte() && stream.size() < 8000) {
-        stream.push_back(inportb(platform::kPortData));
-        if (stream.back() == 0xFD) break;
+    for (bool announced : {true, false}) {
+        PtyKeypad keypad(memory);
+        open_device(keypad);
+        LINK_PORT port = link_port(platform::port_backend());
+        ASSERT_EQ(send_cmd(port, 0xEC), 0xFA);
+        if (announced) receive_as(port, platform::Reception::kReadOut);
+        ASSERT_EQ(send_cmd(port, 0x80), 0xFA);
+        mask_irq1(port);
+        std::vector<uint8_t> stream;
+        while (wait_keyboard_byte(port) && stream.size() < 8000) {
+            stream.push_back(read_port(port, platform::kPortData));
+            if (stream.back() == 0xFD) break;
+        }
+        unmask_irq1(port);
+        receive_as(port, platform::Reception::kKeyPresses);
+        EXPECT_EQ(stream, announced ? sim::transfer_encode(sim::keypad_image(memory))
+                                    : std::vector<uint8_t>{})
+            << announced;
+        app::close_backends();
     }
-    unmask_irq1();
-    EXPECT_EQ(stream, sim::transfer_encode(sim::keypad_image(memory)));
 }
 
 }  // namespace
@@ -247,10 +257,11 @@ TEST_F(SerioOverPty, AKeypadThatPowersUpAgainGetsNoMoreBytes) {
     for (const Case& c : cases) {
         PtyKeypad keypad(sim::new_keypad_memory(), {.fault = {}, .port_type = c.port_type});
         open_device(keypad);
-        EXPECT_EQ(send_cmd(CMD_SET_ADDRESS), KBD_ACK) << c.name;
+        LINK_PORT port = link_port(platform::port_backend());
+        EXPECT_EQ(send_cmd(port, CMD_SET_ADDRESS), KBD_ACK) << c.name;
         keypad.press(c.pressed);
         settle();
-        EXPECT_EQ(send_cmd(0x00), c.restart ? KBD_RESTART : KBD_ACK) << c.name;
+        EXPECT_EQ(send_cmd(port, 0x00), c.restart ? KBD_RESTART : KBD_ACK) << c.name;
         app::close_backends();
         EXPECT_EQ(keypad.finish().size(), c.restart ? 1u : 2u) << c.name;
     }
@@ -262,7 +273,8 @@ int capture(PtyKeypad& keypad, const Bytes& pressed) {
         settle();
         keypad.press(pressed);
     });
-    int code = get_scan_code();
+    LINK_PORT port = link_port(platform::port_backend());
+    int code = get_scan_code(port);
     presser.join();
     return code;
 }
@@ -289,12 +301,13 @@ TEST_F(SerioOverPty, ACaptureTakesOneKeyAndLeavesNothingForTheNextExchange) {
     for (const Case& c : cases) {
         PtyKeypad keypad(sim::new_keypad_memory(), {.fault = {}, .port_type = c.port_type});
         open_device(keypad);
+        LINK_PORT port = link_port(platform::port_backend());
         keypad.press(c.before);
         settle();
         EXPECT_EQ(capture(keypad, c.pressed), c.code) << c.name;
         settle();  // the rest of the key's codes has come
-        EXPECT_EQ(send_cmd(0xEB), 0xFA) << c.name;
-        EXPECT_EQ(send_cmd(0x00), 0xFA) << c.name;
+        EXPECT_EQ(send_cmd(port, 0xEB), 0xFA) << c.name;
+        EXPECT_EQ(send_cmd(port, 0x00), 0xFA) << c.name;
         app::close_backends();
     }
 }
@@ -303,9 +316,10 @@ TEST_F(SerioOverPty, AReadOutIsNeverTranslated) {
     sim::Memory memory = programmed_memory(0x03, 0x0F, {{2, SCAN_CODE, {0x1C, 0xF0, 0x1C}}});
     PtyKeypad keypad(memory);
     open_device(keypad);
+    LINK_PORT port = link_port(platform::port_backend());
     create_screen_windows();
     uint8_t buff[READOUT_BUFF_SIZE];
-    ASSERT_EQ(load_pos_data(buff), 0);
+    ASSERT_EQ(load_pos_data(port, buff, NO_READOUT_PROGRESS).end, READOUT_OK);
     Bytes image = sim::keypad_image(memory);
     EXPECT_EQ(Bytes(buff, buff + image.size()), image);
 }
@@ -322,9 +336,10 @@ TEST_F(SerioOverPty, AReadOutThroughATranslatingControllerIsTurnedBack) {
     sim::Memory memory = programmed_memory(0x05, 0x0D, keys);
     PtyKeypad keypad(memory, {.fault = {}, .port_type = "06"});
     open_device(keypad);
+    LINK_PORT port = link_port(platform::port_backend());
     create_screen_windows();
     uint8_t buff[READOUT_BUFF_SIZE];
-    ASSERT_EQ(load_pos_data(buff), READOUT_OK);
+    ASSERT_EQ(load_pos_data(port, buff, NO_READOUT_PROGRESS).end, READOUT_OK);
     Bytes image = sim::keypad_image(memory);
     EXPECT_EQ(Bytes(buff, buff + image.size()), image);
 }
@@ -511,17 +526,18 @@ TEST_F(SerioOverPty, AReadOutLosesNoByteWhileTheScreenStalls) {
     sim::Memory memory = programmed_memory(0x03, 0x0F, keys);
     PtyKeypad keypad(memory, {.fault = {}, .hang_up_at = 0, .paced = true});
     open_device(keypad);
+    LINK_PORT port = link_port(platform::port_backend());
     create_screen_windows();
     StallingScreen screen(5);
     platform::set_frontend(&screen);
     uint8_t buff[READOUT_BUFF_SIZE];
-    int status = load_pos_data(buff);
+    READOUT_END status = load_pos_data(port, buff, NO_READOUT_PROGRESS).end;
     platform::set_frontend(nullptr);
     EXPECT_GE(screen.presents(), 5);
     app::close_backends();
     keypad.finish();
     EXPECT_EQ(keypad.dropped(), 0);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, READOUT_OK);
     Bytes image = sim::keypad_image(memory);
     EXPECT_EQ(Bytes(buff, buff + image.size()), image);
 }

@@ -43,11 +43,11 @@ class SimulatedKeypad : public ::testing::Test {
 
     // Reads what the controller holds, polling at most `polls` times, 1 ms after each poll
     // that finds nothing.
-    static Bytes drain(int polls) {
+    static Bytes drain(LINK_PORT& port, int polls) {
         Bytes bytes;
         for (int i = 0; i < polls; ++i) {
-            if (inportb(platform::kPortStatus) & 0x01)
-                bytes.push_back(inportb(platform::kPortData));
+            if (read_port(port, platform::kPortStatus) & 0x01)
+                bytes.push_back(read_port(port, platform::kPortData));
             else
                 platform::delay(1);
         }
@@ -55,12 +55,12 @@ class SimulatedKeypad : public ::testing::Test {
     }
 
     // The request, then the stream as the read-out takes it: with IRQ1 masked until the end.
-    static Bytes read_out(int polls) {
-        EXPECT_EQ(send_cmd(0xEC), 0xFA);
-        EXPECT_EQ(send_cmd(0x80), 0xFA);
-        mask_irq1();
-        Bytes stream = drain(polls);
-        unmask_irq1();
+    static Bytes read_out(LINK_PORT& port, int polls) {
+        EXPECT_EQ(send_cmd(port, 0xEC), 0xFA);
+        EXPECT_EQ(send_cmd(port, 0x80), 0xFA);
+        mask_irq1(port);
+        Bytes stream = drain(port, polls);
+        unmask_irq1(port);
         return stream;
     }
 
@@ -129,50 +129,54 @@ TEST(TransferEncode, MarkersAloneEveryOtherByteAsTwoHalvesPlusTwo) {
 TEST_F(SimulatedKeypad, AnswersAReadOutRequestWithItsKeyMap) {
     sim::Memory memory = programmed_memory(0x03, 0x0F, {{2, SCAN_CODE, {0x1C, 0x32}}});
     SimKeypad keypad({}, memory);
+    LINK_PORT port = link_port(platform::port_backend());
     Bytes stream = sim::transfer_encode(sim::keypad_image(memory));
     // A byte a millisecond: two polls each.
-    EXPECT_EQ(read_out(2 * static_cast<int>(stream.size()) + 10), stream);
+    EXPECT_EQ(read_out(port, 2 * static_cast<int>(stream.size()) + 10), stream);
 }
 
 TEST_F(SimulatedKeypad, ACutStreamStopsWithoutTakingAConsoleKeyUntilIrq1IsUnmasked) {
     SimKeypad keypad({sim::Fault::kCut, 7});
+    LINK_PORT port = link_port(platform::port_backend());
     Bytes full = sim::transfer_encode(sim::keypad_image(sim::new_keypad_memory()));
-    EXPECT_EQ(send_cmd(0xEC), 0xFA);
-    EXPECT_EQ(send_cmd(0x80), 0xFA);
-    mask_irq1();
+    EXPECT_EQ(send_cmd(port, 0xEC), 0xFA);
+    EXPECT_EQ(send_cmd(port, 0x80), 0xFA);
+    mask_irq1(port);
     // With no console key scripted, taking one would throw.
-    EXPECT_EQ(drain(100), Bytes(full.begin(), full.begin() + 7));
-    unmask_irq1();
+    EXPECT_EQ(drain(port, 100), Bytes(full.begin(), full.begin() + 7));
+    unmask_irq1(port);
     keys_.add_keys({"a"});
-    mask_irq1();
-    EXPECT_EQ(drain(2), (Bytes{0x1E, 0x9E}));
-    unmask_irq1();
+    mask_irq1(port);
+    EXPECT_EQ(drain(port, 2), (Bytes{0x1E, 0x9E}));
+    unmask_irq1(port);
 }
 
 TEST_F(SimulatedKeypad, HandsTheConsolesNextKeyToAProgramThatPollsWithIrq1Masked) {
     SimKeypad keypad;
+    LINK_PORT port = link_port(platform::port_backend());
     keys_.add_key(platform::KeyEvent{});  // no set-1 codes: skipped
     keys_.add_keys({"A", "b"});
-    EXPECT_EQ(drain(3), Bytes{});  // unmasked: the system's keyboard handling takes keys
-    mask_irq1();
-    EXPECT_EQ(drain(2), (Bytes{0x2A, 0x1E}));
-    unmask_irq1();  // the rest of the key's codes goes to the system
-    mask_irq1();
-    EXPECT_EQ(drain(1), Bytes{0x30});
-    unmask_irq1();
+    EXPECT_EQ(drain(port, 3), Bytes{});  // unmasked: the system's keyboard handling takes keys
+    mask_irq1(port);
+    EXPECT_EQ(drain(port, 2), (Bytes{0x2A, 0x1E}));
+    unmask_irq1(port);  // the rest of the key's codes goes to the system
+    mask_irq1(port);
+    EXPECT_EQ(drain(port, 1), Bytes{0x30});
+    unmask_irq1(port);
 }
 
 TEST_F(SimulatedKeypad, AnUnansweredByteHoldsOffConsoleKeysUntilIrq1IsUnmasked) {
     for (sim::Fault fault : {sim::Fault{sim::Fault::kAbsent, 0}, {sim::Fault::kSilent, 1}}) {
         SimKeypad keypad(fault);
-        mask_irq1();
-        outportb(platform::kPortData, 0xEB);
-        EXPECT_EQ(drain(100), Bytes{});  // would throw if it asked the console
-        unmask_irq1();
+        LINK_PORT port = link_port(platform::port_backend());
+        mask_irq1(port);
+        write_port(port, platform::kPortData, 0xEB);
+        EXPECT_EQ(drain(port, 100), Bytes{});  // would throw if it asked the console
+        unmask_irq1(port);
         keys_.add_keys({"a"});
-        mask_irq1();
-        EXPECT_EQ(drain(1), Bytes{0x1E});
-        unmask_irq1();
+        mask_irq1(port);
+        EXPECT_EQ(drain(port, 1), Bytes{0x1E});
+        unmask_irq1(port);
     }
 }
 
@@ -192,23 +196,25 @@ TEST_F(SimulatedKeypad, FaultsAtTheirByte) {
     };
     for (const Case& c : cases) {
         SimKeypad keypad(c.fault);
+        LINK_PORT port = link_port(platform::port_backend());
         std::vector<int> answers;
         const uint8_t request[] = {0xEB, 0x00, 0x10, 0xEA};
-        for (uint8_t byte : request) answers.push_back(send_cmd(byte));
+        for (uint8_t byte : request) answers.push_back(send_cmd(port, byte));
         EXPECT_EQ(answers, c.answers) << c.name;
-        EXPECT_EQ(inportb(platform::kPortStatus), c.status) << c.name;
+        EXPECT_EQ(read_port(port, platform::kPortStatus), c.status) << c.name;
     }
 }
 
 TEST_F(SimulatedKeypad, ADataRunFillsItsFieldOrRunsToTheZeroOfItsContent) {
     SimKeypad keypad;
+    LINK_PORT port = link_port(platform::port_backend());
     const Bytes run = {
         0xEB, 0x41, 0x10, 0xEA, 0xED, 0xEB,        // entry of key 72 at 0x190: both bytes data
         0xEB, 0x00, 0x02, 0xEA, 0x7F, 0x0E,        // the option bytes at 2 and 3
         0xEB, 0x02, 0x00, 0xEA, 0xEB, 0xED, 0x00,  // a content at 0x200 holding EB ED
         0xEB, 0x03, 0x00, 0xEA, 0x61, 0x00,        // ... and one at 0x300
     };
-    for (uint8_t byte : run) EXPECT_EQ(send_cmd(byte), 0xFA);
+    for (uint8_t byte : run) EXPECT_EQ(send_cmd(port, byte), 0xFA);
     sim::Memory expected = sim::new_keypad_memory();
     expected[0x190] = 0xED;
     expected[0x191] = 0xEB;
@@ -219,8 +225,8 @@ TEST_F(SimulatedKeypad, ADataRunFillsItsFieldOrRunsToTheZeroOfItsContent) {
     expected[0x300] = 0x61;
     EXPECT_EQ(keypad.memory(), expected);
     EXPECT_EQ(keypad.file_memory(), expected);  // in the file before the run is closed
-    EXPECT_EQ(send_cmd(0xED), 0xFA);
-    EXPECT_EQ(send_cmd(0x00), 0xFA);
+    EXPECT_EQ(send_cmd(port, 0xED), 0xFA);
+    EXPECT_EQ(send_cmd(port, 0x00), 0xFA);
     EXPECT_EQ(keypad.file_memory(), expected);
 }
 
@@ -239,7 +245,8 @@ TEST_F(SimulatedKeypad, ADroppedByteIsAnsweredButNeitherStoredNorActedOn) {
     };
     for (const Case& c : cases) {
         SimKeypad keypad({sim::Fault::kDrop, c.dropped});
-        for (uint8_t byte : run) EXPECT_EQ(send_cmd(byte), 0xFA) << c.dropped;
+        LINK_PORT port = link_port(platform::port_backend());
+        for (uint8_t byte : run) EXPECT_EQ(send_cmd(port, byte), 0xFA) << c.dropped;
         sim::Memory kept = keypad.file_memory();
         EXPECT_EQ(Bytes(kept.begin() + 0x200, kept.begin() + 0x200 + c.at_0x200.size()), c.at_0x200)
             << c.dropped;
@@ -250,13 +257,14 @@ TEST_F(SimulatedKeypad, ADroppedByteIsAnsweredButNeitherStoredNorActedOn) {
 
 TEST_F(SimulatedKeypad, ADataRunGoesOnOverTheFieldsItReaches) {
     SimKeypad keypad;
+    LINK_PORT port = link_port(platform::port_backend());
     const Bytes run = {
         0xEB, 0x41, 0x12, 0xEA, 0x10, 0x58, 0x10, 0xEB,  // entries of keys 73 and 74: EB is data
         0xEB, 0x41, 0x7E, 0xEA, 0x20, 0x00,  // the entry of key 127, and on at 0x200 ...
         0x61, 0xED, 0x00, 0x62, 0x00,        // ... over two contents, one holding ED
         0xED, 0x00,                          // the closing pair: a command after a content
     };
-    for (uint8_t byte : run) EXPECT_EQ(send_cmd(byte), 0xFA);
+    for (uint8_t byte : run) EXPECT_EQ(send_cmd(port, byte), 0xFA);
     sim::Memory expected = sim::new_keypad_memory();
     const Bytes table = {0x10, 0x58, 0x10, 0xEB}, contents = {0x61, 0xED, 0x00, 0x62, 0x00};
     std::copy(table.begin(), table.end(), expected.begin() + 0x192);

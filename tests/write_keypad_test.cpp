@@ -356,7 +356,8 @@ TEST_F(WriteKeypad, TheProgrammingLengthIsWhatTheSequenceSends) {
         reset_keymap();
         set_key(c.row, c.col, c.kind, c.content);
         use_keypad({});
-        ASSERT_EQ(send_keymap(gKeymapSet, nullptr), 0xFA) << c.name;
+        LINK_PORT port = link_port(platform::port_backend());
+        ASSERT_EQ(send_keymap(port, gKeymapSet, NO_PROGRAM_PROGRESS), 0xFA) << c.name;
         EXPECT_EQ(programming_length(gKeymapSet), static_cast<int>(keypad_->sent().size()))
             << c.name;
     }

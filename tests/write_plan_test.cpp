@@ -59,20 +59,19 @@ Map small_till() {
 class Keypad {
   public:
     explicit Keypad(const sim::Memory& memory, sim::Fault fault = {})
-        : keypad_(memory, fault), controller_(keypad_, false) {
+        : keypad_(memory, fault), controller_(keypad_, false), port(link_port(controller_)) {
         platform::set_clock(&clock_);
-        platform::set_port_backend(&controller_);
     }
-    ~Keypad() {
-        platform::set_port_backend(nullptr);
-        platform::set_clock(nullptr);
-    }
+    ~Keypad() { platform::set_clock(nullptr); }
     sim::Memory memory() const { return keypad_.memory(); }
 
   private:
     platform::VirtualClock clock_;
     sim::Keypad keypad_;
     sim::Controller controller_;
+
+  public:
+    LINK_PORT port;
 };
 
 // The memory that programming `map` whole leaves on a keypad holding `before`; with a fault, as
@@ -80,7 +79,7 @@ class Keypad {
 sim::Memory full_write(const sim::Memory& before, const KEYMAP_SET& map, sim::Fault fault = {}) {
     Keypad keypad(before, fault);
     gKeymapSet = map;
-    int echo = send_keymap(gKeymapSet, nullptr);
+    int echo = send_keymap(keypad.port, gKeymapSet, NO_PROGRAM_PROGRESS);
     EXPECT_EQ(echo == KBD_ACK, fault.kind == sim::Fault::kNone);
     return keypad.memory();
 }
@@ -89,7 +88,7 @@ sim::Memory full_write(const sim::Memory& before, const KEYMAP_SET& map, sim::Fa
 Map read_out(const sim::Memory& memory) {
     Keypad keypad(memory);
     uint8_t image[READOUT_BUFF_SIZE];
-    EXPECT_EQ(load_pos_data(image), 0);
+    EXPECT_EQ(load_pos_data(keypad.port, image, NO_READOUT_PROGRESS).end, READOUT_OK);
     Map map = pipeline::new_keymap_set();
     parse_disk_buff(image, READOUT_BUFF_SIZE, READOUT_SCAN_LIMIT, true, *map);
     return map;
@@ -112,7 +111,8 @@ Planned partial_write(const sim::Memory& before, const KEYMAP_SET& wanted) {
     for (int r = 0; r < plan->count; ++r)
         planned.runs.emplace_back(plan->runs[r].address, plan->runs[r].length);
     Keypad keypad(before);
-    EXPECT_EQ(send_runs(*image, plan->runs, plan->count), KBD_ACK);
+    EXPECT_EQ(send_runs(keypad.port, *image, plan->runs, plan->count, NO_PROGRAM_PROGRESS),
+              KBD_ACK);
     planned.memory = keypad.memory();
     return planned;
 }

@@ -86,7 +86,7 @@ std::string keyboard_lost_by_attach(const platform::SerioPort& port, const std::
            "in another keyboard or work over SSH, or give --force";
 }
 
-void attach_command(const std::vector<std::string>& args, const Options& options,
+void attach_command(const std::vector<std::string>& args, const Options& options, LINK_PORT&,
                     Outcome* outcome) {
     std::optional<platform::SerioPort> port = find_port(args, "attach", outcome);
     if (!port) return;
@@ -122,7 +122,8 @@ void attach_command(const std::vector<std::string>& args, const Options& options
                    "; vrn718 release " + port->name + " gives it back";
 }
 
-void release_command(const std::vector<std::string>& args, const Options&, Outcome* outcome) {
+void release_command(const std::vector<std::string>& args, const Options&, LINK_PORT&,
+                     Outcome* outcome) {
     std::optional<platform::SerioPort> port = find_port(args, "release", outcome);
     if (!port) return;
     std::string port_path = platform::serio_port_path(port->name);

@@ -13,6 +13,8 @@
 #include "platform/ports/serio_binding.h"
 #include "platform/ports/serio_sysfs.h"
 
+struct LINK_PORT;
+
 namespace cli {
 
 // Why handing `port` to serio_raw would leave a local login without a keyboard, or empty: the
@@ -21,8 +23,9 @@ std::string keyboard_lost_by_attach(const platform::SerioPort& port, const std::
                                     const std::vector<platform::InputDevice>& inputs,
                                     const std::vector<std::string>& logins);
 
-void attach_command(const std::vector<std::string>& args, const Options& options, Outcome* outcome);
-void release_command(const std::vector<std::string>& args, const Options& options,
+void attach_command(const std::vector<std::string>& args, const Options& options, LINK_PORT&,
+                    Outcome* outcome);
+void release_command(const std::vector<std::string>& args, const Options& options, LINK_PORT&,
                      Outcome* outcome);
 
 }  // namespace cli

@@ -194,7 +194,7 @@ bool all_digits(const std::string& text) {
 
 }  // namespace
 
-void backups_command(const Arguments&, const Options& options, Outcome* outcome) {
+void backups_command(const Arguments&, const Options& options, LINK_PORT&, Outcome* outcome) {
     BackupFolder folder;
     std::vector<Backup> backups;
     std::string error;
@@ -212,8 +212,9 @@ void backups_command(const Arguments&, const Options& options, Outcome* outcome)
     outcome->json_fields = ", \"backups\": [" + json + "]";
 }
 
-void restore_command(const Arguments& args, const Options& options, Outcome* outcome) {
-    if (!args.empty() && !all_digits(args[0])) return apply_command(args, options, outcome);
+void restore_command(const Arguments& args, const Options& options, LINK_PORT& keypad,
+                     Outcome* outcome) {
+    if (!args.empty() && !all_digits(args[0])) return apply_command(args, options, keypad, outcome);
     long wanted = args.empty() ? 1 : std::stol(args[0]);
     std::string label = backup_label(options.device, options.backup_name);
     BackupFolder folder;
@@ -228,11 +229,11 @@ void restore_command(const Arguments& args, const Options& options, Outcome* out
                         std::to_string(backups.size()) +
                         (backups.size() == 1 ? " backup" : " backups") +
                         "; vrn718 backups lists them, --backup-name NAME picks a keypad)");
-    apply_command({folder.path_of(backups[static_cast<size_t>(wanted - 1)].file)}, options,
+    apply_command({folder.path_of(backups[static_cast<size_t>(wanted - 1)].file)}, options, keypad,
                   outcome);
 }
 
-void prune_command(const Arguments&, const Options& options, Outcome* outcome) {
+void prune_command(const Arguments&, const Options& options, LINK_PORT&, Outcome* outcome) {
     BackupFolder folder;
     std::vector<Backup> backups;
     std::string error;

@@ -10,11 +10,12 @@
 namespace cli {
 
 // backups: newest first, one line each (with --json, an object each in "backups").
-void backups_command(const Arguments& args, const Options& options, Outcome* outcome);
+void backups_command(const Arguments& args, const Options& options, LINK_PORT&, Outcome* outcome);
 // backups restore [N|FILE]: apply of the Nth newest backup of this keypad (1 by default), or of
 // FILE.
-void restore_command(const Arguments& args, const Options& options, Outcome* outcome);
+void restore_command(const Arguments& args, const Options& options, LINK_PORT& keypad,
+                     Outcome* outcome);
 // backups prune --keep N: removes all but the newest N backups of each keypad.
-void prune_command(const Arguments& args, const Options& options, Outcome* outcome);
+void prune_command(const Arguments& args, const Options& options, LINK_PORT&, Outcome* outcome);
 
 }  // namespace cli

@@ -17,7 +17,7 @@
 #include "cli/outcome.h"
 #include "cli/ports_command.h"
 #include "files/keymap_text.h"
-#include "pipeline/keypad_link.h"
+#include "link/channel.h"
 #include "platform/os/safe_path.h"
 #include "platform/os/stop.h"
 #include "platform/ports/ports.h"
@@ -26,7 +26,7 @@
 namespace cli {
 namespace {
 
-void show_command(const Arguments& args, const Options&, Outcome* outcome) {
+void show_command(const Arguments& args, const Options&, LINK_PORT&, Outcome* outcome) {
     KeyMapSnapshot map;
     std::string error;
     if (!load_map(args[0], &map, &error)) return fail(outcome, Status::kFile, error);
@@ -34,7 +34,7 @@ void show_command(const Arguments& args, const Options&, Outcome* outcome) {
 }
 
 // To standard output a map goes in the other form than it came in.
-void convert_command(const Arguments& args, const Options&, Outcome* outcome) {
+void convert_command(const Arguments& args, const Options&, LINK_PORT&, Outcome* outcome) {
     KeyMapSnapshot map;
     std::string error;
     MapForm in_form;
@@ -47,7 +47,7 @@ void convert_command(const Arguments& args, const Options&, Outcome* outcome) {
 }
 
 // The mistakes are its output; only the count goes to standard error.
-void lint_command(const Arguments& args, const Options&, Outcome* outcome) {
+void lint_command(const Arguments& args, const Options&, LINK_PORT&, Outcome* outcome) {
     std::vector<std::string> mistakes = map_mistakes(args[0]);
     std::string error;
     KeyMapSnapshot map;
@@ -62,7 +62,7 @@ void lint_command(const Arguments& args, const Options&, Outcome* outcome) {
                  shown_name(args[0], false));
 }
 
-void legend_command(const Arguments& args, const Options& options, Outcome* outcome) {
+void legend_command(const Arguments& args, const Options& options, LINK_PORT&, Outcome* outcome) {
     KeyMapSnapshot map;
     std::string error, svg;
     if (!load_map(args[0], &map, &error)) return fail(outcome, Status::kFile, error);
@@ -150,7 +150,7 @@ struct CommandDef {
     KeypadUse keypad;
     unsigned options;     // the command options it takes (OptionBit)
     const char* summary;  // what it does, for the usage text
-    void (*run)(const Arguments&, const Options&, Outcome*);
+    void (*run)(const Arguments&, const Options&, LINK_PORT& keypad, Outcome*);
     // A mistake in the arguments that their count does not show, or nullptr.
     const char* (*arguments_problem)(const Arguments&, const Options&) = nullptr;
     unsigned required = 0;  // the options of `options` it cannot go without
@@ -318,16 +318,14 @@ long run_on_keypad(const CommandDef& command, const Arguments& args, const Optio
              error);
         return 0;
     }
-    pipeline::CountingPorts counter(platform::port_backend());
-    platform::set_port_backend(&counter);
-    command.run(args, options, outcome);
-    long sent = counter.sent();
+    LINK_PORT keypad = link_port(platform::port_backend());
+    command.run(args, options, keypad, outcome);
     std::string trace_error = app::close_backends();
     if (!trace_error.empty() && !outcome->failed)
         fail(outcome, Status::kFile, trace_error);
     else if (!trace_error.empty())
         outcome->msg += "; " + trace_error;
-    return sent;
+    return keypad.sent;
 }
 
 }  // namespace
@@ -404,10 +402,13 @@ int run_command(const Options& options) {
     int64_t start_us = platform::clock().now_us();
     Outcome outcome;
     long sent = 0;
+    // A command that needs no keypad is handed a controller with nothing behind it.
+    platform::UnconnectedPorts nothing;
+    LINK_PORT unconnected = link_port(nothing);
     if (needs_keypad(command, args))
         sent = run_on_keypad(command, args, options, &outcome);
     else
-        command.run(args, options, &outcome);
+        command.run(args, options, unconnected, &outcome);
     double seconds = static_cast<double>(platform::clock().now_us() - start_us) / 1e6;
     int status = report(outcome, options, command.name, sent, seconds);
     int sig = platform::stop_signal();

@@ -32,8 +32,8 @@ bool load(const std::string& path, KeyMapSnapshot* map, Outcome* outcome) {
     return false;
 }
 
-bool get_map(const std::string& name, KeyMapSnapshot* map, Outcome* outcome) {
-    return name == kKeypadWord ? read(map, outcome, "") : load(name, map, outcome);
+bool get_map(LINK_PORT& keypad, const std::string& name, KeyMapSnapshot* map, Outcome* outcome) {
+    return name == kKeypadWord ? read(keypad, map, outcome, "") : load(name, map, outcome);
 }
 
 // "3 keys and the options" from a difference report (two lines a key, one an option).
@@ -54,19 +54,20 @@ std::string count_differences(const std::string& report) {
 
 }  // namespace
 
-void apply_command(const Arguments& args, const Options& options, Outcome* outcome) {
+void apply_command(const Arguments& args, const Options& options, LINK_PORT& keypad,
+                   Outcome* outcome) {
     const std::string& path = args[0];
-    KeyMapSnapshot map, keypad;
+    KeyMapSnapshot map, held;
     if (!load(path, &map, outcome) || !check_fits(map, outcome) ||
-        !read(&keypad, outcome, "; the keypad was not programmed"))
+        !read(keypad, &held, outcome, "; the keypad was not programmed"))
         return;
-    std::string differences = compare_keymaps(keypad, kKeypadWord, map, path);
+    std::string differences = compare_keymaps(held, kKeypadWord, map, path);
     // The JSON always tells what differs; standard output only with --diff.
     outcome->differences = differences;
     outcome->differences_in_json_only = !options.show_diff;
     if (options.show_diff) {
         outcome->has_diff = true;
-        outcome->before = format_keymap_text(keypad);
+        outcome->before = format_keymap_text(held);
         outcome->after = format_keymap_text(as_read_back(map));
     }
     if (differences.empty()) {
@@ -81,47 +82,52 @@ void apply_command(const Arguments& args, const Options& options, Outcome* outco
                        count_differences(differences) + "; --check: nothing was written";
         return;
     }
-    if (!options.no_backup && !back_up(keypad, options, outcome)) return;
+    if (!options.no_backup && !back_up(keypad, held, options, outcome)) return;
     // What is written in part is known good only once it has been read back.
     ProgressBar bar(isatty(STDERR_FILENO) && !options.quiet);
     if (options.no_verify)
-        return pipeline::program_and_verify(map, path, options, bar.progress(), outcome);
-    pipeline::program_differences_and_verify(keypad, map, path, options, bar.progress(), outcome);
+        return pipeline::program_and_verify(keypad, map, path, options, bar.progress(), outcome);
+    pipeline::program_differences_and_verify(keypad, held, map, path, options, bar.progress(),
+                                             outcome);
 }
 
-void write_command(const Arguments& args, const Options& options, Outcome* outcome) {
+void write_command(const Arguments& args, const Options& options, LINK_PORT& keypad,
+                   Outcome* outcome) {
     const std::string& path = args[0];
     KeyMapSnapshot map;
     if (!load(path, &map, outcome) || !check_fits(map, outcome)) return;
     ProgressBar bar(isatty(STDERR_FILENO) && !options.quiet);
-    pipeline::write_map(map, path, options, bar.progress(), outcome);
+    pipeline::write_map(keypad, map, path, options, bar.progress(), outcome);
 }
 
-void read_command(const Arguments& args, const Options& options, Outcome* outcome) {
-    KeyMapSnapshot keypad;
+void read_command(const Arguments& args, const Options& options, LINK_PORT& keypad,
+                  Outcome* outcome) {
+    KeyMapSnapshot held;
     std::string error;
     std::vector<uint8_t> first;
     // A line error can change a content byte unseen: two read-outs must agree.
-    if (!read_keypad(&keypad, &error, {}, &first) ||
-        (!options.once && !confirm_read(first, &keypad, &error)))
+    if (!read_keypad(keypad, &held, &error, {}, &first) ||
+        (!options.once && !confirm_read(keypad, first, &held, &error)))
         return fail(outcome, Status::kKeypad, error + "; nothing was written");
-    if (!save_map(args[0], form_for_name(args[0]), keypad, &error))
+    if (!save_map(args[0], form_for_name(args[0]), held, &error))
         return fail(outcome, Status::kFile, error);
     outcome->msg = "read the keypad into " + platform::printable_name(args[0]);
 }
 
-void verify_command(const Arguments& args, const Options&, Outcome* outcome) {
-    KeyMapSnapshot map, keypad;
+void verify_command(const Arguments& args, const Options&, LINK_PORT& keypad, Outcome* outcome) {
+    KeyMapSnapshot map, held;
     std::string error;
     std::vector<uint8_t> first;
     if (!load(args[0], &map, outcome)) return;
-    if (!read_keypad(&keypad, &error, {}, &first)) return fail(outcome, Status::kKeypad, error);
-    outcome->differences = compare_keymaps(keypad, kKeypadWord, map, args[0]);
+    if (!read_keypad(keypad, &held, &error, {}, &first))
+        return fail(outcome, Status::kKeypad, error);
+    outcome->differences = compare_keymaps(held, kKeypadWord, map, args[0]);
     // A difference counts once a read-out that agrees byte for byte shows it again.
     bool line_error = false;
     if (!outcome->differences.empty()) {
-        if (!confirm_read(first, &keypad, &error)) return fail(outcome, Status::kKeypad, error);
-        outcome->differences = compare_keymaps(keypad, kKeypadWord, map, args[0]);
+        if (!confirm_read(keypad, first, &held, &error))
+            return fail(outcome, Status::kKeypad, error);
+        outcome->differences = compare_keymaps(held, kKeypadWord, map, args[0]);
         line_error = outcome->differences.empty();
     }
     outcome->verified = outcome->differences.empty();
@@ -136,9 +142,9 @@ void verify_command(const Arguments& args, const Options&, Outcome* outcome) {
     }
 }
 
-void diff_command(const Arguments& args, const Options&, Outcome* outcome) {
+void diff_command(const Arguments& args, const Options&, LINK_PORT& keypad, Outcome* outcome) {
     KeyMapSnapshot a, b;
-    if (!get_map(args[0], &a, outcome) || !get_map(args[1], &b, outcome)) return;
+    if (!get_map(keypad, args[0], &a, outcome) || !get_map(keypad, args[1], &b, outcome)) return;
     outcome->differences = compare_keymaps(a, args[0], b, args[1]);
     bool equal = outcome->differences.empty();
     if (!equal) outcome->status = Status::kDiffer;

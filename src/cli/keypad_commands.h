@@ -17,10 +17,15 @@ using Arguments = std::vector<std::string>;
 // The word that names what the keypad holds where a command takes a map.
 constexpr const char* kKeypadWord = pipeline::kKeypadSide;
 
-void apply_command(const Arguments& args, const Options& options, Outcome* outcome);
-void write_command(const Arguments& args, const Options& options, Outcome* outcome);
-void read_command(const Arguments& args, const Options& options, Outcome* outcome);
-void verify_command(const Arguments& args, const Options& options, Outcome* outcome);
-void diff_command(const Arguments& args, const Options& options, Outcome* outcome);
+void apply_command(const Arguments& args, const Options& options, LINK_PORT& keypad,
+                   Outcome* outcome);
+void write_command(const Arguments& args, const Options& options, LINK_PORT& keypad,
+                   Outcome* outcome);
+void read_command(const Arguments& args, const Options& options, LINK_PORT& keypad,
+                  Outcome* outcome);
+void verify_command(const Arguments& args, const Options& options, LINK_PORT& keypad,
+                    Outcome* outcome);
+void diff_command(const Arguments& args, const Options& options, LINK_PORT& keypad,
+                  Outcome* outcome);
 
 }  // namespace cli

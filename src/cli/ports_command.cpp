@@ -37,7 +37,7 @@ std::string format_ports(const std::vector<platform::SerioPort>& ports, bool ser
     return text;
 }
 
-void ports_command(const std::vector<std::string>&, const Options&, Outcome*) {
+void ports_command(const std::vector<std::string>&, const Options&, LINK_PORT&, Outcome*) {
     std::error_code ec;
     bool loaded = std::filesystem::exists(
         std::filesystem::path(platform::sysfs_root()) / "bus/serio/drivers/serio_raw", ec);

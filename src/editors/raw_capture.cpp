@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editors/raw_capture.h"
 
-#include "link/channel.h"
 #include "platform/os/stop.h"
-#include "platform/ports/ports.h"
 #include "platform/terminal/console.h"
 
 namespace {
@@ -22,27 +20,29 @@ bool ends_capture(int code) {
 
 }  // namespace
 
-uint8_t get_kk() {
-    if (!platform::wait_for_byte(platform::kNoTimeLimit)) return 0;  // the link has failed
-    uint8_t byte = inportb(platform::kPortData);
-    pulse_port_b();
+uint8_t get_kk(LINK_PORT& port) {
+    if (!wait_keyboard_byte(port, platform::kNoTimeLimit)) return 0;  // the link has failed
+    uint8_t byte = read_port(port, platform::kPortData);
+    pulse_port_b(port);
     return byte;
 }
 
-int get_scan_code() {
-    mask_irq1();
+int get_scan_code(LINK_PORT& port) {
+    receive_as(port, platform::Reception::kCapture);
+    mask_irq1(port);
     int code;
     do {
-        uint8_t byte = get_kk();
+        uint8_t byte = get_kk(port);
         code = byte;
         if (byte == platform::kExtendedPrefix) {
-            code = (platform::kExtendedPrefix << 8) + get_kk();
+            code = (platform::kExtendedPrefix << 8) + get_kk(port);
         } else if (byte == platform::kPausePrefix) {
-            get_kk();
+            get_kk(port);
             code = PAUSE_CODE;
         }
-    } while (!ends_capture(code) && platform::link_failure().empty() && !platform::stop_signal());
-    unmask_irq1();
+    } while (!ends_capture(code) && port.backend->failure().empty() && !platform::stop_signal());
+    unmask_irq1(port);
+    receive_as(port, platform::Reception::kKeyPresses);
     return ends_capture(code) ? code : NO_KEY;
 }
 

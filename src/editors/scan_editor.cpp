@@ -9,6 +9,7 @@
 #include "editors/raw_capture.h"
 #include "editors/scan_tables.h"
 #include "platform/pc/scan_codes.h"
+#include "platform/ports/ports.h"
 #include "platform/terminal/console.h"
 #include "screen/input.h"
 #include "screen/screen_keys.h"
@@ -62,7 +63,8 @@ void store_capture(EDIT_LINE& line, const LINE_EDITOR& editor, int scancode) {
 void capture_key(EDIT_LINE& line, const LINE_EDITOR& editor) {
     set_status_bar(CAPTURE_TEXT, enter_box_handler);
     cursor(CURSOR_BLOCK);
-    int scancode = get_scan_code();
+    LINK_PORT keypad = link_port(platform::port_backend());
+    int scancode = get_scan_code(keypad);
     cursor(CURSOR_UNDERLINE);
     set_status_bar(line.edit_status == EDIT_INSERT ? editor.entry_text : editor.mode_text[1],
                    enter_box_handler);

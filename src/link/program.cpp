@@ -8,14 +8,14 @@
 #include "link/channel.h"
 #include "link/write_plan.h"
 #include "platform/os/stop.h"
-#include "platform/ports/ports.h"
 
 namespace {
 
 // One run of the programming sequence: where its bytes go and its working values.
 struct PROGRAM_RUN {
-    int (*send)(uint8_t byte);  // send_cmd_in_run, or a stand-in that takes every byte
-    void (*progress)(unsigned tmpcounter);
+    int (*send)(LINK_PORT* port, uint8_t byte);  // send_cmd_in_run, or one that takes every byte
+    LINK_PORT* port;                             // where the bytes go; null for the stand-in
+    PROGRAM_PROGRESS progress;
     bool obeys_stop;  // a stand-in that only measures the run goes on whatever comes
     unsigned tmpcounter = 0;
     int echo = KBD_ACK;
@@ -25,7 +25,7 @@ struct PROGRAM_RUN {
 
 int send_byte(PROGRAM_RUN* run, uint8_t byte) {
     ++run->sent;
-    return run->send(byte);
+    return run->send(run->port, byte);
 }
 
 // One byte of the sequence; false once the keypad did not take it. After a stop nothing more of
@@ -67,7 +67,8 @@ void put_runs(PROGRAM_RUN* run, const KEYPAD_IMAGE& image, const WRITE_RUN* runs
             bool counted = image.flags[address] & IMAGE_COUNTED;
             if (counted) ++run->tmpcounter;
             if (!put(run, image.bytes[address])) break;
-            if (counted && run->progress) run->progress(run->tmpcounter);
+            if (counted && run->progress.taken)
+                run->progress.taken(run->progress.context, run->tmpcounter);
         }
         if (i < runs[r].length) break;
     }
@@ -89,8 +90,12 @@ void run_full_write(const KEYMAP_SET& map, PROGRAM_RUN* run) {
     put_runs(run, image, plan.runs, plan.count);
 }
 
-int take_every_byte(uint8_t) {
+int take_every_byte(LINK_PORT*, uint8_t) {
     return KBD_ACK;
+}
+
+int send_to_keypad(LINK_PORT* port, uint8_t byte) {
+    return send_cmd_in_run(*port, byte);
 }
 
 MEMORY_FIELD header_field(const KEYMAP_SET& map) {
@@ -208,23 +213,27 @@ bool for_each_field(const KEYMAP_SET& map, bool (*visit)(void* context, const ME
     return true;
 }
 
-int send_keymap(const KEYMAP_SET& map, void (*progress)(unsigned tmpcounter),
+int send_keymap(LINK_PORT& port, const KEYMAP_SET& map, const PROGRAM_PROGRESS& progress,
                 PROGRAM_OUTCOME* outcome) {
-    platform::take_restart();  // one before the run belongs to no part of it
-    PROGRAM_RUN run = {.send = send_cmd_in_run, .progress = progress, .obeys_stop = true};
+    port.backend->take_restart();  // one before the run belongs to no part of it
+    PROGRAM_RUN run = {
+        .send = send_to_keypad, .port = &port, .progress = progress, .obeys_stop = true};
     run_full_write(map, &run);
     return run_result(run, outcome);
 }
 
 int programming_length(const KEYMAP_SET& map) {
-    PROGRAM_RUN run = {.send = take_every_byte, .progress = nullptr, .obeys_stop = false};
+    PROGRAM_RUN run = {.send = take_every_byte,
+                       .port = nullptr,
+                       .progress = NO_PROGRAM_PROGRESS,
+                       .obeys_stop = false};
     run_full_write(map, &run);
     return run.sent;
 }
 
-bool describe_programming_failure(const char* keypad, int echo, long sent, long total, char* reason,
-                                  int size) {
-    std::string link_failure = platform::link_failure();
+bool describe_programming_failure(const LINK_PORT& port, const char* keypad, int echo, long sent,
+                                  long total, char* reason, int size) {
+    std::string link_failure = port.backend->failure();
     size_t room = static_cast<size_t>(size);
     if (!link_failure.empty()) {
         snprintf(reason, room, "%s; programming stopped after %ld of %ld bytes",
@@ -262,10 +271,11 @@ std::string describe_stopped_programming(int sig, long sent, long total) {
            (sent == total ? "the whole map, not read back" : "part of the map");
 }
 
-int send_runs(const KEYPAD_IMAGE& image, const WRITE_RUN* runs, int count,
-              void (*progress)(unsigned tmpcounter), PROGRAM_OUTCOME* outcome) {
-    platform::take_restart();
-    PROGRAM_RUN run = {.send = send_cmd_in_run, .progress = progress, .obeys_stop = true};
+int send_runs(LINK_PORT& port, const KEYPAD_IMAGE& image, const WRITE_RUN* runs, int count,
+              const PROGRAM_PROGRESS& progress, PROGRAM_OUTCOME* outcome) {
+    port.backend->take_restart();
+    PROGRAM_RUN run = {
+        .send = send_to_keypad, .port = &port, .progress = progress, .obeys_stop = true};
     put_runs(&run, image, runs, count);
     return run_result(run, outcome);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/model/keymap.h"
+#include "link/channel.h"
 #include "platform/pc/keypad_protocol.h"
 
 // The content address counter `ads` after a key's turn: a key of kind above 1 takes its content
@@ -63,25 +64,32 @@ struct PROGRAM_OUTCOME {
     int closing_echo;  // the closing pair's first answer other than 0xFA; 0xFA when taken whole
 };
 
-// Sends the whole programming sequence for `map`: as few runs as store every field of it (the
-// header; the key table and the contents from KEY_TABLE_BASE on, one run while the keypad can
-// tell each field's end), and the closing pair. Stops at the first answer other than 0xFA; the
-// closing pair goes out whole once any byte did, even after a stop, but not after the keypad
-// restarted (KBD_RESTART). `progress`, if given, gets `tmpcounter` after each content byte the
-// keypad took. Returns the last answer before the closing pair, or, when every byte before it
-// was taken, the closing pair's first answer other than 0xFA (0xFA when all went through);
-// `outcome`, if given, gets both. The caller checks keypad_fit(map) first.
-int send_keymap(const KEYMAP_SET& map, void (*progress)(unsigned tmpcounter),
+// Told `tmpcounter`, the content bytes the keypad took so far, after each one it took.
+struct PROGRAM_PROGRESS {
+    void (*taken)(void* context, unsigned tmpcounter);
+    void* context;
+};
+constexpr PROGRAM_PROGRESS NO_PROGRAM_PROGRESS = {nullptr, nullptr};
+
+// Sends the whole programming sequence for `map` through `port`: as few runs as store every field
+// of it (the header; the key table and the contents from KEY_TABLE_BASE on, one run while the
+// keypad can tell each field's end), and the closing pair. Stops at the first answer other than
+// 0xFA; the closing pair goes out whole once any byte did, even after a stop, but not after the
+// keypad restarted (KBD_RESTART). `progress` is told of each content byte the keypad took. Returns
+// the last answer before the closing pair, or, when every byte before it was taken, the closing
+// pair's first answer other than 0xFA (0xFA when all went through); `outcome`, if given, gets both.
+// The caller checks keypad_fit(map) first.
+int send_keymap(LINK_PORT& port, const KEYMAP_SET& map, const PROGRAM_PROGRESS& progress,
                 PROGRAM_OUTCOME* outcome = nullptr);
 // The number of bytes send_keymap sends for `map` when the keypad takes every one.
 int programming_length(const KEYMAP_SET& map);
 
-// Why a programming run that ended with answer `echo` failed, in `reason` (`size` bytes): the
-// link's own failure, the keypad's restart, or what `keypad` ("the keypad", "the keypad on
-// /dev/serio_raw0") answered, each with how far the run got (`sent` of `total` bytes). True when
+// Why a programming run on `port` that ended with answer `echo` failed, in `reason` (`size`
+// bytes): the link's own failure, the keypad's restart, or what `keypad` ("the keypad", "the keypad
+// on /dev/serio_raw0") answered, each with how far the run got (`sent` of `total` bytes). True when
 // the reason stands on its own (the link failed or the keypad restarted).
-bool describe_programming_failure(const char* keypad, int echo, long sent, long total, char* reason,
-                                  int size);
+bool describe_programming_failure(const LINK_PORT& port, const char* keypad, int echo, long sent,
+                                  long total, char* reason, int size);
 // "the keypad refused the end of programming (answered 0xFE)".
 std::string describe_closing_refusal(const char* keypad, int closing_echo);
 // How far a programming run that signal `sig` stopped got, to follow "... was ": "stopped by
@@ -97,10 +105,10 @@ struct WRITE_RUN {
 };
 
 struct KEYPAD_IMAGE;
-// Sends each run as 0xEB, its address, 0xEA and the bytes `image` holds there, then the closing
-// pair; for no runs, nothing at all. Stops, closes and answers as send_keymap does (0xFA for no
-// runs); `progress` counts the content bytes of the image.
-int send_runs(const KEYPAD_IMAGE& image, const WRITE_RUN* runs, int count,
-              void (*progress)(unsigned tmpcounter) = nullptr, PROGRAM_OUTCOME* outcome = nullptr);
+// Sends through `port` each run as 0xEB, its address, 0xEA and the bytes `image` holds there, then
+// the closing pair; for no runs, nothing at all. Stops, closes and answers as send_keymap does
+// (0xFA for no runs); `progress` counts the content bytes of the image.
+int send_runs(LINK_PORT& port, const KEYPAD_IMAGE& image, const WRITE_RUN* runs, int count,
+              const PROGRAM_PROGRESS& progress, PROGRAM_OUTCOME* outcome = nullptr);
 // The number of bytes send_runs sends for these runs when the keypad takes every one.
 int runs_length(const WRITE_RUN* runs, int count);

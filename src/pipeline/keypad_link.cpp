@@ -11,7 +11,6 @@
 
 #include "core/model/keymap.h"
 #include "files/image.h"
-#include "link/channel.h"
 #include "link/program.h"
 #include "link/readout.h"
 #include "link/write_plan.h"
@@ -19,102 +18,94 @@
 #include "pipeline/keymap_sets.h"
 #include "platform/os/stop.h"
 #include "platform/pc/keypad_protocol.h"
-#include "platform/ports/ports.h"
 #include "platform/ports/serio_ports.h"
 #include "platform/terminal/clock.h"
 
 namespace pipeline {
 namespace {
 
-unsigned key_codes_taken = 0;  // of the programming run under way
-
-void note_key_codes(unsigned tmpcounter) {
-    key_codes_taken = tmpcounter;
-}
-
-// Tells `progress` how far a phase got: the bytes sent while programming, the bytes received
-// while reading out.
-class ProgressPorts : public CountingPorts {
-  public:
-    ProgressPorts(platform::PortBackend& inner, const Tracking& tracking)
-        : CountingPorts(inner), tracking_(tracking), start_us_(platform::clock().now_us()) {
-        key_codes_taken = 0;
-    }
-
-    uint8_t in(uint16_t port) override {
-        uint8_t value = CountingPorts::in(port);
-        if (port == platform::kPortData && reading()) {
-            ++received_;
-            tell(received_, received_);
-        }
-        return value;
-    }
-
-    // A read-out's length shows at its end, where its estimate gives way to what came.
-    void tell_ended() {
-        ended_ = true;
-        tracking_.total = received_;
-        tell(received_, received_);
-    }
-
-  private:
-    bool reading() const { return tracking_.phase != Phase::kWrite; }
-    // A byte sent is told before its answer: the pace is that of the bytes before it.
-    void on_sent() override {
-        if (!reading()) tell(sent(), sent() - 1);
-    }
-    void tell(long done, long completed) {
-        const Progress* progress = tracking_.progress;
-        if (!progress || !progress->report || tracking_.total <= 0 || completed <= 0) return;
-        long total = tracking_.total;
-        ProgressStep step = {tracking_.phase, done, total, key_codes_taken, 0, 0};
-        long most = reading() && !ended_ ? 99 : 100;
-        step.percent = static_cast<int>(std::min(most, done * 100 / total));
-        double elapsed_s = static_cast<double>(platform::clock().now_us() - start_us_) / 1e6;
-        long left = std::max(0L, total - completed);
-        step.seconds_left =
-            std::lround(elapsed_s * static_cast<double>(left) / static_cast<double>(completed));
-        progress->report(progress->context, step);
-    }
-
-    Tracking tracking_;
-    int64_t start_us_;
-    long received_ = 0;
-    bool ended_ = false;
+// Tells a phase's progress how far it got: the bytes sent while programming, the bytes received
+// while reading out. It watches the port for the phase.
+struct PhaseMeter {
+    Tracking tracking;
+    int64_t start_us;
+    long sent = 0;      // in this phase
+    long received = 0;  // in this phase
+    unsigned key_codes = 0;
+    bool ended = false;
 };
 
-// Keeps the bytes the keypad sent since the last read-out request, to tell a keypad that never
-// answered from one that broke off.
-class ReceivedBytes : public ProgressPorts {
+bool reading(const PhaseMeter& meter) {
+    return meter.tracking.phase != Phase::kWrite;
+}
+
+void tell(PhaseMeter* meter, long done, long completed) {
+    const Progress* progress = meter->tracking.progress;
+    if (!progress || !progress->report || meter->tracking.total <= 0 || completed <= 0) return;
+    long total = meter->tracking.total;
+    ProgressStep step = {meter->tracking.phase, done, total, meter->key_codes, 0, 0};
+    long most = reading(*meter) && !meter->ended ? 99 : 100;
+    step.percent = static_cast<int>(std::min(most, done * 100 / total));
+    double elapsed_s = static_cast<double>(platform::clock().now_us() - meter->start_us) / 1e6;
+    long left = std::max(0L, total - completed);
+    step.seconds_left =
+        std::lround(elapsed_s * static_cast<double>(left) / static_cast<double>(completed));
+    progress->report(progress->context, step);
+}
+
+// A byte sent is told before its answer: the pace is that of the bytes before it.
+void meter_byte(void* context, LINK_DIRECTION direction) {
+    auto* meter = static_cast<PhaseMeter*>(context);
+    if (direction == BYTE_SENT && !reading(*meter)) {
+        ++meter->sent;
+        tell(meter, meter->sent, meter->sent - 1);
+    } else if (direction == BYTE_RECEIVED && reading(*meter)) {
+        ++meter->received;
+        tell(meter, meter->received, meter->received);
+    }
+}
+
+void note_key_codes(void* context, unsigned tmpcounter) {
+    static_cast<PhaseMeter*>(context)->key_codes = tmpcounter;
+}
+
+// A read-out's length shows at its end, where its estimate gives way to what came.
+void tell_ended(PhaseMeter* meter) {
+    meter->ended = true;
+    meter->tracking.total = meter->received;
+    tell(meter, meter->received, meter->received);
+}
+
+// Watches `port` with `meter` while it lives.
+class MeteredPort {
   public:
-    using ProgressPorts::ProgressPorts;
-
-    uint8_t in(uint16_t port) override {
-        uint8_t value = ProgressPorts::in(port);
-        if (port == platform::kPortData) received.push_back(value);
-        return value;
+    MeteredPort(LINK_PORT& port, const Tracking& tracking)
+        : port_(port), meter_{.tracking = tracking, .start_us = platform::clock().now_us()} {
+        port_.watch = {meter_byte, &meter_};
     }
-    void out(uint16_t port, uint8_t value) override {
-        if (port == platform::kPortData && value == CMD_READ_DATA) received.clear();
-        ProgressPorts::out(port, value);
-    }
+    ~MeteredPort() { port_.watch = NO_WATCH; }
+    MeteredPort(const MeteredPort&) = delete;
+    MeteredPort& operator=(const MeteredPort&) = delete;
+    PhaseMeter& meter() { return meter_; }
 
-    std::vector<uint8_t> received;
+  private:
+    LINK_PORT& port_;
+    PhaseMeter meter_;
 };
 
 // "the keypad on /dev/serio_raw0", or "the keypad" for the simulated one.
-std::string the_keypad() {
-    std::string device = platform::link_device();
+std::string the_keypad(const LINK_PORT& port) {
+    std::string device = port.backend->device();
     return device.empty() ? "the keypad" : "the keypad on " + device;
 }
 
 // Where the keypad's bytes went missing or came wrong: another program that reads the device
 // takes some of them.
-std::string other_readers_hint() {
-    std::string others = platform::link_other_readers();
+std::string other_readers_hint(const LINK_PORT& port) {
+    std::string others = port.backend->other_readers();
     if (others.empty()) return "";
     return "; " + others + " also " + (others.find(',') == std::string::npos ? "has " : "have ") +
-           platform::link_device() + " open and may have taken bytes meant for this program";
+           port.backend->device() + " open and may have taken bytes meant for this program";
 }
 
 std::string hex_byte(int byte) {
@@ -123,68 +114,77 @@ std::string hex_byte(int byte) {
     return text;
 }
 
-// Why a read-out failed, from what the keypad sent: the answers to the two request bytes, then
-// the transfer bytes of the stream.
-std::string readout_failure(int status, const READOUT_FAULT& fault,
-                            const std::vector<uint8_t>& received) {
-    std::string failed = "reading " + the_keypad() + " failed: ";
-    if (status == READOUT_DAMAGED || status == READOUT_DISAGREE)
-        return failed + describe_readout_fault(status, fault) + other_readers_hint();
-    if (status == READOUT_RESTARTED)
-        return the_keypad() + " restarted (" + hex_byte(KBD_RESTART) +
-               ") during the read-out: it was plugged in again or lost power; nothing was read";
-    if (status == READOUT_BYTES_LOST)
-        return failed + "bytes of the read-out were lost, twice in a row: the driver keeps " +
-               std::to_string(platform::kSerioRawQueueBytes) +
-               " bytes and "
-               "drops what comes after, and this program was not scheduled in time to take "
-               "them (a less loaded machine helps)";
-    if (received.empty())
-        return failed + "the keypad did not answer (is it plugged in?)" + other_readers_hint();
-    for (size_t i = 0; i < received.size() && i < 2; ++i) {
-        if (received[i] == KBD_ACK) continue;
-        return failed + "the keypad refused the read-out request (answered " +
-               hex_byte(received[i]) + ")";
+// Why a read-out failed.
+std::string readout_failure(const LINK_PORT& port, const READOUT_RESULT& result) {
+    std::string failed = "reading " + the_keypad(port) + " failed: ";
+    switch (result.end) {
+        case READOUT_OK:
+            return "";
+        case READOUT_DAMAGED:
+        case READOUT_DISAGREE:
+            return failed + describe_readout_fault(result) + other_readers_hint(port);
+        case READOUT_RESTARTED:
+            return the_keypad(port) + " restarted (" + hex_byte(KBD_RESTART) +
+                   ") during the read-out: it was plugged in again or lost power; nothing was "
+                   "read";
+        case READOUT_BYTES_LOST:
+            return failed + "bytes of the read-out were lost, twice in a row: the driver keeps " +
+                   std::to_string(platform::kSerioRawQueueBytes) +
+                   " bytes and "
+                   "drops what comes after, and this program was not scheduled in time to take "
+                   "them (a less loaded machine helps)";
+        case READOUT_STOPPED:
+            return "reading the keypad was stopped by " +
+                   platform::signal_name(platform::stop_signal());
+        case READOUT_LINK_FAILED:
+            return port.backend->failure() + "; reading the keypad stopped";
+        case READOUT_REFUSED:
+            return failed + "the keypad refused the read-out request (answered " +
+                   hex_byte(result.answer) + ")";
+        case READOUT_SILENT:
+            break;
     }
-    if (received.size() < 2)
-        return failed + "the keypad stopped answering the read-out request" + other_readers_hint();
-    return failed + "the read-out broke off after " + std::to_string(received.size() - 2) +
-           " bytes, before its end marker (the keypad fell silent)" + other_readers_hint();
+    if (result.received == 0)
+        return failed + "the keypad did not answer (is it plugged in?)" + other_readers_hint(port);
+    if (result.received < 2)
+        return failed + "the keypad stopped answering the read-out request" +
+               other_readers_hint(port);
+    return failed + "the read-out broke off after " + std::to_string(result.received - 2) +
+           " bytes, before its end marker (the keypad fell silent)" + other_readers_hint(port);
 }
 
-// Runs `send` (a programming run of `total` bytes), telling `progress`; false, with `error`
-// saying why, unless the keypad took every byte.
-bool send_counted(const std::function<int(PROGRAM_OUTCOME*)>& send, long total,
-                  const Progress& progress, std::string* error, bool* closing_refused) {
-    platform::PortBackend& link = platform::port_backend();
+// Runs `send` (a programming run of `total` bytes on `port`, given the progress of its key codes),
+// telling `progress`; false, with `error` saying why, unless the keypad took every byte.
+bool send_counted(LINK_PORT& port,
+                  const std::function<int(const PROGRAM_PROGRESS&, PROGRAM_OUTCOME*)>& send,
+                  long total, const Progress& progress, std::string* error, bool* closing_refused) {
     PROGRAM_OUTCOME outcome = {};
     int echo;
     long sent;
     {
-        ProgressPorts counted(link, {&progress, Phase::kWrite, total});
-        platform::set_port_backend(&counted);
-        echo = send(&outcome);
-        sent = counted.sent();
+        MeteredPort metered(port, {&progress, Phase::kWrite, total});
+        echo = send({note_key_codes, &metered.meter()}, &outcome);
+        sent = metered.meter().sent;
     }
-    platform::set_port_backend(&link);
     if (closing_refused) *closing_refused = false;
     if (int sig = platform::stop_signal()) {
         *error = "programming was " + describe_stopped_programming(sig, sent, total);
         return false;
     }
     if (echo == KBD_ACK) return true;
-    if (outcome.echo == KBD_ACK && platform::link_failure().empty()) {
+    if (outcome.echo == KBD_ACK && port.backend->failure().empty()) {
         if (closing_refused) *closing_refused = true;
-        *error = describe_closing_refusal(the_keypad().c_str(), outcome.closing_echo);
+        *error = describe_closing_refusal(the_keypad(port).c_str(), outcome.closing_echo);
         return false;
     }
     char reason[256];
-    if (describe_programming_failure(the_keypad().c_str(), echo, sent, total, reason,
+    if (describe_programming_failure(port, the_keypad(port).c_str(), echo, sent, total, reason,
                                      sizeof reason)) {
         *error = reason;
         return false;
     }
-    *error = "programming failed: " + std::string(reason) + (echo < 0 ? other_readers_hint() : "");
+    *error =
+        "programming failed: " + std::string(reason) + (echo < 0 ? other_readers_hint(port) : "");
     return false;
 }
 
@@ -195,13 +195,6 @@ bool image_of(const KeyMapSnapshot& map, KEYPAD_IMAGE* image) {
 }
 
 }  // namespace
-
-void CountingPorts::out(uint16_t port, uint8_t value) {
-    inner_.out(port, value);
-    if (port != platform::kPortData || !inner_.last_write_went_out()) return;  // not sent
-    ++sent_;
-    on_sent();
-}
 
 namespace {
 
@@ -233,16 +226,19 @@ bool keypad_can_hold(const KeyMapSnapshot& map, std::string* reason) {
     return reason->empty();
 }
 
-bool program_keypad(const KeyMapSnapshot& map, const Progress& progress, std::string* error,
-                    bool* closing_refused) {
+bool program_keypad(LINK_PORT& port, const KeyMapSnapshot& map, const Progress& progress,
+                    std::string* error, bool* closing_refused) {
     std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, error);
     if (!set) return false;
     return send_counted(
-        [&](PROGRAM_OUTCOME* outcome) { return send_keymap(*set, note_key_codes, outcome); },
+        port,
+        [&](const PROGRAM_PROGRESS& key_codes, PROGRAM_OUTCOME* outcome) {
+            return send_keymap(port, *set, key_codes, outcome);
+        },
         programming_length(*set), progress, error, closing_refused);
 }
 
-bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map,
+bool program_differences(LINK_PORT& port, const KeyMapSnapshot& held, const KeyMapSnapshot& map,
                          const Progress& progress, long* planned, long* whole, std::string* error,
                          bool* closing_refused) {
     std::unique_ptr<KEYMAP_SET> set = set_for_keypad(map, error);
@@ -258,8 +254,9 @@ bool program_differences(const KeyMapSnapshot& held, const KeyMapSnapshot& map,
     plan_write(*before, *wanted, plan.get());
     *planned = runs_length(plan->runs, plan->count);
     return send_counted(
-        [&](PROGRAM_OUTCOME* outcome) {
-            return send_runs(*wanted, plan->runs, plan->count, nullptr, outcome);
+        port,
+        [&](const PROGRAM_PROGRESS& key_codes, PROGRAM_OUTCOME* outcome) {
+            return send_runs(port, *wanted, plan->runs, plan->count, key_codes, outcome);
         },
         *planned, progress, error, closing_refused);
 }
@@ -274,29 +271,19 @@ long readout_length(const KeyMapSnapshot& map) {
 
 namespace {
 
-// One read-out (`read_out` given the image buffer and its fault), turned into `map`, telling
-// `tracking` of each byte received.
-bool take_readout(const std::function<int(uint8_t*, READOUT_FAULT*)>& read_out, KeyMapSnapshot* map,
-                  std::string* error, const Tracking& tracking, std::vector<uint8_t>* kept) {
+// One read-out (`read_out` given the image buffer), turned into `map`, telling `tracking` of
+// each byte received.
+bool take_readout(LINK_PORT& port, const std::function<READOUT_RESULT(uint8_t*)>& read_out,
+                  KeyMapSnapshot* map, std::string* error, const Tracking& tracking,
+                  std::vector<uint8_t>* kept) {
     uint8_t image[READOUT_BUFF_SIZE];
-    platform::PortBackend& link = platform::port_backend();
-    ReceivedBytes counted(link, tracking);
-    platform::set_port_backend(&counted);
-    READOUT_FAULT fault = {};
-    int status = read_out(image, &fault);
-    platform::set_port_backend(&link);
-    if (status == READOUT_OK) counted.tell_ended();
-    if (status != READOUT_OK && platform::stop_signal()) {
-        *error =
-            "reading the keypad was stopped by " + platform::signal_name(platform::stop_signal());
+    MeteredPort metered(port, tracking);
+    READOUT_RESULT result = read_out(image);
+    if (result.end != READOUT_OK) {
+        *error = readout_failure(port, result);
         return false;
     }
-    if (status != READOUT_OK) {
-        std::string link_failure = platform::link_failure();
-        *error = !link_failure.empty() ? link_failure + "; reading the keypad stopped"
-                                       : readout_failure(status, fault, counted.received);
-        return false;
-    }
+    tell_ended(&metered.meter());
     *map = snapshot_from_image(image, READOUT_BUFF_SIZE, READOUT_SCAN_LIMIT, true);
     if (kept) kept->assign(image, image + READOUT_BUFF_SIZE);
     return true;
@@ -304,19 +291,18 @@ bool take_readout(const std::function<int(uint8_t*, READOUT_FAULT*)>& read_out, 
 
 }  // namespace
 
-bool read_keypad(KeyMapSnapshot* map, std::string* error, const Tracking& tracking,
+bool read_keypad(LINK_PORT& port, KeyMapSnapshot* map, std::string* error, const Tracking& tracking,
                  std::vector<uint8_t>* image) {
     return take_readout(
-        [](uint8_t* buff, READOUT_FAULT* fault) { return load_pos_data(buff, nullptr, fault); },
-        map, error, tracking, image);
+        port, [&](uint8_t* buff) { return load_pos_data(port, buff, NO_READOUT_PROGRESS); }, map,
+        error, tracking, image);
 }
 
-bool confirm_read(const std::vector<uint8_t>& first, KeyMapSnapshot* map, std::string* error) {
+bool confirm_read(LINK_PORT& port, const std::vector<uint8_t>& first, KeyMapSnapshot* map,
+                  std::string* error) {
     return take_readout(
-        [&](uint8_t* buff, READOUT_FAULT* fault) {
-            return confirm_pos_data(first.data(), buff, fault);
-        },
-        map, error, {}, nullptr);
+        port, [&](uint8_t* buff) { return confirm_pos_data(port, first.data(), buff); }, map, error,
+        {}, nullptr);
 }
 
 }  // namespace pipeline

@@ -6,7 +6,6 @@
 #include "pipeline/keypad_link.h"
 #include "platform/os/printable_name.h"
 #include "platform/os/stop.h"
-#include "platform/ports/ports.h"
 
 namespace pipeline {
 namespace {
@@ -26,17 +25,18 @@ bool check_fits(const KeyMapSnapshot& map, Outcome* outcome) {
     return false;
 }
 
-bool read(KeyMapSnapshot* map, Outcome* outcome, const std::string& consequence,
+bool read(LINK_PORT& port, KeyMapSnapshot* map, Outcome* outcome, const std::string& consequence,
           const Tracking& tracking) {
     std::string error;
-    if (read_keypad(map, &error, tracking)) return true;
+    if (read_keypad(port, map, &error, tracking)) return true;
     fail(outcome, Status::kKeypad, error + consequence);
     return false;
 }
 
-bool back_up(const KeyMapSnapshot& keypad, const WriteChecks& checks, Outcome* outcome) {
+bool back_up(const LINK_PORT& port, const KeyMapSnapshot& keypad, const WriteChecks& checks,
+             Outcome* outcome) {
     std::string error;
-    if (save_backup(keypad, backup_label(platform::link_device(), checks.backup_name),
+    if (save_backup(keypad, backup_label(port.backend->device(), checks.backup_name),
                     &outcome->backup, &error))
         return true;
     outcome->backup.clear();
@@ -46,7 +46,7 @@ bool back_up(const KeyMapSnapshot& keypad, const WriteChecks& checks, Outcome* o
     return false;
 }
 
-void program_and_verify(const KeyMapSnapshot& map, const std::string& path,
+void program_and_verify(LINK_PORT& port, const KeyMapSnapshot& map, const std::string& path,
                         const WriteChecks& checks, const Progress& progress, Outcome* outcome,
                         const std::string& why) {
     std::string kept = kept_in_backup(*outcome);
@@ -58,7 +58,7 @@ void program_and_verify(const KeyMapSnapshot& map, const std::string& path,
     outcome->changed = true;  // a run that fails half-way leaves the keypad half-programmed
     outcome->write = "full";
     bool closing_refused = false;
-    if (!program_keypad(map, progress, &error, &closing_refused) &&
+    if (!program_keypad(port, map, progress, &error, &closing_refused) &&
         (!closing_refused || checks.no_verify))
         return fail(outcome, Status::kKeypad, why + error + kept);
     // The keypad took the map but refused its end: the read-back tells whether the map is there.
@@ -69,7 +69,7 @@ void program_and_verify(const KeyMapSnapshot& map, const std::string& path,
         return;
     }
     KeyMapSnapshot keypad;
-    if (!read(&keypad, outcome, "", {&progress, Phase::kVerify, readout_length(map)})) {
+    if (!read(port, &keypad, outcome, "", {&progress, Phase::kVerify, readout_length(map)})) {
         outcome->msg = why + "wrote " + platform::printable_name(path) + refusal +
                        (refusal.empty() ? ", but" : ", and") +
                        " the read-back failed: " + outcome->msg + kept;
@@ -93,20 +93,21 @@ void program_and_verify(const KeyMapSnapshot& map, const std::string& path,
 // its map otherwise (programmed by other means, or left half-way by a run that was cut): when
 // the read-back differs, the whole map is written after all. When no byte differs although the
 // read-out does, the keypad is such a one already.
-void program_differences_and_verify(const KeyMapSnapshot& held, const KeyMapSnapshot& map,
-                                    const std::string& path, const WriteChecks& checks,
-                                    const Progress& progress, Outcome* outcome) {
+void program_differences_and_verify(LINK_PORT& port, const KeyMapSnapshot& held,
+                                    const KeyMapSnapshot& map, const std::string& path,
+                                    const WriteChecks& checks, const Progress& progress,
+                                    Outcome* outcome) {
     std::string kept = kept_in_backup(*outcome);
     std::string error;
     long planned = 0, whole = 0;
     outcome->changed = true;
     outcome->write = "partial";
-    if (!program_differences(held, map, progress, &planned, &whole, &error))
+    if (!program_differences(port, held, map, progress, &planned, &whole, &error))
         return fail(outcome, Status::kKeypad, error + kept);
     std::string sent = std::to_string(planned) + " of " + std::to_string(whole) + " bytes";
     KeyMapSnapshot keypad;
     if (planned > 0) {
-        if (!read(&keypad, outcome, "", {&progress, Phase::kVerify, readout_length(map)})) {
+        if (!read(port, &keypad, outcome, "", {&progress, Phase::kVerify, readout_length(map)})) {
             outcome->msg = "wrote what differed from " + platform::printable_name(path) +
                            " to the keypad (" + sent +
                            "), but the read-back failed: " + outcome->msg + kept;
@@ -130,20 +131,21 @@ void program_differences_and_verify(const KeyMapSnapshot& held, const KeyMapSnap
             : "the keypad's memory seemed to hold " + platform::printable_name(path) +
                   " already, but its read-out differs (it held its map otherwise than a full "
                   "write leaves it)";
-    program_and_verify(map, path, checks, progress, outcome, why + "; a full write followed: ");
+    program_and_verify(port, map, path, checks, progress, outcome,
+                       why + "; a full write followed: ");
 }
 
-void write_map(const KeyMapSnapshot& map, const std::string& path, const WriteChecks& checks,
-               const Progress& progress, Outcome* outcome) {
+void write_map(LINK_PORT& port, const KeyMapSnapshot& map, const std::string& path,
+               const WriteChecks& checks, const Progress& progress, Outcome* outcome) {
     // Skipping the backup only helps where it could not be written: a read-out that failed
     // would fail the same way after programming. The keypad most often holds a map like the one
     // that replaces it, so its read-out is taken to be as long until it ends.
     KeyMapSnapshot keypad;
-    if (!checks.no_backup && (!read(&keypad, outcome, "; the keypad was not programmed",
+    if (!checks.no_backup && (!read(port, &keypad, outcome, "; the keypad was not programmed",
                                     {&progress, Phase::kBackup, readout_length(map)}) ||
-                              !back_up(keypad, checks, outcome)))
+                              !back_up(port, keypad, checks, outcome)))
         return;
-    program_and_verify(map, path, checks, progress, outcome);
+    program_and_verify(port, map, path, checks, progress, outcome);
 }
 
 }  // namespace pipeline

@@ -27,30 +27,32 @@ struct WriteChecks {
 bool check_fits(const KeyMapSnapshot& map, Outcome* outcome);
 // A read-out that was cut or refused fails, `consequence` added to its reason; its part never
 // stands for the keypad.
-bool read(KeyMapSnapshot* map, Outcome* outcome, const std::string& consequence,
+bool read(LINK_PORT& port, KeyMapSnapshot* map, Outcome* outcome, const std::string& consequence,
           const Tracking& tracking = {});
-// Saves what the keypad held as a new backup, whose path goes to outcome->backup; a backup that
-// cannot be written fails the outcome, before anything is sent.
-bool back_up(const KeyMapSnapshot& keypad, const WriteChecks& checks, Outcome* outcome);
+// Saves what the keypad on `port` held as a new backup, whose path goes to outcome->backup; a
+// backup that cannot be written fails the outcome, before anything is sent.
+bool back_up(const LINK_PORT& port, const KeyMapSnapshot& keypad, const WriteChecks& checks,
+             Outcome* outcome);
 
-// Programs the keypad with the whole map (`path` names it in messages), reads it back and
+// Programs the keypad on `port` with the whole map (`path` names it in messages), reads it back and
 // compares, unless checks.no_verify; a read-back that differs gives the differences instead of
 // what they were before. `why` comes first in the message when the whole map is a second try.
-void program_and_verify(const KeyMapSnapshot& map, const std::string& path,
+void program_and_verify(LINK_PORT& port, const KeyMapSnapshot& map, const std::string& path,
                         const WriteChecks& checks, const Progress& progress, Outcome* outcome,
                         const std::string& why = "");
 // Programs only the bytes in which the keypad's memory differs from what the map needs, judged
 // from what a full write of `held` (its read-out) left, and reads it back; the whole map follows
 // when the read-back differs.
-void program_differences_and_verify(const KeyMapSnapshot& held, const KeyMapSnapshot& map,
-                                    const std::string& path, const WriteChecks& checks,
-                                    const Progress& progress, Outcome* outcome);
+void program_differences_and_verify(LINK_PORT& port, const KeyMapSnapshot& held,
+                                    const KeyMapSnapshot& map, const std::string& path,
+                                    const WriteChecks& checks, const Progress& progress,
+                                    Outcome* outcome);
 
 // The whole write as `write` and Alt+W make it, on a map their check let through (check_fits(),
 // keypad_fit() on the screen): unless checks.no_backup, what the keypad holds is
 // read out and backed up (a read-out or a backup that fails stops it before anything is sent),
 // then program_and_verify().
-void write_map(const KeyMapSnapshot& map, const std::string& path, const WriteChecks& checks,
-               const Progress& progress, Outcome* outcome);
+void write_map(LINK_PORT& port, const KeyMapSnapshot& map, const std::string& path,
+               const WriteChecks& checks, const Progress& progress, Outcome* outcome);
 
 }  // namespace pipeline

@@ -14,6 +14,7 @@
 #include "pipeline/write.h"
 #include "platform/os/stop.h"
 #include "platform/pc/keypad_protocol.h"
+#include "platform/ports/ports.h"
 #include "screen/draw.h"
 #include "screen/input.h"
 #include "screen/windows.h"
@@ -54,7 +55,7 @@ void show_write_progress(void* context, const pipeline::ProgressStep& step) {
 
 // While the image comes in, the counter line counts down the memory its contents take so far;
 // the key map's own count follows once it is parsed.
-void show_read_progress(int offset) {
+void show_read_progress(void* /*context*/, int offset) {
     int received = image_content_length(offset);
     show_main_counter(KEYPAD_CONTENT_MEMORY - received, main_win_handler);
     char text[32];
@@ -105,7 +106,8 @@ void write_keyboard_data() {
     set_status_bar("Program ...", main_win_handler);
     char shown[PROGRESS_TEXT_SIZE] = "";
     pipeline::Outcome outcome;
-    pipeline::write_map(take_snapshot(gKeymapSet), SCREEN_MAP_NAME, write_checks,
+    LINK_PORT keypad = link_port(platform::port_backend());
+    pipeline::write_map(keypad, take_snapshot(gKeymapSet), SCREEN_MAP_NAME, write_checks,
                         {show_write_progress, shown}, &outcome);
     // The program ends at the next key wait; this is said once the terminal is back.
     if (platform::stop_signal())
@@ -128,20 +130,23 @@ int read_keyboard_data() {
     }
     set_status_bar("Load data from keyboard...", main_win_handler);
     uint8_t buff[READOUT_BUFF_SIZE];
-    int status = load_pos_data(buff, show_read_progress);
-    if (int sig = platform::stop_signal(); sig && status != 0)
+    LINK_PORT keypad = link_port(platform::port_backend());
+    READOUT_RESULT result = load_pos_data(keypad, buff, {show_read_progress, nullptr});
+    if (result.end == READOUT_STOPPED)
         platform::note_stopped_run("reading the keypad (Alt+R) was stopped by " +
-                                   platform::signal_name(sig) + "; the keypad is unchanged");
+                                   platform::signal_name(platform::stop_signal()) +
+                                   "; the keypad is unchanged");
     // A partial image after a fault still changes the keys it names.
     init_kb_map_table();
     parse_disk_buff(buff, sizeof buff, READOUT_SCAN_LIMIT, true, gKeymapSet);
     show_main_counter(content_memory_left(gKeymapSet), main_win_handler);
-    if (status == 0) note_keymap_kept();
+    bool read = result.end == READOUT_OK;
+    if (read) note_keymap_kept();
     set_active_window(main_win_handler);
     draw_kb_map_table();
     beep_ok();
-    set_status_bar1(status == 0 ? "Load data OK!  | Press any key to continue "
-                                : "Load data error!  | Press any key to continue",
+    set_status_bar1(read ? "Load data OK!  | Press any key to continue "
+                         : "Load data error!  | Press any key to continue",
                     status_bar_handler);
     set_status_bar(IDLE_STATUS_TEXT, main_win_handler);
     return 0;

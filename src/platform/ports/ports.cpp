@@ -69,47 +69,16 @@ void trace_timeout() {
     trace_line("< timeout\n");
 }
 
-bool wait_for_byte(int ms) {
-    if (current_backend->wait_byte(ms)) return true;
-    if (current_backend->failure().empty()) trace_timeout();
-    return false;
-}
-
-bool wait_for_quiet(int ms) {
-    return current_backend->wait_byte(ms);
-}
-
-std::string link_failure() {
-    return current_backend->failure();
-}
-
-bool take_lost_bytes() {
-    return current_backend->take_lost_bytes();
-}
-
-bool take_restart() {
-    return current_backend->take_restart();
-}
-
-std::string link_device() {
-    return current_backend->device();
-}
-
-std::string link_other_readers() {
-    return current_backend->other_readers();
-}
-
 }  // namespace platform
 
-uint8_t inportb(uint16_t port) {
-    uint8_t value = platform::port_backend().in(port);
+uint8_t inportb(platform::PortBackend& backend, uint16_t port) {
+    uint8_t value = backend.in(port);
     if (port == platform::kPortData) platform::trace_line("< %02X\n", value);
     return value;
 }
 
 // Only a byte that went out is logged: once the link has failed, nothing more is sent.
-void outportb(uint16_t port, uint8_t value) {
-    platform::PortBackend& backend = platform::port_backend();
+void outportb(platform::PortBackend& backend, uint16_t port, uint8_t value) {
     backend.out(port, value);
     if (port != platform::kPortData || !backend.last_write_went_out()) return;
     platform::trace_line("> %02X\n", value);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Port I/O of the PC, reaching the back end chosen at start: the simulated controller and keypad,
-// or a real keypad behind serio_raw.
+// Port I/O of the PC on a back end: the simulated controller and keypad, or a real keypad behind
+// serio_raw. The one opened at start is port_backend(); the link is handed it, never reaches it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,12 @@ namespace platform {
 // until the program is asked to end (platform/os/stop.h).
 constexpr int kNoTimeLimit = -1;
 
+// What the keypad's bytes are for from now on, as the link tells its back end: its key presses,
+// which the system's keyboard handling takes; the stream of a read-out the link asked for (from
+// the request byte that the stream answers, 0x80, to the stream's end); a raw key capture. The
+// answer to a byte sent is the program's in each.
+enum class Reception { kKeyPresses, kReadOut, kCapture };
+
 class PortBackend {
   public:
     virtual ~PortBackend() = default;
@@ -23,6 +29,8 @@ class PortBackend {
     // True once a byte from the keypad waits at the data port, false when none came within ms
     // milliseconds (or the link has failed). As the PC does it: status reads 1 ms apart.
     virtual bool wait_byte(int ms);
+    // From now on the keypad's bytes are for `reception`; a real controller knows nothing of it.
+    virtual void receive(Reception /*reception*/) {}
     // Empty while the link works; once a write or the device failed, "DEVICE: reason", and from
     // then on no byte is sent or received.
     virtual std::string failure() const { return {}; }
@@ -52,6 +60,7 @@ class UnconnectedPorts : public PortBackend {
     uint8_t system_control_ = 0;
 };
 
+// The back end opened at start (a controller with nothing behind it before and after).
 PortBackend& port_backend();
 void set_port_backend(PortBackend* backend);
 
@@ -64,19 +73,8 @@ int trace_error();
 // Logs "< timeout" for a wait on the keypad that ran out.
 void trace_timeout();
 
-// The back end's wait_byte; a wait that ran out on a working link is logged as a timeout.
-bool wait_for_byte(int ms);
-// The back end's wait_byte, for a wait that is expected to run out (no timeout is logged).
-bool wait_for_quiet(int ms);
-// The back end's failure, if any.
-std::string link_failure();
-// The back end's take_lost_bytes, take_restart, device and other_readers.
-bool take_lost_bytes();
-bool take_restart();
-std::string link_device();
-std::string link_other_readers();
-
 }  // namespace platform
 
-uint8_t inportb(uint16_t port);
-void outportb(uint16_t port, uint8_t value);
+// A port of `backend` read or written, the data port's bytes logged to the trace.
+uint8_t inportb(platform::PortBackend& backend, uint16_t port);
+void outportb(platform::PortBackend& backend, uint16_t port, uint8_t value);

@@ -162,8 +162,7 @@ void SerioPorts::drain_device() {
         ssize_t n = read(fd_.get(), bytes, sizeof bytes);
         if (n > 0) {
             std::lock_guard lock(mutex_);
-            bool reading_out = flight_ == Flight::kReadOut || flight_ == Flight::kReadOutArmed ||
-                               request_ == Request::kAllSent || request_ == Request::kAllTaken;
+            bool reading_out = reception_ == Reception::kReadOut;
             for (ssize_t i = 0; i < n; ++i) watch_for_restart(bytes[i], reading_out);
             received_.insert(received_.end(), bytes, bytes + n);
             bool overflow = received_.size() > kKeptBytes;
@@ -268,13 +267,6 @@ uint8_t SerioPorts::take_byte() {
         if (untranslate_readout_ && flight_ == Flight::kReadOut)
             last_data_ = untranslated(last_data_, is_transfer_byte);
     }
-    if (flight_ == Flight::kExchange) {
-        bool taken = last_data_ == KBD_ACK;
-        if (request_ == Request::kReadSent)
-            request_ = taken ? Request::kReadTaken : Request::kNone;
-        else if (request_ == Request::kAllSent)
-            request_ = taken ? Request::kAllTaken : Request::kNone;
-    }
     return last_data_;
 }
 
@@ -286,12 +278,6 @@ void SerioPorts::write_byte(uint8_t value) {
         // Whatever came before this byte went out cannot be its answer.
         received_.clear();
         flight_ = Flight::kExchange;
-        if (value == CMD_READ_DATA)
-            request_ = Request::kReadSent;
-        else if (value == READ_DATA_ALL && request_ == Request::kReadTaken)
-            request_ = Request::kAllSent;
-        else
-            request_ = Request::kNone;
     }
     // One byte a call: the driver takes at most 32, and the keypad answers each on its own.
     for (;;) {
@@ -316,21 +302,30 @@ void SerioPorts::set_irq_mask(uint8_t value) {
     irq_mask_ = value;
     if (was_masked == masked) return;
     std::lock_guard lock(mutex_);
-    if (masked && flight_ == Flight::kReadOutArmed) {
-        flight_ = Flight::kReadOut;  // the stream that followed the request is the program's
+    if (reception_ == Reception::kReadOut) {
+        // What follows the request's answers is the stream, the program's: kept while IRQ1 is
+        // let go between the exchanges and their reception, ready once it is held off again.
+        flight_ = masked ? Flight::kReadOut : Flight::kReadOutArmed;
         return;
     }
-    if (!masked && request_ == Request::kAllTaken) {
-        flight_ = Flight::kReadOutArmed;
-        request_ = Request::kNone;
-        return;
-    }
-    // What came while nothing was in flight, and what is left of an exchange or a capture (a
-    // late answer, the rest of a key's codes, its break code), the keyboard handling takes.
+    drop_unclaimed();
+    flight_ = masked && reception_ == Reception::kCapture ? Flight::kCapture : Flight::kNone;
+}
+
+// With mutex_ held. What came while nothing was in flight, and what is left of an exchange, a
+// read-out or a capture (a late answer, the rest of a key's codes, its break code), the keyboard
+// handling takes.
+void SerioPorts::drop_unclaimed() {
     received_.clear();
     translated_.reset();
     translator_.reset();
-    flight_ = masked ? Flight::kCapture : Flight::kNone;
+}
+
+void SerioPorts::receive(Reception reception) {
+    std::lock_guard lock(mutex_);
+    reception_ = reception;
+    drop_unclaimed();
+    flight_ = Flight::kNone;
 }
 
 uint8_t SerioPorts::in(uint16_t port) {

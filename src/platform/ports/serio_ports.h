@@ -2,8 +2,9 @@
 // A real keypad on a PS/2 port that Linux's serio_raw driver hands over as a character device
 // (/dev/serio_rawN): a write to the data port writes the byte to the device, status bit 0 says
 // whether a byte from it is ready, a read of the data port takes it. The kernel owns the
-// interrupt and the controller, so status bit 1 reads 0, and the IRQ1 mask and port B only mark
-// when an exchange, a read-out or a raw key capture is in flight.
+// interrupt and the controller, so status bit 1 reads 0; the link tells what the keypad's bytes
+// are for (receive: its key presses, a read-out, a raw key capture), and the IRQ1 mask marks
+// when an exchange, the read-out's stream or the capture is in flight.
 //
 // The driver's queue holds kSerioRawQueueBytes, shared by every opener, and drops the newest when
 // full, so a thread of its own drains the device into a queue here whatever the program is doing; a
@@ -48,6 +49,7 @@ class SerioPorts : public PortBackend {
     uint8_t in(uint16_t port) override;
     void out(uint16_t port, uint8_t value) override;
     bool wait_byte(int ms) override;
+    void receive(Reception reception) override;
     std::string failure() const override;
     bool take_lost_bytes() override;
     bool take_restart() override;
@@ -57,10 +59,9 @@ class SerioPorts : public PortBackend {
 
   private:
     // What the bytes that arrive now belong to. Outside an exchange, a read-out or a capture
-    // they are the keypad's own key presses, which the system's keyboard handling takes.
+    // they are the keypad's own key presses, which the system's keyboard handling takes. Between
+    // an answer of the read-out's request and its stream (IRQ1 let go) they are kept, not ready.
     enum class Flight { kNone, kExchange, kReadOutArmed, kReadOut, kCapture };
-    // How far a read-out request has got: 0xEC sent, answered, 0x80 sent, answered.
-    enum class Request { kNone, kReadSent, kReadTaken, kAllSent, kAllTaken };
 
     SerioPorts(UniqueFd fd, std::string device, const SerioPort& port);
     void drain_device();
@@ -68,6 +69,7 @@ class SerioPorts : public PortBackend {
     void fail(int error_number);
     bool byte_ready();
     void set_irq_mask(uint8_t value);
+    void drop_unclaimed();
     void write_byte(uint8_t value);
     uint8_t take_byte();
 
@@ -92,8 +94,8 @@ class SerioPorts : public PortBackend {
     bool last_write_went_out_ = false;
     std::thread reader_;
 
-    Flight flight_ = Flight::kNone;
-    Request request_ = Request::kNone;
+    Flight flight_ = Flight::kNone;                 // guarded by mutex_
+    Reception reception_ = Reception::kKeyPresses;  // guarded by mutex_
     Set1Translator translator_;
     std::optional<uint8_t> translated_;  // a capture's byte, translated; guarded by mutex_
     int64_t last_present_us_ = 0;
